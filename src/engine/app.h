@@ -1,0 +1,20 @@
+#pragma once
+// Application services.
+#include <string>
+
+namespace engine {
+
+class IAppServices {
+public:
+    virtual ~IAppServices() = default;
+    virtual void OpenURL(const std::string& url) = 0;
+    virtual void Quit() = 0;
+    virtual bool quitRequested() const = 0;
+    // Writes the current frame to a PNG file once the frame is drawn. A relative
+    // name lands in the persistent data folder.
+    virtual void CaptureScreenshot(const std::string& fileName) = 0;
+    virtual bool IsMobilePlatform() const = 0;
+    virtual bool IsEditor() const = 0;  // the authoring tool; never on a player's machine
+};
+
+}  // namespace engine

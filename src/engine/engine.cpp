@@ -1,0 +1,513 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/ui_system.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+namespace detail {
+long long CurrentFrameForRoutines() { return g_current ? g_current->frame() : 0; }
+int CurrentPhaseForRoutines() { return g_current ? g_current->phase() : 0; }
+}  // namespace detail
+
+Engine::Engine(Platform platform) : platform_(std::move(platform)), ui_(std::make_unique<UiSystem>()) {
+    g_current = this;
+    templateRoot_ = CreateObject("__templates");
+    templateRoot_->SetActive(false);
+}
+
+Engine::~Engine() {
+    for (Object* r : roots_) Destroy(r);
+    FlushDestroyed();
+    routines_.clear();
+    newRoutines_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+// ---- objects ---------------------------------------------------------------
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    auto obj = std::make_unique<Object>(*this, std::move(name));
+    Object* raw = obj.get();
+    raw->id_ = nextId_++;
+    objects_.push_back(std::move(obj));
+    roots_.push_back(raw);
+    if (parent) raw->SetParent(parent, false);
+    raw->RefreshActiveInHierarchy();
+    return raw;
+}
+
+Object* Engine::CreateTemplate(std::string name) { return CreateObject(std::move(name), templateRoot_); }
+
+void Engine::RegisterComponent(Component* c) {
+    newComponents_.push_back(c);
+    componentsDirty_ = true;
+    if (building_ > 0) {
+        toWake_.push_back(c);
+    } else if (c->owner_->activeInHierarchy_ && !c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+}
+
+void Engine::Wake(Object* obj) {
+    if (building_ > 0 || obj->pendingDestroy_) return;  // woken when the build ends
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        if (!c->awoken_ && obj->activeInHierarchy_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
+}
+
+// Wakes the components collected while a scene or a clone was being built.
+void Engine::WakeAll(std::vector<Component*>& list) {
+    std::vector<Component*> batch;
+    batch.swap(list);
+    for (Component* c : batch) {
+        Object* o = c->owner_;
+        if (!c->awoken_ && o->activeInHierarchy_ && !o->pendingDestroy_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
+}
+
+Object* Engine::CloneTree(const Object& src, Object* parent, detail::CloneContext& ctx,
+                          std::vector<std::pair<const Component*, Component*>>& comps) {
+    Object* o = CreateObject(src.name_, nullptr);
+    o->tag_ = src.tag_;
+    o->activeSelf_ = src.activeSelf_;
+    o->localPosition_ = src.localPosition_;
+    o->localRotation_ = src.localRotation_;
+    o->localScale_ = src.localScale_;
+    if (parent) o->SetParent(parent, false);
+    ctx.map[&src] = o;
+    for (auto& c : src.components_) {
+        ctx.map[c.get()] = nullptr;  // known now, filled once copied
+        comps.emplace_back(c.get(), nullptr);
+    }
+    for (Object* ch : src.children_) CloneTree(*ch, o, ctx, comps);
+    return o;
+}
+
+Object* Engine::Clone(const Object& original, Vec3 position, float rotationDeg, Object* parent) {
+    ++building_;  // wake only once the clone stands where it was asked to
+    Object* o = Clone(original, parent, false);
+    o->setPosition(position);
+    o->setRotation(rotationDeg);
+    if (--building_ == 0) WakeAll(toWake_);
+    return o;
+}
+
+Object* Engine::Clone(const Object& original, Object* parent, bool worldPositionStays) {
+    ++building_;
+    detail::CloneContext ctx;
+    std::vector<std::pair<const Component*, Component*>> comps;
+    Vec3 wp = original.position();
+    float wr = original.rotation();
+    Object* root = CloneTree(original, nullptr, ctx, comps);
+    root->name_ = original.name_ + "(Clone)";
+
+    std::vector<std::unique_ptr<Component>> copies;
+    detail::CurrentClone() = &ctx;
+    for (auto& [src, dst] : comps) {
+        copies.push_back(src->CloneComponent());
+        dst = copies.back().get();
+        ctx.map[src] = dst;
+    }
+    detail::CurrentClone() = nullptr;
+    // Attach each copy to the clone of its template's object, then point the
+    // inner references at the clone (a component's life is its owner's).
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Object* owner = static_cast<Object*>(ctx.map.at(comps[i].first->owner()));
+        owner->AttachComponent(std::move(copies[i]));
+    }
+    for (auto& f : ctx.fixups) f();
+    if (parent) root->SetParent(parent, false);
+    if (worldPositionStays) {
+        root->setPosition(wp);
+        root->setRotation(wr);
+    }
+    root->RefreshActiveInHierarchy();
+    if (--building_ == 0) WakeAll(toWake_);
+    return root;
+}
+
+void Engine::Destroy(Object* obj) {
+    if (!obj || obj->pendingDestroy_) return;
+    std::function<void(Object*)> mark = [&](Object* o) {
+        o->pendingDestroy_ = true;
+        for (Object* ch : o->children_) mark(ch);
+    };
+    mark(obj);
+    toDestroy_.push_back(obj);
+}
+
+void Engine::DontDestroyOnLoad(Object* obj) {
+    if (!obj) return;
+    if (obj->parent_) obj->SetParent(nullptr, true);
+    obj->keep_ = true;
+}
+
+void Engine::DestroyNow(Object* obj) {
+    for (Object* ch : std::vector<Object*>(obj->children_)) DestroyNow(ch);
+    for (auto& c : obj->components_) c->OnDestroy();
+    for (auto& c : obj->components_) c->OnDetach();
+    obj->life_->alive = false;
+}
+
+void Engine::FlushDestroyed() {
+    if (toDestroy_.empty()) return;
+    std::vector<Object*> doomed;
+    // OnDestroy may destroy more objects: loop until nothing new is marked.
+    while (!toDestroy_.empty()) {
+        std::vector<Object*> batch;
+        batch.swap(toDestroy_);
+        for (Object* o : batch) {
+            if (!o->life_->alive) continue;
+            DestroyNow(o);
+            doomed.push_back(o);
+        }
+    }
+    std::unordered_set<const Object*> dead;
+    for (auto& o : objects_)
+        if (!o->life_->alive) dead.insert(o.get());
+    auto deadComp = [&](Component* c) { return dead.count(c->owner_) > 0; };
+    std::erase_if(components_, deadComp);
+    std::erase_if(newComponents_, deadComp);
+    std::erase_if(unstarted_, deadComp);
+    std::erase_if(toWake_, deadComp);
+    auto deadSlot = [&](const RoutineSlot& s) { return !s.life || !s.life->alive; };
+    std::erase_if(routines_, deadSlot);
+    std::erase_if(newRoutines_, deadSlot);
+    for (Object* o : doomed) {
+        if (o->parent_ && !dead.count(o->parent_)) {
+            auto& ch = o->parent_->children_;
+            ch.erase(std::remove(ch.begin(), ch.end(), o), ch.end());
+        }
+    }
+    std::erase_if(roots_, [&](Object* o) { return dead.count(o) > 0; });
+    std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) { return dead.count(o.get()) > 0; });
+}
+
+Object* Engine::Find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+Object* Engine::FindWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
+    std::vector<Object*> out;
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+    return out;
+}
+
+Camera* Engine::mainCamera() const {
+    if (Object* o = Find("MainCamera"))
+        if (auto* c = o->GetComponent<Camera>()) return c;
+    return FindComponent<Camera>();
+}
+
+// ---- scenes -----------------------------------------------------------------
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void Engine::LoadScene(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("LoadScene: no scene is registered as \"" + std::string(name) + "\"");
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("LoadScene: no scene is registered as \"" + std::string(name) + "\"");
+        return false;
+    }
+    BuildScene(name);
+    return true;
+}
+
+void Engine::BuildScene(std::string_view name) {
+    auto it = scenes_.find(name);
+    for (Object* r : std::vector<Object*>(roots_))
+        if (!r->keep_) Destroy(r);
+    FlushDestroyed();
+    sceneName_ = it->first;
+    ++sceneLoads_;
+    ++building_;
+    templateRoot_ = CreateObject("__templates");
+    templateRoot_->SetActive(false);
+    it->second(*this);
+    if (--building_ == 0) WakeAll(toWake_);
+    UpdateLayout();
+}
+
+// ---- frame loop -------------------------------------------------------------
+
+void Engine::StartRoutine(Component* owner, Routine r) {
+    if (!owner || !owner->owner_ || owner->owner_->pendingDestroy_) return;
+    r.handle().resume();
+    if (r.done()) return;
+    newRoutines_.push_back({owner, owner->owner_->life_, std::move(r)});
+}
+
+void Engine::RunRoutines(bool endOfFrame) {
+    for (auto& s : newRoutines_) routines_.push_back(std::move(s));
+    newRoutines_.clear();
+    bool anyDone = false;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineSlot& s = routines_[i];
+        if (!s.life || !s.life->alive || s.owner->owner_->pendingDestroy_ || s.routine.done()) {
+            anyDone = true;
+            continue;
+        }
+        auto& p = s.routine.handle().promise();
+        bool go = false;
+        if (!endOfFrame) {
+            go = (p.wait == WaitKind::NextFrame && p.waitFrame < time_.frameCount) ||
+                 (p.wait == WaitKind::Pending && p.pending && p.pending->done);
+        } else {
+            go = p.wait == WaitKind::EndOfFrame && (p.waitFrame < time_.frameCount || p.waitPhase < 7);
+        }
+        if (!go) continue;
+        p.wait = WaitKind::None;
+        p.pending.reset();
+        // Resuming may start routines (they queue in newRoutines_) but never moves this slot.
+        Routine::Handle h = s.routine.handle();
+        h.resume();
+        if (h.done()) anyDone = true;
+    }
+    if (anyDone) {
+        std::erase_if(routines_, [](const RoutineSlot& s) {
+            return !s.life || !s.life->alive || s.owner->owner_->pendingDestroy_ || s.routine.done();
+        });
+    }
+}
+
+void Engine::Step(float dt) {
+    g_current = this;
+    time_.unscaledDeltaTime = dt;
+    time_.deltaTime = dt * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += dt;
+    ++time_.frameCount;
+
+    platform_.input->BeginFrame();
+    frameInput_ = platform_.input->state();
+    if (platform_.http) platform_.http->Poll();
+
+    if (componentsDirty_) {
+        for (Component* c : newComponents_) {
+            components_.push_back(c);
+            unstarted_.push_back(c);
+        }
+        newComponents_.clear();
+        componentsDirty_ = false;
+    }
+
+    phase_ = 1;
+    UpdateLayout();
+    ui_->Handle(*this);
+
+    phase_ = 2;
+    size_t keep = 0;
+    for (size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
+        Object* o = c->owner_;
+        if (o->pendingDestroy_) continue;
+        if (c->enabled_ && c->awoken_ && o->activeInHierarchy_) {
+            c->started_ = true;
+            c->Start();
+        } else {
+            unstarted_[keep++] = c;
+        }
+    }
+    unstarted_.resize(keep);
+
+    phase_ = 3;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+            c->Update();
+    }
+
+    phase_ = 4;
+    RunRoutines(false);
+
+    phase_ = 5;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+            c->LateUpdate();
+    }
+    UpdateLayout();
+    if (platform_.audio) platform_.audio->Tick(dt);
+
+    phase_ = 6;
+    BuildDrawList();
+    gui_.frame().clear();
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+            c->OnGUI();
+    }
+    drawList_.gui.swap(gui_.frame());
+    if (platform_.renderer) platform_.renderer->Render(drawList_);
+
+    phase_ = 7;
+    RunRoutines(true);
+
+    phase_ = 8;
+    FlushDestroyed();
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        BuildScene(name);
+    }
+    phase_ = 0;
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+            c->OnApplicationPause(paused);
+    }
+}
+
+bool Engine::quitRequested() const { return platform_.app && platform_.app->quitRequested(); }
+
+// ---- layout and drawing -------------------------------------------------------
+
+void Engine::UpdateLayout() {
+    std::function<void(Object*)> walk = [&](Object* o) {
+        if (!o->activeInHierarchy_ || o->pendingDestroy_) return;
+        if (auto* rt = o->GetComponent<RectTransform>()) rt->Layout();
+        for (Object* ch : o->children_) walk(ch);
+    };
+    for (Object* r : roots_) {
+        if (!r->activeInHierarchy_ || r->pendingDestroy_) continue;
+        if (auto* canvas = r->GetComponent<Canvas>()) {
+            canvas->Fit();
+            walk(r);
+        }
+    }
+}
+
+namespace {
+Rect Intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+}  // namespace
+
+void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect clipRect) {
+    if (!o->activeInHierarchy_ || o->pendingDestroy_) return;
+    auto* rt = o->GetComponent<RectTransform>();
+    if (rt) {
+        Object::Affine m = o->WorldMatrix();
+        auto base = [&](DrawItem::Kind k) {
+            DrawItem it;
+            it.kind = k;
+            it.a = m.a; it.b = m.b; it.c = m.c; it.d = m.d; it.tx = m.tx; it.ty = m.ty;
+            it.local = rt->rect();
+            it.clip = clip;
+            it.clipRect = clipRect;
+            return it;
+        };
+        for (auto& c : o->components_) {
+            if (!c->enabled_) continue;
+            if (auto* img = dynamic_cast<Image*>(c.get())) {
+                DrawItem it = base(DrawItem::Kind::Image);
+                it.sprite = img->sprite;
+                it.color = img->color;
+                it.image = img;
+                out.push_back(it);
+            } else if (auto* lab = dynamic_cast<Label*>(c.get())) {
+                DrawItem it = base(DrawItem::Kind::Text);
+                it.color = lab->color;
+                it.label = lab;
+                out.push_back(it);
+            }
+        }
+    }
+    if (rt && o->GetComponent<ScrollRect>()) {
+        Rect r = ScreenRectOf(*rt);
+        clipRect = clip ? Intersect(clipRect, r) : r;
+        clip = true;
+    }
+    for (Object* ch : o->children_) CollectUi(ch, out, clip, clipRect);
+}
+
+void Engine::BuildDrawList() {
+    drawList_.Clear();
+    if (Camera* cam = mainCamera()) {
+        drawList_.clearColor = cam->backgroundColor;
+        Vec3 p = cam->gameObject().position();
+        drawList_.cameraX = p.x;
+        drawList_.cameraY = p.y;
+        drawList_.orthographicSize = cam->orthographicSize;
+    }
+    std::vector<std::pair<const SpriteRenderer*, long long>> sprites;
+    for (auto& o : objects_) {
+        if (!o->activeInHierarchy_ || o->pendingDestroy_) continue;
+        for (auto& c : o->components_) {
+            auto* sr = dynamic_cast<SpriteRenderer*>(c.get());
+            if (sr && sr->enabled_ && sr->sprite) sprites.emplace_back(sr, o->id_);
+        }
+    }
+    std::stable_sort(sprites.begin(), sprites.end(), [](auto& x, auto& y) {
+        if (x.first->sortingLayer != y.first->sortingLayer) return x.first->sortingLayer < y.first->sortingLayer;
+        return x.first->sortingOrder < y.first->sortingOrder;
+    });
+    for (auto& [sr, id] : sprites) {
+        Object::Affine m = sr->owner_->WorldMatrix();
+        DrawItem it;
+        it.kind = DrawItem::Kind::Sprite;
+        it.a = m.a; it.b = m.b; it.c = m.c; it.d = m.d; it.tx = m.tx; it.ty = m.ty;
+        if (sr->flipX) { it.a = -it.a; it.b = -it.b; }
+        if (sr->flipY) { it.c = -it.c; it.d = -it.d; }
+        const Sprite* s = sr->sprite;
+        it.local = {-s->pivot.x * s->size.x, -s->pivot.y * s->size.y, s->size.x, s->size.y};
+        it.sprite = s;
+        it.color = sr->color;
+        drawList_.world.push_back(it);
+    }
+    std::vector<Object*> canvases;
+    for (Object* r : roots_)
+        if (r->activeInHierarchy_ && !r->pendingDestroy_ && r->GetComponent<Canvas>()) canvases.push_back(r);
+    std::stable_sort(canvases.begin(), canvases.end(), [](Object* x, Object* y) {
+        return x->GetComponent<Canvas>()->sortingOrder < y->GetComponent<Canvas>()->sortingOrder;
+    });
+    for (Object* c : canvases) CollectUi(c, drawList_.ui, false, Rect{});
+}
+
+// ---- components ---------------------------------------------------------------
+
+void Component::StartCoroutine(Routine r) { engine().StartRoutine(this, std::move(r)); }
+float Component::deltaTime() const { return engine().time().deltaTime; }
+float Component::unscaledDeltaTime() const { return engine().time().unscaledDeltaTime; }
+Random& Component::random() const { return engine().random(); }
+
+}  // namespace engine

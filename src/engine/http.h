@@ -1,0 +1,31 @@
+#pragma once
+// The HTTP form client: POST an ordered list of text fields to an address. The
+// request runs in the background; its result is completed on the main thread
+// when the frame loop polls, so a routine can co_await it.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/routine.h"
+
+namespace engine {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpResult {
+    bool ok = false;     // completed with a 2xx status
+    long status = 0;
+    std::string text;    // response body
+    std::string error;   // empty when ok
+};
+
+class IHttp {
+public:
+    virtual ~IHttp() = default;
+    virtual Pending<HttpResult> PostForm(const std::string& url, const FormFields& fields) = 0;
+    // Called by the frame loop on the main thread: completes finished requests.
+    virtual void Poll() = 0;
+};
+
+}  // namespace engine

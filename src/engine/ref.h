@@ -1,0 +1,87 @@
+#pragma once
+// Ref<T>: a reference to a scene object or a component that can be tested for
+// "gone". It never dangles: the target's life block outlives it, and once the
+// object is destroyed get() returns null.
+//
+// Refs are also how designer-set references survive cloning: while a template
+// tree is being copied, every Ref copied into the new components that points
+// inside the template is remapped to the matching part of the clone.
+#include <cassert>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Object;
+class Component;
+
+struct Life {
+    bool alive = true;
+};
+
+namespace detail {
+struct CloneContext {
+    std::unordered_map<const void*, void*> map;  // template Object*/Component* -> clone's
+    std::vector<std::function<void()>> fixups;
+};
+CloneContext*& CurrentClone();
+std::shared_ptr<Life> LifeOf(const Object* o);
+std::shared_ptr<Life> LifeOf(const Component* c);
+}  // namespace detail
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : p_(p) {
+        if (p_) life_ = detail::LifeOf(Base(p_));
+    }
+    Ref(const Ref& o) : p_(o.p_), life_(o.life_) { RegisterCloneFixup(); }
+    Ref(Ref&& o) noexcept = default;
+    Ref& operator=(const Ref& o) = default;
+    Ref& operator=(Ref&& o) noexcept = default;
+    Ref& operator=(T* p) { return *this = Ref(p); }
+
+    T* get() const { return life_ && life_->alive ? p_ : nullptr; }
+    T* operator->() const {
+        T* p = get();
+        assert(p && "designer-set reference is missing or gone");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool gone() const { return get() == nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* o) const { return get() == o; }
+
+private:
+    static auto Base(T* p) {
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<Component*>(p);
+        else
+            return static_cast<Object*>(p);
+    }
+    void RegisterCloneFixup() {
+        detail::CloneContext* ctx = detail::CurrentClone();
+        if (!ctx || !p_) return;
+        const void* key = Base(p_);
+        if (!ctx->map.count(key)) return;
+        ctx->fixups.push_back([this, ctx, key] {
+            void* n = ctx->map.at(key);
+            if constexpr (std::is_base_of_v<Component, T>)
+                p_ = static_cast<T*>(static_cast<Component*>(n));
+            else
+                p_ = static_cast<T*>(n);
+            life_ = detail::LifeOf(Base(p_));
+        });
+    }
+
+    T* p_ = nullptr;
+    std::shared_ptr<Life> life_;
+};
+
+}  // namespace engine

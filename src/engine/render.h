@@ -1,0 +1,151 @@
+#pragma once
+// Sprites, sprite renderers, animation controllers and the renderer interface.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+
+class Engine;
+class Label;
+class Image;
+
+// One picture: a region of an art texture (an SVG), with its size in world units.
+struct Sprite {
+    std::string name;
+    std::string texture;         // art id
+    Rect uv{0, 0, 1, 1};         // region of the texture, normalised, origin top-left
+    Vec2 size{1, 1};             // world units at scale 1
+    Vec2 pivot{0.5f, 0.5f};      // normalised, from the lower-left corner
+};
+
+// All sprites of the game, by name. Pointers stay valid for the process.
+class SpriteLibrary {
+public:
+    const Sprite* Get(const std::string& name) const;  // null when unknown
+    const Sprite* Add(Sprite s);                        // replaces a sprite of the same name
+    // Adds the frames of an animation strip: texture split into `count` columns.
+    std::vector<const Sprite*> AddStrip(const std::string& baseName, const std::string& texture,
+                                        int count, Vec2 frameSize, Vec2 pivot = {0.5f, 0.5f});
+    const std::map<std::string, std::unique_ptr<Sprite>>& all() const { return sprites_; }
+
+    // Where the renderer finds the SVG text of an art id.
+    void SetArtSource(std::map<std::string, std::string> const* art) { art_ = art; }
+    const std::string* ArtText(const std::string& texture) const;
+    // World size of a whole texture, for rasterising it at the right resolution.
+    void SetTextureSize(const std::string& texture, Vec2 worldSize) { textureSizes_[texture] = worldSize; }
+    Vec2 TextureSize(const std::string& texture) const;
+
+private:
+    std::map<std::string, std::unique_ptr<Sprite>> sprites_;
+    std::map<std::string, Vec2> textureSizes_;
+    std::map<std::string, std::string> const* art_ = nullptr;
+};
+SpriteLibrary& Sprites();
+
+class SpriteRenderer : public Behaviour<SpriteRenderer> {
+public:
+    const Sprite* sprite = nullptr;
+    Color color = Color::White();
+    bool flipX = false;
+    bool flipY = false;
+    int sortingLayer = 0;  // drawn in ascending layer, then order
+    int sortingOrder = 0;
+
+    // The sprite's axis-aligned bounds in world units, as drawn now.
+    Rect bounds() const;
+};
+
+// An animation controller. Boolean parameters choose the state: the first state
+// whose conditions hold wins. Each state plays its frames at its own rate,
+// looping or not. A disabled controller is frozen.
+struct AnimationState {
+    std::string name;
+    std::vector<const Sprite*> frames;
+    float fps = 8;
+    bool loop = true;
+    std::vector<std::string> whenTrue;   // parameters that must be set
+    std::vector<std::string> whenFalse;  // parameters that must be clear
+};
+
+struct AnimatorController {
+    std::vector<AnimationState> states;  // in priority order; the last is the fallback
+};
+
+class Animator : public Behaviour<Animator> {
+public:
+    std::shared_ptr<const AnimatorController> controller;
+    Ref<SpriteRenderer> target;  // null: the renderer on the same object
+
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    const std::string& currentState() const;
+    int currentFrame() const { return frame_; }
+
+    void Start() override;
+    void LateUpdate() override;
+    // Steps the animation by dt at once (used by LateUpdate, and by tests).
+    void Advance(float dt);
+
+private:
+    int ChooseState() const;
+    void Apply();
+    std::map<std::string, bool, std::less<>> params_;
+    int state_ = -1;
+    float time_ = 0;
+    int frame_ = 0;
+};
+
+// What the renderer draws in one frame, in order.
+struct DrawItem {
+    enum class Kind { Sprite, Image, Text } kind = Kind::Sprite;
+    // World transform of the item's local space: world = M * local.
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Rect local;  // the quad in local units
+    const Sprite* sprite = nullptr;
+    Color color;
+    bool flipX = false, flipY = false;
+    const Image* image = nullptr;  // for fills
+    const Label* label = nullptr;
+    bool clip = false;  // draw only inside clipRect (screen pixels, origin lower-left)
+    Rect clipRect;
+};
+
+struct GuiStyle {
+    int fontSize = 16;
+    int alignment = 4;  // TextAnchor: 0 upper-left .. 8 lower-right, 4 middle-centre
+    Color textColor = Color::White();
+    Color background = Color::Clear();  // a one-colour texture behind the text
+};
+
+struct GuiLabel {
+    Rect screenRect;  // pixels, origin at the upper-left corner
+    std::string text;
+    GuiStyle style;
+};
+
+struct DrawList {
+    Color clearColor;
+    float cameraX = 0, cameraY = 0, orthographicSize = 5;
+    std::vector<DrawItem> world;  // sprites, sorted
+    std::vector<DrawItem> ui;     // canvases in order, each in hierarchy order
+    std::vector<GuiLabel> gui;
+    void Clear() {
+        world.clear();
+        ui.clear();
+        gui.clear();
+    }
+};
+
+class IRenderer {
+public:
+    virtual ~IRenderer() = default;
+    virtual int width() const = 0;   // pixels
+    virtual int height() const = 0;
+    virtual void Render(const DrawList& list) = 0;  // draws and presents one frame
+};
+
+}  // namespace engine
