@@ -32,15 +32,29 @@ std::shared_ptr<Life> LifeOf(const Object* o);
 std::shared_ptr<Life> LifeOf(const Component* c);
 }  // namespace detail
 
+// T may be an incomplete type wherever a Ref is only copied or read (a
+// component may hold a Ref to a class it only forward-declares); it must be
+// complete where a Ref is made from a T*.
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : p_(p) {
-        if (p_) life_ = detail::LifeOf(Base(p_));
+        if (!p_) return;
+        if constexpr (std::is_base_of_v<Component, T>) {
+            key_ = static_cast<Component*>(p_);
+            isComponent_ = true;
+            life_ = detail::LifeOf(static_cast<const Component*>(key_));
+        } else {
+            key_ = static_cast<Object*>(p_);
+            life_ = detail::LifeOf(static_cast<const Object*>(key_));
+        }
+        cast_ = &CastFromKey;
     }
-    Ref(const Ref& o) : p_(o.p_), life_(o.life_) { RegisterCloneFixup(); }
+    Ref(const Ref& o) : p_(o.p_), life_(o.life_), key_(o.key_), cast_(o.cast_), isComponent_(o.isComponent_) {
+        RegisterCloneFixup();
+    }
     Ref(Ref&& o) noexcept = default;
     Ref& operator=(const Ref& o) = default;
     Ref& operator=(Ref&& o) noexcept = default;
@@ -59,29 +73,29 @@ public:
     bool operator==(const T* o) const { return get() == o; }
 
 private:
-    static auto Base(T* p) {
+    static T* CastFromKey(void* key) {
         if constexpr (std::is_base_of_v<Component, T>)
-            return static_cast<Component*>(p);
+            return static_cast<T*>(static_cast<Component*>(key));
         else
-            return static_cast<Object*>(p);
+            return static_cast<T*>(static_cast<Object*>(key));
     }
     void RegisterCloneFixup() {
         detail::CloneContext* ctx = detail::CurrentClone();
-        if (!ctx || !p_) return;
-        const void* key = Base(p_);
-        if (!ctx->map.count(key)) return;
-        ctx->fixups.push_back([this, ctx, key] {
-            void* n = ctx->map.at(key);
-            if constexpr (std::is_base_of_v<Component, T>)
-                p_ = static_cast<T*>(static_cast<Component*>(n));
-            else
-                p_ = static_cast<T*>(n);
-            life_ = detail::LifeOf(Base(p_));
+        if (!ctx || !key_ || !ctx->map.count(key_)) return;
+        ctx->fixups.push_back([this, ctx] {
+            void* n = ctx->map.at(key_);
+            key_ = n;
+            p_ = cast_(n);
+            life_ = isComponent_ ? detail::LifeOf(static_cast<const Component*>(n))
+                                 : detail::LifeOf(static_cast<const Object*>(n));
         });
     }
 
     T* p_ = nullptr;
     std::shared_ptr<Life> life_;
+    const void* key_ = nullptr;  // the target as an Object* or Component*
+    T* (*cast_)(void*) = nullptr;
+    bool isComponent_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// The command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    std::string scene;  // empty: the first scene of the game
+    std::string mode;   // WAVES, BBIRDS_100, TIME_FOR_BIRDS, PASSING_TIME
+    std::string difficulty;  // EASY, NORMAL, HARD
+    std::string dataDir;
+    std::optional<uint64_t> seed;
+    bool headless = false;
+    bool autoplay = false;
+    float accuracy = 0.9f;
+    int maxWaves = 0;  // 0: no limit
+    long long frames = 0;  // windowed: stop after this many frames (0: run until closed)
+    std::string screenshot;  // windowed: save the last frame here
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+    bool help = false;
+};
+
+// Parses argv; on a bad argument returns nullopt and fills error.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+std::string Usage();
+
+}  // namespace app

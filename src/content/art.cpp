@@ -1,0 +1,23 @@
+#include "content/art.h"
+
+#include "content/content.h"
+#include "engine/log.h"
+
+namespace content {
+
+void RegisterArt() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::Sprites().SetArtSource(&EmbeddedArt());
+    RegisterCreatureArt();
+    RegisterSceneryArt();
+}
+
+const engine::Sprite* Sprite(const std::string& name) {
+    const engine::Sprite* s = engine::Sprites().Get(name);
+    if (!s) engine::Log::Error("no sprite named \"" + name + "\"");
+    return s;
+}
+
+}  // namespace content

@@ -1,0 +1,10 @@
+#pragma once
+// The game's scenes, registered by name.
+namespace engine {
+class Engine;
+}
+
+namespace content {
+void RegisterScenes(engine::Engine& engine);
+void BuildGameScene(engine::Engine& engine);
+}  // namespace content

@@ -1,0 +1,31 @@
+#pragma once
+// The results panel at the end of a play.
+#include "engine/engine.h"
+#include "gameplay/Dictionaries.h"
+
+class GM_Game;
+class ScoresManager;
+
+class GameOverHUD : public engine::Behaviour<GameOverHUD> {
+public:
+    engine::Ref<GM_Game> gm;
+    engine::Ref<ScoresManager> scoresManager;
+    engine::Ref<engine::Label> waveLab;
+    engine::Ref<engine::Label> waveVal;
+    engine::Ref<engine::Label> scoreVal;
+    engine::Ref<engine::Label> scoreLab;
+    engine::Ref<engine::Label> timeLab;
+    engine::Ref<engine::Label> effectivenessVal;
+    engine::Ref<engine::Label> difficultVal;
+    engine::Ref<engine::Label> bonus2Lab, bonus2Val;
+    engine::Ref<engine::Label> bonus3Lab, bonus3Val;
+    engine::Ref<engine::Label> bonusMLab, bonusMVal;
+    bool r = false;
+
+    void Awake() override;
+    void Update() override;
+    void Refresh();
+
+private:
+    GameMode gameMode = GameMode::WAVES;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The scrolling landscape: tiles repeated ahead of the camera, layers that
+// follow the camera by a fraction, scattered scenery and trees with leaves.
+#include <vector>
+
+#include "engine/engine.h"
+
+class BackgroundItems : public engine::Behaviour<BackgroundItems> {
+public:
+    std::vector<engine::Ref<engine::Object>> itemsToClone;
+    engine::Ref<engine::Object> startPosition;
+    float minStep = 0.5f;
+    float maxStep = 6;
+    float boundX = 20;
+    void Awake() override;
+};
+
+class BackgroundParallax : public engine::Behaviour<BackgroundParallax> {
+public:
+    engine::Ref<engine::Camera> camera;
+    float moveSpeed = 0;
+    engine::Vec3 startPositionCamera;
+    engine::Vec3 startPosition;
+    void Start() override;
+    void Update() override;
+};
+
+class BackgroundRepeat : public engine::Behaviour<BackgroundRepeat> {
+public:
+    engine::Ref<engine::SpriteRenderer> item;
+    engine::Ref<engine::SpriteRenderer> clone;
+    engine::Vec3 lastPosition;
+    engine::Vec3 lastLocalPosition;
+    engine::Ref<engine::Camera> camera;
+    void Start() override;
+    void Update() override;
+    void AddItem();
+};
+
+class Tree : public engine::Behaviour<Tree> {
+public:
+    std::vector<engine::Ref<engine::Object>> Leafs;
+    std::vector<engine::Ref<engine::Object>> positions;
+    void Start() override;
+};
