@@ -1,0 +1,80 @@
+#include "displays/GameOverHUD.h"
+
+#include <string>
+
+#include "gameplay/BirdsManager.h"
+#include "gameplay/GM_Game.h"
+#include "gameplay/ShotsManager.h"
+#include "localization/Translations.h"
+#include "scores/GamePrefs.h"
+#include "scores/ScoresManager.h"  // complete type for the designer-set reference
+
+namespace {
+
+void Show(const engine::Ref<engine::Label>& l, bool on) {
+    if (l) l->gameObject().SetActive(on);
+}
+
+void BonusLine(int count, const engine::Ref<engine::Label>& lab, const engine::Ref<engine::Label>& val) {
+    const bool any = count >= 1;
+    Show(lab, any);
+    Show(val, any);
+    if (any) val->text = std::to_string(count) + "x";
+}
+
+}  // namespace
+
+void GameOverHUD::Awake() { gameMode = GamePrefs::GetGameMode(); }
+
+void GameOverHUD::Update() {
+    if (r) {
+        r = false;
+        Refresh();
+    }
+}
+
+void GameOverHUD::Refresh() {
+    const BirdsManager& bm = *gm->bm;
+
+    switch (gameMode) {
+        case GameMode::WAVES:
+            waveVal->text = std::to_string(bm.wave);
+            Show(scoreLab, true);
+            Show(timeLab, false);
+            scoreVal->text = std::to_string(bm.score);
+            break;
+        case GameMode::BBIRDS_100:
+            Show(waveLab, false);
+            waveVal->text = "";
+            Show(scoreLab, false);
+            Show(timeLab, true);
+            scoreVal->text = GM_Game::GetTimteFormat(bm.timer);
+            break;
+        case GameMode::TIME_FOR_BIRDS:
+        case GameMode::PASSING_TIME:
+            Show(waveLab, false);
+            waveVal->text = "";
+            Show(scoreLab, true);
+            Show(timeLab, false);
+            scoreVal->text = std::to_string(bm.score);
+            break;
+        default:
+            break;
+    }
+
+    BonusLine(bm.bonus2, bonus2Lab, bonus2Val);
+    BonusLine(bm.bonus3, bonus3Lab, bonus3Val);
+    BonusLine(bm.bonusM, bonusMLab, bonusMVal);
+
+    const int shots = bm.shotsManager ? bm.shotsManager->allShots : 0;
+    if (shots == 0) {
+        effectivenessVal->text = "0%";
+    } else {
+        // Same rule as the wave summary: single precision, truncated, uncapped.
+        const int rate =
+            static_cast<int>(static_cast<float>(bm.allKilledBirds) / static_cast<float>(shots) * 100.f);
+        effectivenessVal->text = std::to_string(rate) + "%";
+    }
+
+    difficultVal->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
+}

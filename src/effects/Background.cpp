@@ -1,0 +1,83 @@
+#include "effects/Background.h"
+
+#include <algorithm>
+
+#include "effects/Cloud.h"
+
+using engine::Object;
+using engine::Vec3;
+
+namespace {
+
+// Each tile overlaps the previous one a little, so no seam shows between them.
+constexpr float kTileOverlap = 0.015f;
+constexpr int kStartTiles = 11;
+
+}  // namespace
+
+void BackgroundItems::Awake() {
+    if (!startPosition || itemsToClone.empty()) return;
+    Object& marker = *startPosition;
+    // Steps that never move the marker right would never reach the end of the row.
+    const bool advances = std::max(minStep, maxStep) > 0;
+    do {
+        Vec3 p = marker.position();
+        p.x += random().Range(minStep, maxStep);
+        marker.setPosition(p);
+        const auto& tpl = itemsToClone[random().Range(0, static_cast<int>(itemsToClone.size()))];
+        if (tpl) {
+            Object* item = engine().Clone(*tpl, marker.position(), 0.f);
+            item->SetParent(&gameObject(), true);
+        }
+    } while (advances && marker.position().x < boundX);
+}
+
+void BackgroundParallax::Start() {
+    startPosition = gameObject().position();
+    if (camera) startPositionCamera = camera->gameObject().position();
+}
+
+void BackgroundParallax::Update() {
+    if (!camera) return;
+    const Vec3 moved = camera->gameObject().position() - startPositionCamera;
+    gameObject().setPosition(startPosition + moved * moveSpeed);
+}
+
+void BackgroundRepeat::Start() {
+    if (!item) return;
+    lastLocalPosition = item->gameObject().localPosition();
+    lastPosition = item->gameObject().position();
+    for (int i = 0; i < kStartTiles; ++i) AddItem();
+}
+
+void BackgroundRepeat::AddItem() {
+    if (!item) return;
+    const float step = item->bounds().w - kTileOverlap;
+    // A tile no wider than the overlap would pile up in place (or walk left) one
+    // copy per frame without ever covering the view.
+    if (step <= 0) return;
+    lastLocalPosition.x += step;
+    Object* tile = engine().Clone(item->gameObject(), Vec3{}, 0.f);
+    tile->SetParent(&gameObject(), true);
+    tile->setLocalPosition(lastLocalPosition);
+    lastPosition = tile->position();
+    if (auto* d = tile->GetComponent<DestroyAfterCamera>()) d->setEnabled(true);
+}
+
+void BackgroundRepeat::Update() {
+    if (!camera) return;
+    const float s = camera->orthographicSize;
+    const float rightEdge = s * float(camera->pixelWidth()) / float(camera->pixelHeight()) +
+                            camera->gameObject().position().x;
+    if (lastPosition.x < rightEdge + 2) AddItem();
+}
+
+void Tree::Start() {
+    if (random().Range(0.f, 1.f) > 0.5f) gameObject().setLocalScale({-1, 1, 1});
+    for (const auto& point : positions) {
+        if (!(random().Range(0.f, 1.f) > 0.1f)) continue;
+        if (Leafs.empty() || !point) continue;
+        const auto& leaf = Leafs[random().Range(0, static_cast<int>(Leafs.size()))];
+        if (leaf) engine().Clone(*leaf, point->position(), 0.f, &gameObject());
+    }
+}

@@ -1,0 +1,92 @@
+#include "gameplay/Duck.h"
+
+#include "audio/SoundsManager.h"
+#include "displays/GameHUD.h"
+#include "gameplay/BirdsManager.h"
+#include "gameplay/GM_Game.h"
+
+using engine::Object;
+using engine::Vec2;
+using engine::Vec3;
+
+void Duck::DeclareMessages(engine::MessageTable<Duck>& m) {
+    m.Accept("Hit", &Duck::Hit);
+    // The shooting sends "Hit" with the shot's point to objects tagged "DamageActor".
+    m.Accept("Hit", &Duck::HitAt);
+    m.Accept("ShootHear", &Duck::ShootHear);
+}
+
+void Duck::Start() {
+    if (Object* o = engine().Find("_GM")) gm = o->GetComponent<GM_Game>();
+    if (Object* o = engine().Find("MainCamera")) camera = o->GetComponent<engine::Camera>();
+    if (Object* o = engine().Find("SoundsManager")) sm = o->GetComponent<SoundsManager>();
+    anim = gameObject().GetComponent<engine::Animator>();
+
+    SetBound();
+
+    const float x = random().Range(boundLeft, boundRight);
+    const Object* parent = gameObject().parent();
+    gameObject().setPosition({x, boundBottom - 1, parent ? parent->position().z : 0.f});
+
+    const float camX = camera ? camera->gameObject().position().x : 0.f;
+    // Rise steeply towards the middle of the view, facing the way it flies.
+    if (x > camX) {
+        direction = Vec2{-1, 2}.Normalized();
+        gameObject().setLocalScale({-1, 1, 1});
+    } else {
+        direction = Vec2{1, 2}.Normalized();
+    }
+}
+
+void Duck::SetBound() {
+    if (!camera) return;
+    const float h = camera->orthographicSize;
+    const float a = h * float(camera->pixelWidth()) / float(camera->pixelHeight());
+    const Vec3 c = camera->gameObject().position();
+    boundLeft = c.x - a + 0.5f;
+    boundRight = c.x + a - 0.5f;
+    boundTop = c.y + h - 0.5f;
+    boundBottom = c.y - h + 3.5f;
+    validCameraX = c.x;
+}
+
+void Duck::Update() {
+    if (isPause) return;
+    if (camera && camera->gameObject().position().x != validCameraX) SetBound();
+
+    Object& self = gameObject();
+    if (!isHit) {
+        // Per frame on purpose: the duck's pace follows the frame rate.
+        self.Translate(Vec3(direction * speed));
+        if (self.position().y > boundTop + 3) engine().Destroy(&self);
+        return;
+    }
+
+    hitTimer -= deltaTime();
+    if (hitTimer < 0) {
+        if (anim) anim->SetBool("Fall", true);
+        self.Translate({0, -3 * deltaTime(), 0});
+        self.setRotation(0);
+        if (self.position().y < boundBottom - 3) engine().Destroy(&self);
+    }
+}
+
+void Duck::Hit() {
+    if (isHit) return;
+    if (anim) anim->SetBool("Hit", true);
+    isHit = true;
+    if (sm) sm->PlayBird();
+    // A duck is a bonus: it scores but is no kill.
+    if (gm && gm->bm) gm->bm->score += points;
+    if (gm && gm->gameHud) gm->gameHud->Refresh();
+    if (hitBirdEfect) engine().Clone(*hitBirdEfect, gameObject().position(), 0.f);
+}
+
+void Duck::HitAt(Vec3 /*p*/) { Hit(); }
+
+void Duck::SetPause(bool p) {
+    isPause = p;
+    if (anim) anim->setEnabled(!p);
+}
+
+void Duck::ShootHear(Vec3 /*p*/) {}
