@@ -102,9 +102,16 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
     long long frac = 0;
     char tail = 0;
     std::string t(text);
-    int n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%7lld%c", &y, &mo, &d, &h, &mi, &s,
-                        &frac, &tail);
-    if (n != 7) {
+    int fracStart = -1, fracEnd = -1;
+    int n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%n%7lld%n%c", &y, &mo, &d, &h, &mi, &s,
+                        &fracStart, &frac, &fracEnd, &tail);
+    if (n == 7) {
+        // The fraction is a decimal fraction of a second, whatever its number of digits.
+        const int digits = fracEnd - fracStart;
+        for (int i = fracStart; i < fracEnd; ++i)
+            if (t[size_t(i)] < '0' || t[size_t(i)] > '9') return std::nullopt;
+        for (int i = digits; i < 7; ++i) frac *= 10;
+    } else {
         n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
         if (n != 6) return std::nullopt;
         frac = 0;

@@ -1,0 +1,109 @@
+#pragma once
+// Desktop backends that need no window: preferences and files on disk, the
+// system clock and facts about the machine. The headless run uses them too.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/clock.h"
+#include "engine/device.h"
+#include "engine/files.h"
+#include "engine/prefs.h"
+
+namespace desktop {
+
+// The scratch file that an atomic write of `path` goes through; it sits in the
+// same folder so that the final rename never crosses file systems.
+std::string TempPathFor(const std::string& path);
+
+// Replaces `path` with `text`: the old content or the new one, never a mix.
+// On failure returns false with the reason in `error`, and the old file stays.
+bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error);
+
+// Preferences in "prefs.json" of the data folder.
+class FilePrefs : public engine::IPrefs {
+public:
+    static constexpr const char* kFileName = "prefs.json";
+
+    explicit FilePrefs(std::string dataDir);
+
+    int GetInt(std::string_view key) const override;
+    float GetFloat(std::string_view key) const override;
+    std::string GetString(std::string_view key) const override;
+    bool HasKey(std::string_view key) const override;
+    void SetInt(std::string_view key, int v) override;
+    void SetFloat(std::string_view key, float v) override;
+    void SetString(std::string_view key, std::string_view v) override;
+    void DeleteKey(std::string_view key) override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    void Load();
+    void Save();
+    void Forget(std::string_view key);
+
+    std::string dir_;
+    std::string path_;
+    std::map<std::string, int, std::less<>> ints_;
+    std::map<std::string, float, std::less<>> floats_;
+    std::map<std::string, std::string, std::less<>> strings_;
+    // A file that could be neither read nor moved aside is never written over.
+    bool readOnly_ = false;
+    bool writeErrorLogged_ = false;
+};
+
+class DiskFiles : public engine::IFiles {
+public:
+    explicit DiskFiles(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+
+    std::string DataPath() const override { return dataDir_; }
+    bool Exists(const std::string& path) const override;
+    std::optional<std::string> ReadText(const std::string& path) const override;
+    bool WriteText(const std::string& path, std::string_view text) override;
+    std::string Join(std::string_view a, std::string_view b) const override;
+
+private:
+    std::string dataDir_;
+};
+
+class SystemClock : public engine::IClock {
+public:
+    engine::DateTime Now() const override;
+};
+
+// A random identifier for this installation, made once and kept in the data
+// folder, so that nothing about the machine itself leaves it.
+std::string UniqueId(const std::string& dataDir);
+std::string OsDescription();  // "Linux 6.1.0"
+std::string ModelName();      // "PC x86_64"
+
+struct LocaleLanguage {
+    std::string language;  // "Polish", ..., "Unknown"
+    std::string culture;   // "pl-pl"; empty when the locale names no language
+};
+LocaleLanguage LanguageFromLocale(const std::string& locale);
+// The locale that decides the language of messages: LC_ALL, LC_MESSAGES, LANG.
+std::string LocaleFromEnvironment();
+
+class Device : public engine::IDevice {
+public:
+    Device(const std::string& locale, const std::string& dataDir);
+
+    std::string SystemLanguage() const override { return language_.language; }
+    std::string CultureCode() const override { return language_.culture; }
+    std::string UniqueIdentifier() const override { return id_; }
+    std::string Model() const override { return model_; }
+    std::string DeviceType() const override { return "Desktop"; }
+    std::string OperatingSystem() const override { return os_; }
+
+private:
+    LocaleLanguage language_;
+    std::string id_;
+    std::string model_;
+    std::string os_;
+};
+
+}  // namespace desktop

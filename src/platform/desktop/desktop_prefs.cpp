@@ -1,0 +1,195 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/log.h"
+#include "platform/desktop/desktop.h"
+
+namespace desktop {
+namespace {
+using nlohmann::json;
+
+// JSON has no text for these; they are kept as strings so that the file stays
+// loadable instead of turning into nulls.
+json FloatToJson(float v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    return v;
+}
+
+bool FloatFromJson(const json& j, float& out) {
+    if (j.is_number()) {
+        out = j.get<float>();
+        return true;
+    }
+    if (!j.is_string()) return false;
+    const auto& s = j.get_ref<const std::string&>();
+    if (s == "NaN") out = std::numeric_limits<float>::quiet_NaN();
+    else if (s == "Infinity") out = std::numeric_limits<float>::infinity();
+    else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
+    else return false;
+    return true;
+}
+
+// Everything in the file must be understood: whatever is not would be lost on
+// the next write, so such a file counts as damaged and is kept aside.
+bool Decode(const json& doc, std::map<std::string, int, std::less<>>& ints,
+            std::map<std::string, float, std::less<>>& floats,
+            std::map<std::string, std::string, std::less<>>& strings) {
+    if (!doc.is_object()) return false;
+    for (const auto& [section, members] : doc.items()) {
+        if (!members.is_object()) return false;
+        if (section == "ints") {
+            for (const auto& [k, v] : members.items()) {
+                if (!v.is_number_integer()) return false;
+                if (v.is_number_unsigned()) {
+                    if (v.get<unsigned long long>() > unsigned(std::numeric_limits<int>::max())) return false;
+                } else {
+                    long long n = v.get<long long>();
+                    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+                }
+                ints[k] = v.get<int>();
+            }
+        } else if (section == "floats") {
+            for (const auto& [k, v] : members.items()) {
+                float f;
+                if (!FloatFromJson(v, f)) return false;
+                floats[k] = f;
+            }
+        } else if (section == "strings") {
+            for (const auto& [k, v] : members.items()) {
+                if (!v.is_string()) return false;
+                strings[k] = v.get<std::string>();
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AsideName(const std::string& path) {
+    const std::string stamp = SystemClock().Now().Format("yyyyMMdd-HHmmss");
+    const std::string base = path + ".damaged-" + stamp;
+    std::error_code ec;
+    std::string name = base;
+    for (int i = 1; std::filesystem::exists(name, ec); ++i) name = base + "-" + std::to_string(i);
+    return name;
+}
+}  // namespace
+
+FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
+    path_ = (std::filesystem::path(dir_) / kFileName).string();
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    Load();
+}
+
+void FilePrefs::Load() {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (ec || status.type() != std::filesystem::file_type::regular) {
+        readOnly_ = true;
+        engine::Log::Error("Preferences: " + path_ + " is not a readable file; changes are kept in memory only");
+        return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) {
+        readOnly_ = true;
+        engine::Log::Error("Preferences: cannot read " + path_ + "; changes are kept in memory only");
+        return;
+    }
+    json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded() && Decode(doc, ints_, floats_, strings_)) return;
+    ints_.clear();
+    floats_.clear();
+    strings_.clear();
+
+    const std::string aside = AsideName(path_);
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) {
+        readOnly_ = true;
+        engine::Log::Error("Preferences: " + path_ + " is damaged and could not be moved aside (" +
+                           ec.message() + "); starting from defaults, changes are kept in memory only");
+        return;
+    }
+    engine::Log::Error("Preferences: " + path_ + " is damaged; kept as " + aside + ", starting from defaults");
+}
+
+void FilePrefs::Save() {
+    if (readOnly_) return;
+    json doc = {{"ints", json::object()}, {"floats", json::object()}, {"strings", json::object()}};
+    for (const auto& [k, v] : ints_) doc["ints"][k] = v;
+    for (const auto& [k, v] : floats_) doc["floats"][k] = FloatToJson(v);
+    for (const auto& [k, v] : strings_) doc["strings"][k] = v;
+    // Texts that are not valid UTF-8 cannot be written as JSON; replacing the
+    // bad bytes beats losing the whole file.
+    const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string error;
+    if (WriteFileAtomic(path_, text, error)) {
+        writeErrorLogged_ = false;
+        return;
+    }
+    if (!writeErrorLogged_) {
+        writeErrorLogged_ = true;
+        engine::Log::Error("Preferences: cannot write " + path_ + " (" + error + "); changes are kept in memory");
+    }
+}
+
+void FilePrefs::Forget(std::string_view key) {
+    if (auto it = ints_.find(key); it != ints_.end()) ints_.erase(it);
+    if (auto it = floats_.find(key); it != floats_.end()) floats_.erase(it);
+    if (auto it = strings_.find(key); it != strings_.end()) strings_.erase(it);
+}
+
+int FilePrefs::GetInt(std::string_view key) const {
+    auto it = ints_.find(key);
+    return it == ints_.end() ? 0 : it->second;
+}
+
+float FilePrefs::GetFloat(std::string_view key) const {
+    auto it = floats_.find(key);
+    return it == floats_.end() ? 0.f : it->second;
+}
+
+std::string FilePrefs::GetString(std::string_view key) const {
+    auto it = strings_.find(key);
+    return it == strings_.end() ? std::string() : it->second;
+}
+
+bool FilePrefs::HasKey(std::string_view key) const {
+    return ints_.count(key) || floats_.count(key) || strings_.count(key);
+}
+
+// A key holds one value of one kind: setting it in another kind replaces it.
+void FilePrefs::SetInt(std::string_view key, int v) {
+    Forget(key);
+    ints_.emplace(std::string(key), v);
+    Save();
+}
+
+void FilePrefs::SetFloat(std::string_view key, float v) {
+    Forget(key);
+    floats_.emplace(std::string(key), v);
+    Save();
+}
+
+void FilePrefs::SetString(std::string_view key, std::string_view v) {
+    Forget(key);
+    strings_.emplace(std::string(key), std::string(v));
+    Save();
+}
+
+void FilePrefs::DeleteKey(std::string_view key) {
+    if (!HasKey(key)) return;
+    Forget(key);
+    Save();
+}
+
+}  // namespace desktop
