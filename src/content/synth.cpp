@@ -1,0 +1,220 @@
+#include "content/synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace synth {
+
+int Samples(float seconds, int rate) { return std::max(0, static_cast<int>(std::lround(seconds * rate))); }
+
+float MidiToHz(float midi) { return 440.f * std::pow(2.f, (midi - 69.f) / 12.f); }
+
+int NoteNumber(const std::string& name) {
+    static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return -1;
+    int n = kSemitone[name[0] - 'A'];
+    size_t i = 1;
+    if (name[i] == '#') n += 1, ++i;
+    else if (name[i] == 'b') n -= 1, ++i;
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '9') return -1;
+    return (name[i] - '0' + 1) * 12 + n;
+}
+
+float Rng::Uniform() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<float>(state_ >> 8) * (2.f / 16777216.f) - 1.f;
+}
+
+namespace {
+constexpr int kTableSize = 4096;
+
+const std::array<float, kTableSize + 1>& SineTable() {
+    static const auto table = [] {
+        std::array<float, kTableSize + 1> t{};
+        for (int i = 0; i <= kTableSize; ++i) t[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kTableSize));
+        return t;
+    }();
+    return table;
+}
+
+// The correction that rounds off a step discontinuity over one sample.
+float PolyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return static_cast<float>(t + t - t * t - 1.0);
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return static_cast<float>(t * t + t + t + 1.0);
+    }
+    return 0.f;
+}
+}  // namespace
+
+float Sin(double cycles) {
+    const auto& t = SineTable();
+    double f = cycles - std::floor(cycles);
+    double x = f * kTableSize;
+    int i = static_cast<int>(x);
+    float frac = static_cast<float>(x - i);
+    return t[i] + (t[i + 1] - t[i]) * frac;
+}
+
+double Osc::Advance(float hz) {
+    double p = phase_;
+    step_ = std::clamp(static_cast<double>(hz) / rate_, 0.0, 0.5);
+    phase_ += step_;
+    if (phase_ >= 1.0) phase_ -= std::floor(phase_);
+    return p;
+}
+
+float Osc::Sine(float hz) { return Sin(Advance(hz)); }
+
+float Osc::Triangle(float hz) {
+    double p = Advance(hz);
+    return static_cast<float>(p < 0.5 ? 4 * p - 1 : 3 - 4 * p);
+}
+
+float Osc::Saw(float hz) {
+    double p = Advance(hz);
+    return static_cast<float>(2 * p - 1) - PolyBlep(p, step_);
+}
+
+float Osc::Pulse(float hz, float duty) {
+    double p = Advance(hz);
+    float v = p < duty ? 1.f : -1.f;
+    v += PolyBlep(p, step_);
+    double q = p - duty;
+    if (q < 0) q += 1;
+    v -= PolyBlep(q, step_);
+    return v;
+}
+
+float Decay(float t, float tau) { return t < 0 ? 0.f : std::exp(-t / tau); }
+
+float AttackDecay(float t, float attack, float tau) {
+    if (t < 0) return 0.f;
+    if (t < attack) return t / attack;
+    return std::exp(-(t - attack) / tau);
+}
+
+float Adsr(float t, float attack, float decay, float sustain, float release, float noteLength) {
+    auto held = [&](float u) {
+        if (u < attack) return u / attack;
+        u -= attack;
+        if (u < decay) return 1.f - (1.f - sustain) * (u / decay);
+        return sustain;
+    };
+    if (t < 0) return 0.f;
+    if (t < noteLength) return held(t);
+    float r = t - noteLength;
+    if (r >= release) return 0.f;
+    return held(noteLength) * (1.f - r / release);
+}
+
+OnePole OnePole::Lowpass(float hz, int rate) {
+    OnePole f;
+    f.SetCutoff(hz, rate);
+    return f;
+}
+
+void OnePole::SetCutoff(float hz, int rate) { a_ = 1.f - std::exp(-kTwoPi * hz / rate); }
+
+void Biquad::Design(Kind kind, float hz, float q, int rate) {
+    const float w = kTwoPi * std::min(hz, 0.45f * rate) / rate;
+    const float cw = std::cos(w), alpha = std::sin(w) / (2 * q);
+    const float a0 = 1 + alpha;
+    switch (kind) {
+        case Kind::Lowpass: b0_ = (1 - cw) / 2, b1_ = 1 - cw, b2_ = (1 - cw) / 2; break;
+        case Kind::Highpass: b0_ = (1 + cw) / 2, b1_ = -(1 + cw), b2_ = (1 + cw) / 2; break;
+        case Kind::Bandpass: b0_ = alpha, b1_ = 0, b2_ = -alpha; break;
+    }
+    b0_ /= a0, b1_ /= a0, b2_ /= a0;
+    a1_ = -2 * cw / a0;
+    a2_ = (1 - alpha) / a0;
+}
+
+Biquad Biquad::Lowpass(float hz, float q, int rate) {
+    Biquad f;
+    f.Design(Kind::Lowpass, hz, q, rate);
+    return f;
+}
+
+Biquad Biquad::Highpass(float hz, float q, int rate) {
+    Biquad f;
+    f.Design(Kind::Highpass, hz, q, rate);
+    return f;
+}
+
+Biquad Biquad::Bandpass(float hz, float q, int rate) {
+    Biquad f;
+    f.Design(Kind::Bandpass, hz, q, rate);
+    return f;
+}
+
+void Biquad::SetBandpass(float hz, float q, int rate) { Design(Kind::Bandpass, hz, q, rate); }
+
+float Biquad::Process(float x) {
+    float y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_, x1_ = x, y2_ = y1_, y1_ = y;
+    return y;
+}
+
+void MixInto(Signal& dst, const Signal& src, int offset, float gain) {
+    for (size_t i = 0; i < src.size(); ++i) {
+        long j = offset + static_cast<long>(i);
+        if (j < 0) continue;
+        if (j >= static_cast<long>(dst.size())) break;
+        dst[j] += gain * src[i];
+    }
+}
+
+void MixWrapped(Signal& dst, const Signal& src, int offset, float gain) {
+    if (dst.empty()) return;
+    const long n = static_cast<long>(dst.size());
+    long j = ((offset % n) + n) % n;
+    for (float v : src) {
+        dst[j] += gain * v;
+        if (++j == n) j = 0;
+    }
+}
+
+void FadeEdges(Signal& s, int fadeIn, int fadeOut) {
+    const int n = static_cast<int>(s.size());
+    for (int i = 0; i < fadeIn && i < n; ++i) s[i] *= static_cast<float>(i) / fadeIn;
+    for (int i = 0; i < fadeOut && i < n; ++i) s[n - 1 - i] *= static_cast<float>(i) / fadeOut;
+}
+
+void RemoveDc(Signal& s) {
+    if (s.empty()) return;
+    double sum = 0;
+    for (float v : s) sum += v;
+    const float mean = static_cast<float>(sum / s.size());
+    for (float& v : s) v -= mean;
+}
+
+void Normalise(Signal& s, float peak) {
+    float m = 0;
+    for (float v : s) m = std::max(m, std::abs(v));
+    if (m <= 0) return;
+    const float g = peak / m;
+    for (float& v : s) v *= g;
+}
+
+engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s) {
+    auto clip = std::make_shared<engine::AudioClipData>();
+    clip->name = name;
+    clip->sampleRate = rate;
+    clip->samples.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        float v = std::clamp(s[i], -1.f, 1.f) * 32767.f;
+        clip->samples[i] = static_cast<int16_t>(std::lround(v));
+    }
+    return clip;
+}
+
+}  // namespace synth
