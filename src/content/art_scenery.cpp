@@ -1,0 +1,86 @@
+// Landscape, scenery props, clouds and interface art.
+//
+// Every sprite is one whole SVG in assets/art whose file name is the sprite name.
+// The view boxes use 100 SVG units per world unit, so each view box has the
+// aspect of its sprite.
+//
+// Branch ends of the trees, in world units from the trunk's foot (where leaves go):
+//   tree_a: (-0.88, 3.00) (0.98, 3.20) (-0.64, 4.20) (0.70, 4.30) (0.00, 4.80)
+//   tree_b: (-1.15, 2.85) (1.20, 3.10) (-0.50, 4.20) (0.65, 4.40) (0.05, 4.78)
+// The ground tile's walking line is 3.05 above its bottom edge.
+#include <array>
+
+#include "content/art.h"
+
+namespace content {
+namespace {
+
+struct SceneryEntry {
+    const char* name;
+    engine::Vec2 size;
+    engine::Vec2 pivot;
+};
+
+constexpr engine::Vec2 kCentre{0.5f, 0.5f};
+constexpr engine::Vec2 kBottomLeft{0.f, 0.f};
+constexpr engine::Vec2 kBottomCentre{0.5f, 0.f};
+
+constexpr std::array kScenery = {
+    SceneryEntry{"sky", {40.f, 16.f}, kCentre},
+    SceneryEntry{"hills_far", {20.f, 6.f}, kBottomLeft},
+    SceneryEntry{"hills_near", {20.f, 5.f}, kBottomLeft},
+    SceneryEntry{"ground", {8.f, 3.6f}, kBottomLeft},
+    SceneryEntry{"grass_front", {8.f, 1.6f}, kBottomLeft},
+    SceneryEntry{"tree_a", {3.f, 5.5f}, kBottomCentre},
+    SceneryEntry{"tree_b", {3.4f, 5.f}, kBottomCentre},
+    SceneryEntry{"leaves_a", {1.8f, 1.5f}, kCentre},
+    SceneryEntry{"leaves_b", {1.8f, 1.5f}, kCentre},
+    SceneryEntry{"leaves_c", {1.8f, 1.5f}, kCentre},
+    SceneryEntry{"bush_a", {1.6f, 1.f}, kBottomCentre},
+    SceneryEntry{"bush_b", {2.f, 1.1f}, kBottomCentre},
+    SceneryEntry{"rock_a", {0.9f, 0.6f}, kBottomCentre},
+    SceneryEntry{"flowers_a", {0.8f, 0.5f}, kBottomCentre},
+    SceneryEntry{"stump", {0.8f, 0.6f}, kBottomCentre},
+    SceneryEntry{"fence", {2.4f, 1.f}, kBottomCentre},
+    SceneryEntry{"cloud_a", {3.f, 1.4f}, kCentre},
+    SceneryEntry{"cloud_b", {2.4f, 1.1f}, kCentre},
+    SceneryEntry{"cloud_c", {3.6f, 1.5f}, kCentre},
+    // Damage skins: 0 is the most damaged look, 2 the intact one.
+    SceneryEntry{"crate_0", {1.f, 1.f}, kBottomCentre},
+    SceneryEntry{"crate_1", {1.f, 1.f}, kBottomCentre},
+    SceneryEntry{"crate_2", {1.f, 1.f}, kBottomCentre},
+    SceneryEntry{"barrel_0", {0.8f, 1.1f}, kBottomCentre},
+    SceneryEntry{"barrel_1", {0.8f, 1.1f}, kBottomCentre},
+    SceneryEntry{"barrel_2", {0.8f, 1.1f}, kBottomCentre},
+    SceneryEntry{"scarecrow_0", {1.4f, 2.2f}, kBottomCentre},
+    SceneryEntry{"scarecrow_1", {1.4f, 2.2f}, kBottomCentre},
+    SceneryEntry{"scarecrow_2", {1.4f, 2.2f}, kBottomCentre},
+    // Interface pieces: stretched into their rectangles, the size gives the aspect.
+    SceneryEntry{"ui_button", {3.f, 1.f}, kCentre},
+    SceneryEntry{"ui_button_green", {3.f, 1.f}, kCentre},
+    SceneryEntry{"ui_panel", {4.f, 3.f}, kCentre},
+    SceneryEntry{"ui_round", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_pause", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_play", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_menu", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_again", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_next", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_share", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_target", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_bird", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_clock", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_star", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_sound", {1.f, 1.f}, kCentre},
+    SceneryEntry{"icon_music", {1.f, 1.f}, kCentre},
+};
+
+}  // namespace
+
+void RegisterSceneryArt() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const SceneryEntry& e : kScenery) engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+}
+
+}  // namespace content
