@@ -1,0 +1,96 @@
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "app/desktop.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "platform/curl/curl_http.h"
+#include "platform/desktop/desktop.h"
+#include "platform/headless/headless.h"
+#include "platform/openal/openal_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_services.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace app {
+namespace {
+
+class SdlLoop : public DesktopLoop {
+public:
+    SdlLoop(std::unique_ptr<sdl::Window> window, sdl::Input* input, sdl::Renderer* renderer)
+        : window_(std::move(window)), input_(input), renderer_(renderer) {}
+
+    // The engine (and with it the renderer and input) goes before the loop,
+    // so the window is still there while they let go of their SDL objects.
+    bool PumpEvents(engine::Engine& engine) override { return window_->Pump(engine, *input_, *renderer_); }
+
+    double Seconds() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+private:
+    std::unique_ptr<sdl::Window> window_;
+    sdl::Input* input_;
+    sdl::Renderer* renderer_;
+};
+
+}  // namespace
+
+std::string ResolveDataDir(const std::string& option) {
+    std::string dir = option;
+    if (dir.empty())
+        if (const char* env = std::getenv("SKARNEL_DATA_DIR"); env && *env) dir = env;
+    if (dir.empty()) {
+        if (char* pref = SDL_GetPrefPath("Skarnel", "Skarnel")) {
+            dir = pref;
+            SDL_free(pref);
+        }
+    }
+    if (dir.empty()) dir = ".";
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) engine::Log::Error("cannot create the data folder " + dir + ": " + ec.message());
+    return dir;
+}
+
+bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platform,
+                         std::unique_ptr<DesktopLoop>& loop) {
+    sdl::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    std::unique_ptr<sdl::Window> window = sdl::Window::Open(wo);
+    if (!window) return false;
+    std::unique_ptr<sdl::Renderer> renderer = window->CreateRenderer();
+    if (!renderer) return false;
+
+    std::string dataDir = ResolveDataDir(options.dataDir);
+    auto input = std::make_unique<sdl::Input>();
+    sdl::Input* inputRaw = input.get();
+    sdl::Renderer* rendererRaw = renderer.get();
+
+    platform.input = std::move(input);
+    platform.app = std::make_unique<sdl::App>(rendererRaw, dataDir);
+    platform.renderer = std::move(renderer);
+    platform.audio = openal::CreateAudio();
+    platform.prefs = std::make_unique<desktop::FilePrefs>(dataDir);
+    platform.files = std::make_unique<desktop::DiskFiles>(dataDir);
+    platform.clock = std::make_unique<desktop::SystemClock>();
+    platform.http = curlhttp::CreateHttp();
+    platform.device = std::make_unique<desktop::Device>(sdl::PreferredLocale(), dataDir);
+    platform.share = std::make_unique<sdl::ShareViewer>();
+    // No ad network serves the desktop: the managers see loads fail and go on.
+    platform.ads = std::make_unique<headless::Ads>();
+    platform.videoAds = std::make_unique<headless::VideoAds>();
+
+    engine::Log::Debug("data folder: " + dataDir);
+    loop = std::make_unique<SdlLoop>(std::move(window), inputRaw, rendererRaw);
+    return true;
+}
+
+}  // namespace app

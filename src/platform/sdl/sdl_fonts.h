@@ -1,0 +1,68 @@
+#pragma once
+// Text through SDL2_ttf with a chain of fallback fonts. SDL2_ttf 2.20 draws
+// each string with one font only, so text is cut into runs, each run going to
+// the first font of the chain that has its glyphs.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdl {
+
+enum class TextAlign { Left, Center, Right };
+
+class FontChain {
+public:
+    // Finds the fonts through fontconfig and opens them; needs no window.
+    FontChain();
+    ~FontChain();
+    FontChain(const FontChain&) = delete;
+    FontChain& operator=(const FontChain&) = delete;
+
+    bool empty() const { return faces_.empty(); }
+    // True when some font of the chain (or one fontconfig offers for it) has a
+    // glyph for the code point. Line breaks and other controls count as covered.
+    bool Covers(char32_t cp);
+    std::vector<std::string> Files() const;
+
+    // White text on transparent, lines broken at '\n' and, when wrapWidth > 0,
+    // between words (or CJK characters) to fit that many pixels. Null for
+    // empty text. The caller frees the surface.
+    SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+
+private:
+    struct Face {
+        std::string file;
+        int index = 0;
+        TTF_Font* font = nullptr;
+        bool boldFace = false;  // a real bold design, not a synthetic one
+        bool regularFace = false;
+        int size = 0;
+        int style = TTF_STYLE_NORMAL;
+    };
+    struct Run {
+        size_t face;
+        std::string utf8;
+    };
+
+    void AddFace(const std::string& file, int index, bool boldFace, bool regularFace);
+    bool AddFallbackFor(char32_t cp);
+    TTF_Font* Prepare(size_t face, int pixelSize, bool bold);
+    size_t FaceFor(char32_t cp, bool bold, size_t current);
+    std::vector<Run> Runs(const std::u32string& text, bool bold);
+    int Width(const std::u32string& text, int pixelSize, bool bold);
+    std::vector<std::u32string> Lines(const std::u32string& text, int pixelSize, bool bold, int wrapWidth);
+
+    std::vector<Face> faces_;
+    std::set<char32_t> missing_;  // asked fontconfig in vain
+    int fallbacksAdded_ = 0;
+    bool ttfReady_ = false;
+};
+
+std::u32string DecodeUtf8(std::string_view s);
+std::string EncodeUtf8(const std::u32string& s);
+
+}  // namespace sdl

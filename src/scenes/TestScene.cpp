@@ -1,0 +1,369 @@
+#include "scenes/TestScene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "content/art.h"
+#include "content/sounds.h"
+#include "content/ui_builder.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+namespace ui = content::ui;
+
+// Layout units: the canvas keeps a height of 720 whatever the window.
+constexpr float kRowHeight = 30;
+constexpr float kCell = 104;
+
+ui::Anchors TopStretch() { return {{0, 1}, {1, 1}, {0.5f, 1}}; }
+ui::Anchors TopLeft() { return {{0, 1}, {0, 1}, {0, 1}}; }
+
+struct Creature {
+    std::string name;
+    engine::Ref<engine::SpriteRenderer> renderer;
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::Label> caption;
+    std::vector<std::string> params;
+    int combination = 0;
+};
+
+class GM_Test : public engine::Behaviour<GM_Test> {
+public:
+    std::vector<Creature> creatures;
+    engine::Ref<engine::Camera> camera;
+    engine::Ref<engine::Canvas> canvas;
+    engine::Ref<engine::Label> status;
+    engine::Ref<engine::AudioSource> sfx;
+    engine::Ref<engine::AudioSource> music;
+
+    void Update() override {
+        if (engine().inputState().backDown) {
+            Back();
+            return;
+        }
+        float dt = unscaledDeltaTime();
+        if (dt > 0) fps_ = fps_ <= 0 ? 1.f / dt : fps_ + (1.f / dt - fps_) * 0.05f;
+        if (camera && engine().pointerDownForGame()) {
+            engine::Vec3 w = camera->ScreenToWorldPoint(engine().inputState().pointerPosition);
+            for (Creature& c : creatures)
+                if (c.renderer && c.renderer->bounds().Contains(w.xy())) Cycle(c);
+        }
+        PlaceCaptions();
+    }
+
+    void OnGUI() override {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f fps", double(fps_));
+        engine::GuiStyle style;
+        style.fontSize = 18;
+        style.alignment = 4;
+        style.textColor = Color::White();
+        style.background = Color(0, 0, 0, 0.55f);
+        float w = float(engine().renderer().width());
+        engine().gui().Label({w - 150, 8, 140, 30}, text, style);
+    }
+
+    void Back() { engine().LoadScene(engine().HasScene("Menu") ? "Menu" : "Game"); }
+
+    void Play(const engine::AudioClip& clip) {
+        if (!sfx || !clip) return;
+        sfx->clip = clip;
+        sfx->Play();
+    }
+
+    void ToggleMusic(const std::string& key) {
+        if (!music) return;
+        engine::AudioClip track = content::MusicTrack(key);
+        if (music->isPlaying() && music->clip == track) {
+            music->Stop();
+            return;
+        }
+        music->clip = track;
+        music->loop = true;
+        music->Play();
+    }
+
+private:
+    // Every combination of the controller's parameters in turn, so each state
+    // can be reached by tapping.
+    void Cycle(Creature& c) {
+        if (!c.animator) return;
+        int count = 1 << std::min<int>(int(c.params.size()), 8);
+        c.combination = (c.combination + 1) % count;
+        std::string on;
+        for (size_t i = 0; i < c.params.size() && i < 8; ++i) {
+            bool v = (c.combination >> i) & 1;
+            c.animator->SetBool(c.params[i], v);
+            if (v) on += (on.empty() ? "" : ", ") + c.params[i];
+        }
+        c.animator->Advance(0);
+        if (status)
+            status->text = c.name + ": " + c.animator->currentState() + "  [" + (on.empty() ? "-" : on) + "]";
+    }
+
+    void PlaceCaptions() {
+        if (!camera || !canvas) return;
+        float perUnit = canvas->unitsPerLayoutUnit();
+        if (perUnit <= 0) return;
+        engine::Vec3 cam = camera->gameObject().position();
+        for (Creature& c : creatures) {
+            if (!c.caption || !c.renderer || !c.animator) continue;
+            engine::Rect b = c.renderer->bounds();
+            auto* rt = c.caption->gameObject().GetComponent<engine::RectTransform>();
+            rt->anchoredPosition = {(b.Center().x - cam.x) / perUnit, (b.y - cam.y) / perUnit - 12};
+            c.caption->text = c.animator->currentState();
+        }
+    }
+
+    float fps_ = 0;
+};
+
+engine::Label* Line(engine::Object* parent, const std::string& name, float top, float height, int fontSize,
+                    const std::string& text, engine::TextAnchor align = engine::TextAnchor::MiddleLeft,
+                    Color color = Color::White()) {
+    engine::Label* l = ui::Label(parent, name, TopStretch(), {0, -top}, {-24, height}, fontSize, align, color);
+    l->text = text;
+    l->wrap = false;
+    return l;
+}
+
+engine::Button* PlainButton(engine::Object* parent, const std::string& name, ui::Anchors a, Vec2 pos, Vec2 size,
+                            const std::string& caption, std::function<void()> onClick,
+                            Color color = Color::Hex(0x2f6db5)) {
+    engine::Image* img = ui::Image(parent, name, a, pos, size, "", color);
+    img->raycastTarget = true;
+    auto* b = img->gameObject().AddComponent<engine::Button>();
+    b->onClick = std::move(onClick);
+    engine::Label* l = ui::Label(&img->gameObject(), name + " Label", ui::Stretch(), {}, {-8, 0}, 15);
+    l->text = caption;
+    l->wrap = false;
+    return b;
+}
+
+void BuildGallery(engine::Object* panel, float top, float height, float panelWidth) {
+    const auto& all = engine::Sprites().all();
+    Line(panel, "Gallery Title", top, 30, 20, "Sprites (" + std::to_string(all.size()) + ")");
+    engine::Object* view = ui::Rect(panel, "Gallery", TopStretch(), {0, -(top + 34)}, {-24, height - 34});
+    auto* bg = view->AddComponent<engine::Image>();
+    bg->color = Color(0, 0, 0, 0.25f);
+    bg->raycastTarget = true;
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+
+    int columns = std::max(1, int((panelWidth - 24) / kCell));
+    int rows = (int(all.size()) + columns - 1) / columns;
+    engine::Object* content = ui::Rect(view, "Content", TopStretch(), {}, {0, float(rows) * kCell + 8});
+    scroll->content = content->GetComponent<engine::RectTransform>();
+    float margin = std::max(6.f, (panelWidth - 24 - float(columns) * kCell) * 0.5f);
+    int i = 0;
+    for (const auto& [name, sprite] : all) {
+        float x = margin + float(i % columns) * kCell, y = 4 + float(i / columns) * kCell;
+        engine::Object* cell = ui::Rect(content, "Cell " + name, TopLeft(), {x, -y}, {kCell - 6, kCell - 6});
+        cell->AddComponent<engine::Image>()->color = Color(1, 1, 1, 0.07f);
+        engine::Image* img = ui::Image(cell, name, ui::Stretch(), {0, 8}, {-10, -26}, "");
+        img->sprite = sprite.get();
+        img->preserveAspect = true;
+        std::string shown = name.size() > 16 ? name.substr(0, 15) + "~" : name;
+        engine::Label* l =
+            ui::Label(cell, name + " Name", {{0, 0}, {1, 0}, {0.5f, 0}}, {0, 2}, {0, 16}, 11);
+        l->text = shown;
+        l->wrap = false;
+        l->bold = false;
+        ++i;
+    }
+}
+
+void BuildFacts(engine::Engine& e, engine::Object* panel, float top) {
+    engine::IDevice& d = e.device();
+    const std::vector<std::pair<std::string, std::string>> facts{
+        {"Language", d.SystemLanguage() + (d.CultureCode().empty() ? "" : "  (" + d.CultureCode() + ")")},
+        {"Device id", d.UniqueIdentifier()},
+        {"Model", d.Model() + "  /  " + d.DeviceType()},
+        {"System", d.OperatingSystem()},
+        {"Data folder", e.files().DataPath()},
+        {"Screen", std::to_string(e.renderer().width()) + " x " + std::to_string(e.renderer().height()) + " px"},
+    };
+    float y = top;
+    for (const auto& [k, v] : facts) {
+        Line(panel, "Fact " + k, y, 24, 15, k + ": " + v, engine::TextAnchor::MiddleLeft, Color::Hex(0xdfe8f0));
+        y += 25;
+    }
+}
+
+void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj, engine::Camera* cam) {
+    std::vector<std::pair<std::string, std::shared_ptr<const engine::AnimatorController>>> kinds;
+    for (int k = 0; k < 5; ++k) kinds.emplace_back("bird " + std::to_string(k), content::BirdController(k));
+    kinds.emplace_back("duck", content::DuckController());
+    kinds.emplace_back("dog", content::DogController());
+
+    // The right half of the view, below its title.
+    float halfW = cam->halfWidth();
+    float spacing = halfW / float(kinds.size() + 0.5f);
+    float y = cam->orthographicSize - 110.f / 72.f;
+    int i = 0;
+    for (auto& [name, controller] : kinds) {
+        if (!controller || controller->states.empty()) continue;
+        engine::Object* o = e.CreateObject("Creature " + name);
+        o->setPosition({spacing * (float(i) + 0.8f), y, 0});
+        auto* sr = o->AddComponent<engine::SpriteRenderer>();
+        const auto& frames = controller->states.back().frames;
+        if (!frames.empty() && frames[0]) {
+            sr->sprite = frames[0];
+            float side = std::max(frames[0]->size.x, frames[0]->size.y);
+            float s = side > 0 ? std::min(1.3f, spacing * 0.9f) / side : 1.f;
+            o->setLocalScale({s, s, 1});
+        }
+        auto* anim = o->AddComponent<engine::Animator>();
+        anim->controller = controller;
+
+        Creature c;
+        c.name = name;
+        c.renderer = sr;
+        c.animator = anim;
+        std::set<std::string> seen;
+        for (const auto& st : controller->states) {
+            for (const auto& p : st.whenTrue)
+                if (seen.insert(p).second) c.params.push_back(p);
+            for (const auto& p : st.whenFalse)
+                if (seen.insert(p).second) c.params.push_back(p);
+        }
+        engine::Label* cap = ui::Label(canvasObj, "Caption " + name, ui::Center(), {}, {120, 18}, 12);
+        cap->wrap = false;
+        cap->bold = false;
+        c.caption = cap;
+        gm->creatures.push_back(std::move(c));
+        ++i;
+    }
+}
+
+void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
+    using Pick = const engine::AudioClip& (*)(const content::SoundBank&);
+    const std::vector<std::pair<std::string, Pick>> sounds{
+        {"shot", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.shot; }},
+        {"bird 0", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird0; }},
+        {"bird 1", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird1; }},
+        {"bird 2", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird2; }},
+        {"bark", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogBark; }},
+        {"laughter", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogLaughter; }},
+        {"pain", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogPain; }},
+        {"reload", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.gunReload; }},
+        {"click", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.menuClick; }},
+        {"click lock", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.menuClickLock; }},
+        {"lock", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.lock; }},
+        {"curtain", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.curtain; }},
+    };
+    Line(panel, "Sounds Title", top, 26, 18, "Sounds");
+    constexpr int kColumns = 5;
+    constexpr float kW = 108, kH = 34;
+    int i = 0;
+    engine::Ref<GM_Test> owner(gm);
+    for (const auto& [name, pick] : sounds) {
+        Vec2 pos{12 + float(i % kColumns) * (kW + 6), -(top + 30 + float(i / kColumns) * (kH + 6))};
+        // The bank is synthesised on the first press, not when the scene loads.
+        PlainButton(panel, "Sound " + name, TopLeft(), pos, {kW, kH}, name, [owner, pick = pick] {
+            if (owner) owner->Play(pick(content::Sounds()));
+        });
+        ++i;
+    }
+    for (const char* key : {"MENU", "GAME"}) {
+        Vec2 pos{12 + float(i % kColumns) * (kW + 6), -(top + 30 + float(i / kColumns) * (kH + 6))};
+        std::string k = key;
+        PlainButton(panel, std::string("Music ") + key, TopLeft(), pos, {kW, kH}, "music " + k,
+                    [owner, k] {
+                        if (owner) owner->ToggleMusic(k);
+                    },
+                    Color::Hex(0x7a4bb0));
+        ++i;
+    }
+}
+
+void BuildTextField(engine::Object* panel, float top) {
+    engine::Image* bg = ui::Image(panel, "Text Field", TopStretch(), {0, -top}, {-24, 40}, "", Color(1, 1, 1, 0.92f));
+    bg->raycastTarget = true;
+    auto* field = bg->gameObject().AddComponent<engine::InputField>();
+    field->characterLimit = 40;
+    engine::Label* text = ui::Label(&bg->gameObject(), "Text", ui::Stretch(), {}, {-20, 0}, 20,
+                                    engine::TextAnchor::MiddleLeft, Color::Hex(0x1d2733));
+    text->wrap = false;
+    text->bold = false;
+    engine::Label* hint = ui::Label(&bg->gameObject(), "Placeholder", ui::Stretch(), {}, {-20, 0}, 20,
+                                    engine::TextAnchor::MiddleLeft, Color(0.2f, 0.25f, 0.3f, 0.5f));
+    hint->text = "Type here (IME works too)";
+    hint->wrap = false;
+    hint->bold = false;
+    field->textLabel = text;
+    field->placeholder = hint;
+    engine::Label* echo = Line(panel, "Typed", top + 42, 24, 15, "", engine::TextAnchor::MiddleLeft,
+                               Color::Hex(0xdfe8f0));
+    engine::Ref<engine::Label> echoRef(echo);
+    field->onEndEdit = [echoRef](const std::string& s) {
+        if (echoRef) echoRef->text = "Entered: " + s;
+    };
+}
+
+void BuildTestScene(engine::Engine& e) {
+    engine::Object* camObj = e.CreateObject("MainCamera");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    cam->orthographicSize = 5;
+    cam->backgroundColor = Color::Hex(0x233447);
+    camObj->setPosition({0, 0, -10});
+
+    engine::Object* gmObj = e.CreateObject("_GM");
+    auto* gm = gmObj->AddComponent<GM_Test>();
+    gm->camera = cam;
+    gm->sfx = gmObj->AddComponent<engine::AudioSource>();
+    engine::Object* musicObj = e.CreateObject("Music", gmObj);
+    gm->music = musicObj->AddComponent<engine::AudioSource>();
+
+    engine::Object* canvasObj = ui::Canvas(e, "Canvas", cam, 0);
+    gm->canvas = canvasObj->GetComponent<engine::Canvas>();
+    float layoutW = 720.f * float(std::max(1, e.renderer().width())) / float(std::max(1, e.renderer().height()));
+
+    engine::Object* left = ui::Rect(canvasObj, "Left", {{0, 0}, {0.5f, 1}, {0, 0.5f}}, {}, {});
+    left->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.3f);
+    engine::Object* right = ui::Rect(canvasObj, "Right", {{0.5f, 0}, {1, 1}, {1, 0.5f}}, {}, {});
+
+    BuildGallery(left, 8, 530, layoutW * 0.5f);
+    BuildFacts(e, left, 560);
+
+    Line(right, "Creatures Title", 8, 28, 20, "Creatures: tap one to change its state");
+    BuildCreatures(e, gm, canvasObj, cam);
+    gm->status = Line(right, "Animation Status", 190, 24, 15, "", engine::TextAnchor::MiddleLeft,
+                      Color::Hex(0xffe08a));
+
+    Line(right, "Languages Title", 222, 26, 18, "Languages");
+    float y = 248;
+    for (const std::string& s : TestSampleLines()) {
+        engine::Label* l = Line(right, "Sample", y, kRowHeight, 22, s);
+        ui::AddShadow(l, 2);
+        y += kRowHeight;
+    }
+    BuildSounds(right, gm, 402);
+    BuildTextField(right, 560);
+
+    engine::Ref<GM_Test> owner(gm);
+    PlainButton(right, "Back", {{1, 0}, {1, 0}, {1, 0}}, {-12, 10}, {150, 44}, "Back",
+                [owner] {
+                    if (owner) owner->Back();
+                },
+                Color::Hex(0xb5452f));
+}
+
+}  // namespace
+
+const std::vector<std::string>& TestSampleLines() {
+    static const std::vector<std::string> lines{
+        "English: Shoot the birds, then tap to continue!",
+        "Polski: Zażółć gęślą jaźń",
+        "Deutsch: Größe Übung, schöne Grüße",
+        "日本語: ゲームする・スコア",
+        "中文: 开始游戏，最高分",
+    };
+    return lines;
+}
+
+void RegisterTestScene(engine::Engine& e) { e.RegisterScene("Test", BuildTestScene); }

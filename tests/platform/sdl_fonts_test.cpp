@@ -1,0 +1,82 @@
+// The font chain: every text the game can show has glyphs, and wrapping keeps
+// lines inside their box.
+#include <gtest/gtest.h>
+
+#include "localization/Translations.h"
+#include "platform/sdl/sdl_fonts.h"
+#include "scenes/TestScene.h"
+
+namespace {
+
+class FontChainTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { chain_ = new sdl::FontChain(); }
+    static void TearDownTestSuite() {
+        delete chain_;
+        chain_ = nullptr;
+    }
+    static sdl::FontChain* chain_;
+};
+sdl::FontChain* FontChainTest::chain_ = nullptr;
+
+std::string Missing(sdl::FontChain& chain, const std::string& text) {
+    std::string out;
+    for (char32_t cp : sdl::DecodeUtf8(text))
+        if (!chain.Covers(cp)) out += sdl::EncodeUtf8(std::u32string(1, cp)) + " ";
+    return out;
+}
+
+TEST_F(FontChainTest, CoversEveryTranslatedTextAndTheSampleLines) {
+    ASSERT_FALSE(chain_->empty());
+    for (const auto& [key, t] : Translations::Rows()) {
+        for (const std::string* text : {&t.EN, &t.PL, &t.ZH, &t.JA, &t.DE})
+            EXPECT_EQ(Missing(*chain_, *text), "") << key << ": " << *text;
+    }
+    for (const std::string& line : TestSampleLines()) EXPECT_EQ(Missing(*chain_, line), "") << line;
+}
+
+TEST_F(FontChainTest, Utf8RoundTripsAndSurvivesBrokenBytes) {
+    const std::string text = "Zażółć 开始 ゲーム \xF0\x9F\x90\xA6";
+    EXPECT_EQ(sdl::EncodeUtf8(sdl::DecodeUtf8(text)), text);
+    std::u32string broken = sdl::DecodeUtf8("a\xC3");
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_EQ(broken[1], U'\xFFFD');
+}
+
+struct WrapCase {
+    const char* name;
+    std::string text;
+};
+
+TEST_F(FontChainTest, WrappedTextStaysInsideTheWidthAndGrowsDown) {
+    const WrapCase cases[] = {
+        {"latin words", "The quick brown fox jumps over the lazy dog again and again"},
+        {"cjk without spaces", "开始游戏开始游戏开始游戏开始游戏开始游戏开始游戏"},
+        {"one long word", "Zażółćgęśląjaźńzażółćgęśląjaźńzażółćgęśląjaźń"},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* one = chain_->Render(c.text, 24, true, 0, sdl::TextAlign::Left);
+        SDL_Surface* wrapped = chain_->Render(c.text, 24, true, 150, sdl::TextAlign::Center);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(wrapped, nullptr);
+        EXPECT_GT(one->w, 150);
+        EXPECT_LE(wrapped->w, 150);
+        EXPECT_GE(wrapped->h, 3 * one->h);
+        SDL_FreeSurface(one);
+        SDL_FreeSurface(wrapped);
+    }
+}
+
+TEST_F(FontChainTest, LineBreaksMakeLinesAndEmptyTextMakesNothing) {
+    SDL_Surface* one = chain_->Render("Graj", 20, false, 0, sdl::TextAlign::Left);
+    SDL_Surface* two = chain_->Render("Graj\nSpiel", 20, false, 0, sdl::TextAlign::Left);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->h, 2 * one->h);
+    SDL_FreeSurface(one);
+    SDL_FreeSurface(two);
+    EXPECT_EQ(chain_->Render("", 20, false, 0, sdl::TextAlign::Left), nullptr);
+}
+
+}  // namespace

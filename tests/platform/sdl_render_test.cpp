@@ -1,0 +1,324 @@
+// The SDL renderer drawing into a software surface: no display needed.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "engine/engine.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/sdl_renderer.h"
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+// Left half red, right half blue: orientation, flips and uv all show in it.
+const std::string kHalves =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+    R"(<rect x="0" y="0" width="32" height="64" fill="#ff0000"/>)"
+    R"(<rect x="32" y="0" width="32" height="64" fill="#0000ff"/></svg>)";
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Guiding : public engine::Behaviour<Guiding> {
+public:
+    engine::GuiLabel label;
+    void OnGUI() override { engine().gui().Label(label.screenRect, label.text, label.style); }
+};
+
+class SdlRenderTest : public ::testing::Test {
+protected:
+    void Open(int w, int h) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface_, nullptr);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(r, nullptr);
+        sdl::RendererOptions o;
+        o.artPixelsPerUnit = 64;
+        o.art = [this](const std::string& id) -> const std::string* {
+            auto it = art_.find(id);
+            return it == art_.end() ? nullptr : &it->second;
+        };
+        engine::Platform p = headless::MakePlatform(&h_);
+        auto renderer = std::make_unique<sdl::Renderer>(r, o);
+        renderer_ = renderer.get();
+        p.renderer = std::move(renderer);
+        engine_ = std::make_unique<engine::Engine>(std::move(p));
+        engine::Object* camObj = engine_->CreateObject("MainCamera");
+        camera_ = camObj->AddComponent<engine::Camera>();
+        camera_->backgroundColor = Color::Black();
+    }
+    void TearDown() override {
+        engine_.reset();
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+
+    // A sprite of the two-colour art, one unit square, pivot in the middle.
+    engine::SpriteRenderer* Halves(Vec3 at, float size = 1) {
+        sprite_.texture = "halves";
+        sprite_.size = {size, size};
+        engine::Object* o = engine_->CreateObject("sprite");
+        o->setPosition(at);
+        auto* sr = o->AddComponent<engine::SpriteRenderer>();
+        sr->sprite = &sprite_;
+        return sr;
+    }
+
+    // Screen pixels as the engine counts them: origin lower-left.
+    Rgb At(Vec2 screen) const {
+        int x = int(screen.x), y = surface_->h - 1 - int(screen.y);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < surface_->w && y < surface_->h) << x << "," << y;
+        x = std::clamp(x, 0, surface_->w - 1);
+        y = std::clamp(y, 0, surface_->h - 1);
+        Uint32 px = static_cast<Uint32*>(surface_->pixels)[y * (surface_->pitch / 4) + x];
+        Uint8 r, g, b;
+        SDL_GetRGB(px, surface_->format, &r, &g, &b);
+        return {r, g, b};
+    }
+    Rgb AtWorld(Vec3 w) const { return At(camera_->WorldToScreenPoint(w)); }
+
+    engine::Object* CanvasRoot() {
+        engine::Object* o = engine_->CreateObject("Canvas");
+        o->AddComponent<engine::RectTransform>();
+        auto* c = o->AddComponent<engine::Canvas>();
+        c->camera = camera_;
+        c->match = 1;
+        return o;
+    }
+    engine::Object* UiRect(engine::Object* parent, Vec2 pos, Vec2 size) {
+        engine::Object* o = engine_->CreateObject("rect", parent);
+        auto* rt = o->AddComponent<engine::RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return o;
+    }
+    // The screen point of a layout position on a 720-high canvas centred on the camera.
+    Vec2 LayoutToScreen(Vec2 p) const {
+        float k = float(surface_->h) / 720.f;
+        return {surface_->w * 0.5f + p.x * k, surface_->h * 0.5f + p.y * k};
+    }
+
+    std::map<std::string, std::string> art_{{"halves", kHalves}};
+    engine::Sprite sprite_;
+    SDL_Surface* surface_ = nullptr;
+    sdl::Renderer* renderer_ = nullptr;
+    headless::Handles h_{};
+    std::unique_ptr<engine::Engine> engine_;
+    engine::Camera* camera_ = nullptr;
+};
+
+bool IsRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
+bool IsBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
+bool IsBlack(Rgb c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+
+// ---- the camera --------------------------------------------------------------------
+
+struct ViewCase {
+    int w, h;
+    float ortho;
+    Vec3 camera;
+};
+
+TEST_F(SdlRenderTest, SpritesLandWhereTheCameraSaysAtEveryWindowAndCameraSize) {
+    const ViewCase cases[] = {
+        {1280, 720, 5, {0, 0, -10}},
+        {800, 600, 3, {2, -1, -10}},
+        {1920, 1080, 7.5f, {-4, 3, -10}},
+        {480, 800, 5, {0.5f, 0.25f, -10}},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " ortho " + std::to_string(c.ortho));
+        TearDown();
+        Open(c.w, c.h);
+        camera_->orthographicSize = c.ortho;
+        camera_->gameObject().setPosition(c.camera);
+        Vec3 spot = c.camera + Vec3{1.2f, -0.8f, 10};
+        Halves(spot, 1);
+        engine_->Step(1.f / 60);
+
+        // Both conversions agree with each other and with the drawn picture.
+        Vec2 s = camera_->WorldToScreenPoint(spot);
+        Vec3 back = camera_->ScreenToWorldPoint(s);
+        EXPECT_NEAR(back.x, spot.x, 1e-3f);
+        EXPECT_NEAR(back.y, spot.y, 1e-3f);
+        float ppu = float(c.h) / (2 * c.ortho);
+        EXPECT_NEAR(s.x, c.w * 0.5f + 1.2f * ppu, 1e-2f);
+        EXPECT_NEAR(s.y, c.h * 0.5f - 0.8f * ppu, 1e-2f);
+
+        EXPECT_TRUE(IsRed(AtWorld(spot + Vec3{-0.25f, 0, 0})));
+        EXPECT_TRUE(IsBlue(AtWorld(spot + Vec3{0.25f, 0, 0})));
+        EXPECT_TRUE(IsBlack(AtWorld(spot + Vec3{-0.7f, 0, 0})));
+        EXPECT_TRUE(IsBlack(AtWorld(spot + Vec3{0, 0.7f, 0})));
+        // The renderer's own mapping is the camera's, with y turned down.
+        sdl::View v = sdl::View::Of(engine_->drawList(), c.w, c.h);
+        SDL_FPoint p = v.ToPixel(spot.x, spot.y);
+        EXPECT_NEAR(p.x, s.x, 1e-2f);
+        EXPECT_NEAR(p.y, c.h - s.y, 1e-2f);
+    }
+}
+
+TEST_F(SdlRenderTest, RotationFlipAndUvRegionFollowTheSprite) {
+    Open(320, 180);
+    // Rotated a quarter turn anticlockwise: the red left half ends up below.
+    auto* turned = Halves({-3, 0, 0}, 2);
+    turned->gameObject().setRotation(90);
+    engine::Sprite flippedSprite = sprite_;
+    engine::Object* f = engine_->CreateObject("flipped");
+    f->setPosition({0, 0, 0});
+    auto* fr = f->AddComponent<engine::SpriteRenderer>();
+    fr->sprite = &flippedSprite;
+    flippedSprite.size = {2, 2};
+    fr->flipX = true;
+    // Only the right half of the texture: all blue.
+    engine::Sprite rightHalf = sprite_;
+    rightHalf.uv = {0.5f, 0, 0.5f, 1};
+    rightHalf.size = {2, 2};
+    engine::Object* u = engine_->CreateObject("uv");
+    u->setPosition({3, 0, 0});
+    u->AddComponent<engine::SpriteRenderer>()->sprite = &rightHalf;
+    engine_->Step(1.f / 60);
+
+    EXPECT_TRUE(IsRed(AtWorld({-3, -0.5f, 0})));
+    EXPECT_TRUE(IsBlue(AtWorld({-3, 0.5f, 0})));
+    EXPECT_TRUE(IsBlue(AtWorld({-0.5f, 0, 0})));
+    EXPECT_TRUE(IsRed(AtWorld({0.5f, 0, 0})));
+    EXPECT_TRUE(IsBlue(AtWorld({2.5f, 0, 0})));
+    EXPECT_TRUE(IsBlue(AtWorld({3.5f, 0, 0})));
+}
+
+TEST_F(SdlRenderTest, TintAlphaIsClampedAndBlends) {
+    Open(320, 180);
+    auto* half = Halves({-2, 0, 0}, 2);
+    half->color = {1, 1, 1, 0.5f};
+    auto* over = Halves({2, 0, 0}, 2);
+    over->color = {1, 1, 1, 3.f};  // past 1 must not wrap round to faint
+    engine_->Step(1.f / 60);
+    Rgb a = AtWorld({-2.5f, 0, 0});
+    EXPECT_NEAR(a.r, 128, 8);
+    EXPECT_TRUE(IsRed(AtWorld({1.5f, 0, 0})));
+}
+
+TEST_F(SdlRenderTest, MissingArtLogsOnceAndDrawsNothing) {
+    Open(320, 180);
+    engine::LogCapture log;
+    engine::Object* o = engine_->CreateObject("ghost");
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    engine::Sprite ghost;
+    ghost.texture = "nowhere";
+    ghost.size = {3, 3};
+    sr->sprite = &ghost;
+    engine_->Step(1.f / 60);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(log.CountContaining("nowhere"), 1);
+    EXPECT_TRUE(IsBlack(AtWorld({0, 0, 0})));
+}
+
+// ---- the interface -----------------------------------------------------------------
+
+TEST_F(SdlRenderTest, PlainAndFilledImagesCoverTheirShare) {
+    Open(640, 360);  // half the canvas's layout size: one layout unit is half a pixel
+    engine::Object* canvas = CanvasRoot();
+    auto* plain = UiRect(canvas, {-400, 200}, {100, 100})->AddComponent<engine::Image>();
+    plain->color = Color::Green();
+    auto* bar = UiRect(canvas, {0, 200}, {200, 100})->AddComponent<engine::Image>();
+    bar->color = Color::Green();
+    bar->type = engine::Image::Type::Filled;
+    bar->fillAmount = 0.5f;
+    auto* dial = UiRect(canvas, {0, -150}, {200, 200})->AddComponent<engine::Image>();
+    dial->color = Color::Green();
+    dial->type = engine::Image::Type::Filled;
+    dial->fillMethod = engine::Image::FillMethod::Radial360;
+    dial->fillAmount = 0.25f;
+    engine_->Step(1.f / 60);
+
+    auto green = [](Rgb c) { return c.g > 200 && c.r < 40; };
+    EXPECT_TRUE(green(At(LayoutToScreen({-400, 200}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({-340, 200}))));
+    // Horizontal: from the left edge to the middle.
+    EXPECT_TRUE(green(At(LayoutToScreen({-60, 200}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({60, 200}))));
+    // Radial: clockwise from the bottom, so a quarter is the lower-left quadrant.
+    EXPECT_TRUE(green(At(LayoutToScreen({-50, -200}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({50, -200}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({-50, -100}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({50, -100}))));
+}
+
+TEST_F(SdlRenderTest, ScrollViewClipsItsContent) {
+    Open(640, 360);
+    engine::Object* canvas = CanvasRoot();
+    engine::Object* view = UiRect(canvas, {0, 0}, {200, 200});
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    engine::Object* content = UiRect(view, {0, 0}, {600, 600});
+    scroll->content = content->GetComponent<engine::RectTransform>();
+    content->AddComponent<engine::Image>()->color = Color::Green();
+    engine_->Step(1.f / 60);
+    EXPECT_GT(At(LayoutToScreen({0, 0})).g, 200);
+    EXPECT_GT(At(LayoutToScreen({90, 90})).g, 200);
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({130, 0}))));
+    EXPECT_TRUE(IsBlack(At(LayoutToScreen({0, -130}))));
+}
+
+TEST_F(SdlRenderTest, LabelsAndGuiLabelsDrawTextInsideTheirRects) {
+    Open(640, 360);
+    engine::Object* canvas = CanvasRoot();
+    engine::Object* box = UiRect(canvas, {-200, 0}, {400, 120});
+    auto* label = box->AddComponent<engine::Label>();
+    label->text = "Zażółć 开始";
+    label->fontSize = 60;
+    label->alignment = engine::TextAnchor::MiddleLeft;
+    auto* gui = engine_->CreateObject("gui")->AddComponent<Guiding>();
+    gui->label.screenRect = {400, 20, 200, 40};  // from the top-left
+    gui->label.text = "60.0 fps";
+    gui->label.style.background = Color::Red();
+    engine_->Step(1.f / 60);
+    engine_->Step(1.f / 60);  // the GUI component starts in the first frame
+
+    int lit = 0, outside = 0;
+    for (int y = 0; y < surface_->h; y += 2)
+        for (int x = 0; x < 400; x += 2) {
+            Rgb c = At({float(x), float(y)});
+            bool inBox = x >= 118 && x < 322 && y >= 148 && y <= 212;
+            if (c.r > 128 && c.g > 128) (inBox ? lit : outside)++;
+        }
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(outside, 0);
+    // Background behind the immediate-mode label, in top-left pixel coordinates.
+    Rgb corner = At({402, float(surface_->h - 22)});
+    EXPECT_GT(corner.r, 200);
+    EXPECT_LT(corner.g, 60);
+}
+
+TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
+    Open(320, 180);
+    Halves({0, 0, 0}, 4);
+    auto dir = std::filesystem::temp_directory_path() / ("sdl_capture_" + std::to_string(::getpid()));
+    std::string path = (dir / "shot.png").string();
+    renderer_->CaptureNext(path);
+    engine_->Step(1.f / 60);
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->w, 320);
+    EXPECT_EQ(rgb->h, 180);
+    auto px = [&](int x, int y) {
+        Uint8 r, g, b;
+        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g, &b);
+        return Rgb{r, g, b};
+    };
+    EXPECT_TRUE(IsRed(px(140, 90)));
+    EXPECT_TRUE(IsBlue(px(180, 90)));
+    EXPECT_TRUE(IsBlack(px(5, 5)));
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(png);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

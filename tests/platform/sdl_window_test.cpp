@@ -1,0 +1,98 @@
+// The window's event pump (on SDL's offscreen video driver) and the real
+// binary under a virtual X server.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "engine/engine.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+std::vector<bool>* g_pauses = nullptr;
+
+class PauseProbe : public engine::Behaviour<PauseProbe> {
+public:
+    void OnApplicationPause(bool paused) override {
+        if (g_pauses) g_pauses->push_back(paused);
+    }
+};
+
+void PushWindowEvent(SDL_Window* w, Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(w);
+    SDL_PushEvent(&e);
+}
+
+TEST(SdlWindowTest, FocusBecomesThePauseAndClosingEndsTheLoop) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    std::unique_ptr<sdl::Window> window = sdl::Window::Open({});
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!window) GTEST_SKIP() << "no offscreen video driver";
+    std::unique_ptr<sdl::Renderer> renderer = window->CreateRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_GT(renderer->width(), 0);
+    {
+        sdl::Input input;
+        engine::Engine e(headless::MakePlatform());
+        std::vector<bool> pauses;
+        g_pauses = &pauses;
+        e.CreateObject("probe")->AddComponent<PauseProbe>();
+        e.Step(1.f / 60);
+
+        PushWindowEvent(window->sdl(), SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(window->sdl(), SDL_WINDOWEVENT_MINIMIZED);  // still one pause
+        EXPECT_TRUE(window->Pump(e, input, *renderer));
+        PushWindowEvent(window->sdl(), SDL_WINDOWEVENT_FOCUS_GAINED);
+        EXPECT_TRUE(window->Pump(e, input, *renderer));
+        EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+        PushWindowEvent(window->sdl(), SDL_WINDOWEVENT_CLOSE);
+        EXPECT_FALSE(window->Pump(e, input, *renderer));
+        g_pauses = nullptr;
+    }
+    renderer.reset();
+    window.reset();
+}
+
+bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+
+TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    auto dir = std::filesystem::temp_directory_path() / ("skarnel_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string shot = (dir / "shot.png").string();
+    std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(SKARNEL_BINARY) +
+                      "' --scene Test --data-dir '" + dir.string() + "' --frames 120 --screenshot '" + shot +
+                      "' > '" + (dir / "log.txt").string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(rc, 0) << cmd;
+    ASSERT_TRUE(std::filesystem::exists(shot)) << "see " << (dir / "log.txt");
+
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->w, 1280);
+    EXPECT_EQ(rgb->h, 720);
+    std::set<Uint32> colours;
+    for (int y = 0; y < rgb->h; y += 7)
+        for (int x = 0; x < rgb->w; x += 7) colours.insert(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x]);
+    // Sprites, text and buttons: far more than a cleared screen's one colour.
+    EXPECT_GT(colours.size(), 50u);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(png);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
