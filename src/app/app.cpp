@@ -1,10 +1,184 @@
 #include "app/app.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "app/desktop.h"
+#include "app/options.h"
+#include "content/art.h"
+#include "content/scenes.h"
+#include "engine/engine.h"
+#include "gameplay/AutoPlayer.h"
+#include "gameplay/BirdsManager.h"
+#include "gameplay/GM_Game.h"
+#include "gameplay/ShotsManager.h"
+#include "platform/desktop/desktop.h"
+#include "platform/headless/headless.h"
+#include "scores/GamePrefs.h"
 
 namespace app {
-int Run(int, char**) {
-    std::puts("skarnel: not wired yet");
+namespace {
+
+constexpr float kFixedStep = 1.f / 60.f;
+// A headless play that has not ended after this much simulated time is stuck.
+constexpr long long kHeadlessFrameCap = 60LL * 60 * 60 * 3;
+
+GM_Game* FindGame(engine::Engine& e) {
+    engine::Object* o = e.Find("_GM");
+    return o ? o->GetComponent<GM_Game>() : nullptr;
+}
+
+std::string Fixed(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
+    GM_Game* gm = FindGame(e);
+    BirdsManager* bm = gm ? gm->bm.get() : nullptr;
+    ShotsManager* sh = bm ? bm->shotsManager.get() : nullptr;
+    std::string s = "{";
+    s += "\"mode\":" + Quote(NameOf(GamePrefs::GetGameMode()));
+    s += ",\"difficulty\":" + Quote(NameOf(GamePrefs::GetDiffcult()));
+    s += ",\"seed\":" + std::to_string(seed);
+    s += ",\"wave\":" + std::to_string(bm ? bm->wave : 0);
+    s += ",\"score\":" + std::to_string(bm ? bm->score : 0);
+    s += ",\"allKilledBirds\":" + std::to_string(bm ? bm->allKilledBirds : 0);
+    s += ",\"allBirds\":" + std::to_string(bm ? bm->allBirds : 0);
+    s += ",\"allShots\":" + std::to_string(sh ? sh->allShots : 0);
+    s += ",\"bonus2\":" + std::to_string(bm ? bm->bonus2 : 0);
+    s += ",\"bonus3\":" + std::to_string(bm ? bm->bonus3 : 0);
+    s += ",\"bonusM\":" + std::to_string(bm ? bm->bonusM : 0);
+    s += ",\"timer\":" + Fixed(bm ? bm->timer : 0);
+    s += ",\"timer2\":" + Fixed(bm ? bm->timer2 : 0);
+    s += ",\"playTime\":" + Fixed(gm ? gm->playTime() : 0);
+    s += ",\"frames\":" + std::to_string(e.time().frameCount);
+    s += ",\"wallSeconds\":" + Fixed(wallSeconds);
+    s += "}";
+    return s;
+}
+
+bool ApplySettings(const Options& o) {
+    if (!o.mode.empty()) {
+        auto m = ParseGameMode(o.mode);
+        if (!m) {
+            std::fprintf(stderr, "skarnel: unknown game mode %s\n%s", o.mode.c_str(), Usage().c_str());
+            return false;
+        }
+        GamePrefs::SetGameMode(*m);
+    }
+    if (!o.difficulty.empty()) {
+        auto d = ParseDifficultMode(o.difficulty);
+        if (!d) {
+            std::fprintf(stderr, "skarnel: unknown difficulty %s\n%s", o.difficulty.c_str(), Usage().c_str());
+            return false;
+        }
+        GamePrefs::SetDiffcult(*d);
+    }
+    return true;
+}
+
+void AddAutoPlayer(engine::Engine& e, const Options& o) {
+    engine::Object* obj = e.CreateObject("AutoPlayer");
+    auto* ap = obj->AddComponent<AutoPlayer>();
+    ap->accuracy = o.accuracy;
+    ap->maxWaves = o.maxWaves;
+    e.DontDestroyOnLoad(obj);
+}
+
+engine::Platform HeadlessPlatform(const Options& o) {
+    engine::Platform p = headless::MakePlatform();
+    if (!o.dataDir.empty()) {
+        // A data folder makes the headless run keep its settings and score book.
+        std::error_code ec;
+        std::filesystem::create_directories(o.dataDir, ec);
+        p.files = std::make_unique<desktop::DiskFiles>(o.dataDir);
+        p.prefs = std::make_unique<desktop::FilePrefs>(o.dataDir);
+    }
+    return p;
+}
+
+int RunHeadless(engine::Engine& e, uint64_t seed) {
+    auto start = std::chrono::steady_clock::now();
+    while (e.time().frameCount < kHeadlessFrameCap) {
+        e.Step(kFixedStep);
+        GM_Game* gm = FindGame(e);
+        if (gm && gm->isGameEnd) break;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    GM_Game* gm = FindGame(e);
+    std::printf("%s\n", PlayReport(e, seed, wall).c_str());
+    std::fflush(stdout);
+    if (!gm || !gm->isGameEnd) {
+        std::fprintf(stderr, "skarnel: the play did not end within %lld frames\n", kHeadlessFrameCap);
+        return 2;
+    }
     return 0;
 }
+
+int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
+    double last = loop.Seconds();
+    while (!e.quitRequested()) {
+        if (!loop.PumpEvents(e)) break;
+        double now = loop.Seconds();
+        // A long stall (a dragged window, a debugger) must not turn into one huge step.
+        float dt = float(std::clamp(now - last, 0.0, 0.1));
+        last = now;
+        bool lastFrame = o.frames > 0 && e.time().frameCount + 1 >= o.frames;
+        if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(o.screenshot);
+        e.Step(dt);
+        if (lastFrame) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+    std::string error;
+    auto parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "skarnel: %s\n%s", error.c_str(), Usage().c_str());
+        return 64;
+    }
+    const Options& o = *parsed;
+    if (o.help) {
+        std::printf("%s", Usage().c_str());
+        return 0;
+    }
+    engine::Log::Quiet(o.headless);
+
+    engine::Platform platform;
+    std::unique_ptr<DesktopLoop> loop;
+    if (o.headless) {
+        platform = HeadlessPlatform(o);
+    } else {
+        DesktopOptions d;
+        d.dataDir = o.dataDir;
+        d.width = o.width;
+        d.height = o.height;
+        d.fullscreen = o.fullscreen;
+        if (!MakeDesktopPlatform(d, platform, loop)) {
+            std::fprintf(stderr, "skarnel: no window could be opened; try --headless\n");
+            return 1;
+        }
+    }
+
+    engine::Engine e(std::move(platform));
+    uint64_t seed = o.seed ? *o.seed : std::random_device{}();
+    e.random().Seed(seed);
+    content::RegisterArt();
+    content::RegisterScenes(e);
+    if (!ApplySettings(o)) return 64;
+    if (o.autoplay) AddAutoPlayer(e, o);
+    if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
+
+    return o.headless ? RunHeadless(e, seed) : RunWindowed(e, *loop, o);
+}
+
 }  // namespace app

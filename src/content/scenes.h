@@ -7,4 +7,5 @@ class Engine;
 namespace content {
 void RegisterScenes(engine::Engine& engine);
 void BuildGameScene(engine::Engine& engine);
+void BuildMenuScene(engine::Engine& engine);
 }  // namespace content
