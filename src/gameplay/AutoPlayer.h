@@ -14,7 +14,7 @@ public:
     int maxWaves = 0;             // stop shooting after this wave (0: never stop)
     float minReaction = 0.30f;    // seconds from one shot to the next
     float maxReaction = 0.75f;
-    float summaryPause = 1.5f;    // seconds to read the end-of-wave summary
+    float summaryPause = 3.0f;    // seconds to read the end-of-wave summary
 
     void Update() override;
     int tapsFired() const { return taps; }

@@ -1,0 +1,170 @@
+#include "gameplay/GM_Game.h"
+
+#include <cmath>
+
+#include "ads/AdMobManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundsManager.h"
+#include "displays/EndWaveHUD.h"
+#include "displays/GameHUD.h"
+#include "displays/GameOverHUD.h"
+#include "effects/Cloud.h"
+#include "effects/HudPanel.h"
+#include "gameplay/BirdsManager.h"
+#include "gameplay/ShotsManager.h"
+#include "scenes/LoadingScene.h"
+#include "scores/GamePrefs.h"
+#include "scores/ScoresManager.h"
+
+namespace {
+HudPanel* PanelOf(const engine::Object* o) { return o ? o->GetComponent<HudPanel>() : nullptr; }
+template <class T>
+HudPanel* PanelOf(const engine::Ref<T>& r) {
+    return r ? PanelOf(&r->gameObject()) : nullptr;
+}
+void Show(HudPanel* p) {
+    if (p) p->Show();
+}
+void Hide(HudPanel* p) {
+    if (p) p->Hide();
+}
+}  // namespace
+
+void GM_Game::DeclareMessages(engine::MessageTable<GM_Game>& m) { m.Accept("PlaySudLock", &GM_Game::PlaySudLock); }
+
+void GM_Game::Awake() {
+    // Birds and ducks take their flight area from the camera, so a bigger
+    // setting shows more landscape and widens where they fly.
+    if (!camera) return;
+    switch (GamePrefs::GetScreenSize()) {
+        case ScreenSize::BIG:
+            camera->orthographicSize = 7;
+            camera->gameObject().Translate({0, 2, 0});
+            break;
+        case ScreenSize::MEDIUM:
+            camera->orthographicSize = 6;
+            camera->gameObject().Translate({0, 1, 0});
+            break;
+        default:
+            break;
+    }
+}
+
+void GM_Game::Start() {
+    canPlaySound = GamePrefs::CanPlaySounds();
+    if (engine::Object* o = engine().Find("MusicManager")) musicManager = o->GetComponent<MusicManager>();
+    if (musicManager)
+        musicManager->Play("GAME", 1.0f);
+    else
+        engine::Log::Error("GM_Game: no MusicManager in the scene; the play runs without music");
+    if (AdMobManager* ads = AdMobManager::Instance()) ads->TryLoadInterstitialAd(1.0f);
+}
+
+void GM_Game::Update() {
+    if (!isPause && !isGameEnd) timer += deltaTime();
+    if (!isGameEnd && engine().inputState().backDown) SetPause(!isPause);
+}
+
+void GM_Game::OnApplicationPause(bool pauseStatus) {
+    if (pauseStatus && !isGameEnd) SetPause(true);
+}
+
+void GM_Game::StartGame() { bm->Reset(); }
+
+void GM_Game::SetPause(bool p) {
+    isPause = p;
+    if (p) {
+        Hide(PanelOf(gameHud));
+        Show(PanelOf(pauseHud.get()));
+    } else {
+        Show(PanelOf(gameHud));
+        Hide(PanelOf(pauseHud.get()));
+    }
+    bm->SetPause(p);
+    for (auto& c : clouds)
+        if (c) c->SetPasue(p);
+}
+
+void GM_Game::EndWave() {
+    Show(PanelOf(endWaveHUD));
+    Hide(PanelOf(gameHud));
+    bm->shotsManager->SetCanShot(false);
+    endWaveHUD->Refresh();
+}
+
+void GM_Game::NextWave() {
+    Hide(PanelOf(endWaveHUD));
+    Show(PanelOf(gameHud));
+    bm->shotsManager->SetCanShot(true);
+    bm->NextWave();
+}
+
+void GM_Game::SetGameOver() {
+    GamePrefs::AddGameTime(timer);
+    Show(PanelOf(gameOverHUD));
+    Hide(PanelOf(gameHud));
+    isGameEnd = true;
+    bm->shotsManager->SetPause(true);
+    gameOverHUD->Refresh();
+    bm->shotsManager->SetCanShot(false);
+    if (musicManager) musicManager->Play("MENU", 0.5f);
+
+    // The timed modes count down in timer; the elapsed time is in timer2.
+    GameMode mode = GamePrefs::GetGameMode();
+    bool countsDown = mode == GameMode::TIME_FOR_BIRDS || mode == GameMode::PASSING_TIME;
+    double time = countsDown ? bm->timer2 : bm->timer;
+    scoresManager->AddScore(bm->score, time, bm->wave, mode, GamePrefs::GetDiffcult());
+}
+
+void GM_Game::BackToMenu() {
+    if (AdMobManager* ads = AdMobManager::Instance()) ads->ShowInterstitialAd();
+    loadingScene->LoadScene("Menu");
+}
+
+void GM_Game::PlayAgain() {
+    if (AdMobManager* ads = AdMobManager::Instance()) ads->ShowInterstitialAd();
+    loadingScene->LoadScene("Game");
+}
+
+void GM_Game::PlaySudLock() {
+    if (!canPlaySound || !sudLock) return;
+    sudLock->setPitch(random().Range(0.8f, 1.f));
+    sudLock->Play();
+}
+
+std::string GM_Game::GetTimteFormat(float t) {
+    if (t <= 0) t = 0;
+    int minutes = static_cast<int>(t / 60.f);
+    int seconds = static_cast<int>(std::fmod(t, 60.f));
+    int hundredths = static_cast<int>(std::fmod(t * 100.f, 100.f));
+    std::string s = std::to_string(minutes);
+    s += seconds < 10 ? ":0" : ":";
+    s += std::to_string(seconds);
+    s += hundredths < 10 ? ":0" : ":";
+    s += std::to_string(hundredths);
+    return s;
+}
+
+void GM_Game::Share() {
+    if (!shareIsProcessing) StartCoroutine(ShareScreenshot());
+}
+
+engine::Routine GM_Game::ShareScreenshot() {
+    shareIsProcessing = true;
+    // The pause panel must not be in the picture.
+    if (pauseHud) pauseHud->SetActive(false);
+    co_await engine::EndOfFrame{};
+
+    engine::Engine& e = engine();
+    std::string fileName = "SKN-" + e.clock().Now().Format("yyyy-MM-dd-HHmmss") + ".png";
+    e.app().CaptureScreenshot(fileName);
+    std::string fullPath = e.files().Join(e.files().DataPath(), fileName);
+    if (!e.app().IsEditor()) {
+        engine::IShare* share = e.platform().share.get();
+        if (!share || !share->Share({fullPath, "Skarnel", "image/jpeg"}))
+            engine::Log::Error("Share: the system did not take " + fullPath);
+    }
+    // Whatever the system did with the file, sharing has to stay possible.
+    if (pauseHud) pauseHud->SetActive(true);
+    shareIsProcessing = false;
+}

@@ -1,0 +1,303 @@
+#include "gameplay/GM_Game.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/AdMobManager.h"
+#include "support/play_fixture.h"
+
+using engine::Vec3;
+
+namespace {
+
+struct TimeCase {
+    float seconds;
+    const char* text;
+};
+
+class TimeFormatTest : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeFormatTest, MinutesSecondsAndHundredths) {
+    EXPECT_EQ(GM_Game::GetTimteFormat(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, TimeFormatTest,
+                         ::testing::Values(TimeCase{0.f, "0:00:00"}, TimeCase{-3.f, "0:00:00"},
+                                           TimeCase{-0.01f, "0:00:00"}, TimeCase{75.5f, "1:15:50"},
+                                           TimeCase{5.25f, "0:05:25"}, TimeCase{3600.f, "60:00:00"},
+                                           TimeCase{600.f, "10:00:00"}));
+
+class GameControllerTest : public testing_support::PlayTest {};
+
+struct FramingCase {
+    int storedSize;
+    float orthographicSize;
+    float cameraY;
+};
+
+class CameraFramingTest : public testing_support::PlayTest,
+                          public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(CameraFramingTest, ScreenSizeSetsTheView) {
+    h.prefs->SetInt(GamePrefs::SCREEN_SIZE_PREFS, GetParam().storedSize);
+    BuildPlay();
+    EXPECT_FLOAT_EQ(camera->orthographicSize, GetParam().orthographicSize);
+    EXPECT_FLOAT_EQ(cameraObj->position().y, GetParam().cameraY);
+    EXPECT_FLOAT_EQ(cameraObj->position().x, 0.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CameraFramingTest,
+                         ::testing::Values(FramingCase{0, 5.f, 0.f},   // SMALL keeps the scene's camera
+                                           FramingCase{1, 6.f, 1.f},   // MEDIUM
+                                           FramingCase{2, 7.f, 2.f},   // BIG
+                                           FramingCase{9, 5.f, 0.f}));  // unknown value: as SMALL
+
+TEST_F(GameControllerTest, BackKeyTogglesPauseAndSwapsPanels) {
+    BuildPlay();
+    SkipWalkIn();
+    ASSERT_TRUE(shots->canShoot());
+
+    PressBack();
+    Step();
+    EXPECT_TRUE(gm->isPause);
+    EXPECT_TRUE(pausePanel->showStart);
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_TRUE(hudPanel->hideStart);
+    EXPECT_TRUE(bm->isPause);
+    EXPECT_FALSE(shots->canShoot());
+    float cloudX = cloud->gameObject().position().x;
+    Step(10);
+    EXPECT_EQ(cloud->gameObject().position().x, cloudX) << "clouds are paused too";
+
+    PressBack();
+    Step();
+    EXPECT_FALSE(gm->isPause);
+    EXPECT_TRUE(hudPanel->showStart);
+    EXPECT_TRUE(pausePanel->hideStart);
+    EXPECT_FALSE(bm->isPause);
+    EXPECT_TRUE(shots->canShoot());
+    Step(30);
+    EXPECT_FALSE(pauseObj->activeSelf()) << "the pause panel hides itself after its animation";
+}
+
+TEST_F(GameControllerTest, PlayTimerSkipsPausesButCountsTheWalkIn) {
+    BuildPlay();
+    Step(120, 0.05f);
+    EXPECT_NEAR(gm->playTime(), 6.f, 1e-3);
+    gm->SetPause(true);
+    Step(100, 0.05f);
+    EXPECT_NEAR(gm->playTime(), 6.f, 1e-3);
+    gm->SetPause(false);
+    Step(20, 0.05f);
+    EXPECT_NEAR(gm->playTime(), 7.f, 1e-3);
+}
+
+TEST_F(GameControllerTest, ApplicationPauseKeepsThePlayPausedUntilResumed) {
+    BuildPlay();
+    SkipWalkIn();
+    engine().SendApplicationPause(true);
+    EXPECT_TRUE(gm->isPause);
+    engine().SendApplicationPause(false);
+    EXPECT_TRUE(gm->isPause) << "coming back leaves the play paused";
+    engine().SendApplicationPause(true);
+    EXPECT_TRUE(gm->isPause);
+    gm->SetPause(false);
+    EXPECT_FALSE(bm->isPause);
+}
+
+TEST_F(GameControllerTest, AfterGameOverBackKeyAndApplicationPauseDoNothing) {
+    BuildPlay();
+    SkipWalkIn();
+    gm->SetGameOver();
+    Step();
+    PressBack();
+    Step();
+    EXPECT_FALSE(gm->isPause);
+    engine().SendApplicationPause(true);
+    EXPECT_FALSE(gm->isPause);
+    EXPECT_FALSE(pauseObj->activeSelf());
+    EXPECT_TRUE(overPanel->gameObject().activeSelf());
+}
+
+TEST_F(GameControllerTest, GameOverEndsThePlayAndStoresIt) {
+    h.prefs->SetString(GamePrefs::NICK_NAME_PREFS, "Ace");
+    GamePrefs::AddGameTime(100.f);
+    BuildPlay();
+    SkipWalkIn();
+    Step(60, 0.05f);
+    bm->score = 1234;
+    float played = gm->playTime();
+
+    gm->SetGameOver();
+    EXPECT_TRUE(gm->isGameEnd);
+    EXPECT_TRUE(overPanel->showStart);
+    EXPECT_TRUE(overPanel->gameObject().activeSelf());
+    EXPECT_TRUE(hudPanel->hideStart);
+    EXPECT_FALSE(shots->canShoot());
+    EXPECT_NEAR(GamePrefs::GetAllGameTime(), 100.f + played, 1e-3);
+    ASSERT_NE(MusicManager::Instance(), nullptr);
+    EXPECT_FLOAT_EQ(MusicManager::Instance()->targetVolume(), 0.5f);
+    EXPECT_EQ(gameOver->scoreVal->text, "1234") << "the results are filled before the score book";
+    ASSERT_TRUE(h.files->Exists("/data/Scores.json"));
+    auto doc = nlohmann::json::parse(h.files->files["/data/Scores.json"]);
+    ASSERT_EQ(doc["scores"].size(), 1u);
+    EXPECT_EQ(doc["scores"][0]["value1"], 1234.0);
+    EXPECT_EQ(doc["scores"][0]["value3"], 1.0);
+    EXPECT_EQ(doc["scores"][0]["gameMode"], "WAVES");
+    EXPECT_EQ(doc["scores"][0]["userNick"], "Ace");
+
+    // The director stands still from now on.
+    float t = bm->timer;
+    Step(30);
+    EXPECT_EQ(bm->timer, t);
+}
+
+TEST_F(GameControllerTest, TimeForBirdsStoresTheElapsedTimeNotTheCountdown) {
+    StoreMode(GameMode::TIME_FOR_BIRDS);
+    BuildPlay();
+    SkipWalkIn();
+    // Run the countdown out and let the dog end the play.
+    ASSERT_TRUE(StepUntil([&] { return gm->isGameEnd; }, 2000, 0.1f));
+    EXPECT_LE(bm->timer, 0.f);
+    EXPECT_GT(bm->timer2, 29.f);
+    auto doc = nlohmann::json::parse(h.files->files["/data/Scores.json"]);
+    ASSERT_EQ(doc["scores"].size(), 1u);
+    EXPECT_NEAR(doc["scores"][0]["value2"].get<double>(), bm->timer2, 1e-4);
+    EXPECT_EQ(doc["scores"][0]["gameMode"], "TIME_FOR_BIRDS");
+    EXPECT_EQ(doc["scores"][0]["value3"], 0.0);
+}
+
+TEST_F(GameControllerTest, StartPlaysGameMusicAndAsksForAnInterstitial) {
+    engine().CreateObject("AdMob")->AddComponent<AdMobManager>();
+    BuildPlay();
+    Step();
+    ASSERT_NE(MusicManager::Instance(), nullptr);
+    EXPECT_FLOAT_EQ(MusicManager::Instance()->targetVolume(), 1.f);
+    EXPECT_TRUE(log.Contains("TryLoadInterstitialAd"));
+
+    gm->BackToMenu();
+    EXPECT_TRUE(log.Contains("ShowInterstitialAd"));
+    EXPECT_EQ(loading->target(), "Menu");
+    Step();
+    EXPECT_EQ(engine().sceneName(), "Menu");
+    EXPECT_NE(engine().Find("AdMob"), nullptr) << "the ad manager is kept across scenes";
+}
+
+TEST_F(GameControllerTest, PlayAgainBuildsTheSceneAnew) {
+    StoreScreen(ScreenSize::MEDIUM);
+    BuildPlay();
+    SkipWalkIn();
+    Step(30);
+    bm->score = 500;
+    gm->SetGameOver();
+    gm->PlayAgain();
+    Step();
+    EXPECT_EQ(engine().sceneLoads(), 2);
+    EXPECT_FALSE(gm->isGameEnd);
+    EXPECT_EQ(bm->score, 0);
+    EXPECT_EQ(gm->playTime(), 0.f);
+    EXPECT_FLOAT_EQ(cameraObj->position().y, 1.f) << "framed once, from the scene's own camera";
+    EXPECT_EQ(engine().FindAllWithTag("Bird").size(), 0u);
+    Step();
+    EXPECT_EQ(dog->state(), Dog::AnimationStatus::MOVE_1);
+}
+
+TEST_F(GameControllerTest, LockSoundOnlyByMessageAndOnlyWithSoundsOn) {
+    BuildPlay();
+    Step();
+    gm->gameObject().SendMessage("PlaySudLock");
+    EXPECT_EQ(PlaysOf("lock"), 1);
+    EXPECT_EQ(log.CountErrors(), 0);
+    float pitch = gm->sudLock->pitch();
+    EXPECT_GE(pitch, 0.8f);
+    EXPECT_LE(pitch, 1.f);
+}
+
+TEST_F(GameControllerTest, LockSoundSilentWhenSoundsWereOffAtStart) {
+    GamePrefs::SetCanPlaySounds(false);
+    BuildPlay();
+    Step();
+    GamePrefs::SetCanPlaySounds(true);  // read once, on start
+    gm->gameObject().SendMessage("PlaySudLock");
+    EXPECT_EQ(PlaysOf("lock"), 0);
+}
+
+TEST_F(GameControllerTest, EndWaveAndNextWaveSwapPanelsAndShooting) {
+    BuildPlay();
+    SkipWalkIn();
+    gm->EndWave();
+    EXPECT_TRUE(endPanel->showStart);
+    EXPECT_TRUE(endWave->gameObject().activeSelf());
+    EXPECT_TRUE(hudPanel->hideStart);
+    EXPECT_FALSE(shots->canShoot());
+    gm->NextWave();
+    EXPECT_TRUE(endPanel->hideStart);
+    EXPECT_TRUE(hudPanel->showStart);
+    EXPECT_TRUE(shots->canShoot());
+    EXPECT_EQ(bm->wave, 2);
+    EXPECT_EQ(dog->state(), Dog::AnimationStatus::MOVE_BACK);
+}
+
+// ---- screenshot sharing ----
+
+TEST_F(GameControllerTest, ShareCapturesHandsOverAndRestoresThePausePanel) {
+    BuildPlay();
+    Step();
+    gm->SetPause(true);
+    Step(30);
+    h.clock->now = engine::DateTime::FromParts(2025, 3, 7, 21, 4, 9);
+    gm->Share();
+    gm->Share();  // a second tap while the first runs is ignored
+    EXPECT_FALSE(pauseObj->activeSelf()) << "hidden for the capture";
+    Step();
+    ASSERT_EQ(h.app->captures.size(), 1u);
+    EXPECT_EQ(h.app->captures[0], "SKN-2025-03-07-210409.png");
+    ASSERT_EQ(h.share->requests.size(), 1u);
+    EXPECT_EQ(h.share->requests[0].filePath, "/data/SKN-2025-03-07-210409.png");
+    EXPECT_EQ(h.share->requests[0].subject, "Skarnel");
+    EXPECT_EQ(h.share->requests[0].mimeType, "image/jpeg");
+    EXPECT_TRUE(pauseObj->activeSelf());
+
+    gm->Share();
+    Step();
+    EXPECT_EQ(h.app->captures.size(), 2u) << "sharing is possible again";
+    EXPECT_EQ(h.app->captures[1], h.app->captures[0]) << "same second, same file name";
+}
+
+TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShare) {
+    BuildPlay();
+    Step();
+    h.share->accept = false;
+    gm->Share();
+    Step();
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_EQ(log.CountErrors(), 1);
+    h.share->accept = true;
+    gm->Share();
+    Step();
+    EXPECT_EQ(h.share->requests.size(), 2u);
+}
+
+TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
+    BuildPlay();
+    Step();
+    gm->Share();
+    Step();
+    EXPECT_TRUE(pauseObj->activeSelf());
+    Step(2);
+    EXPECT_TRUE(pauseObj->activeSelf()) << "a panel that was never hidden by animation stays";
+
+    gm->SetPause(true);
+    Step(30);
+    gm->SetPause(false);
+    Step(30);
+    ASSERT_FALSE(pauseObj->activeSelf());
+    gm->Share();
+    Step();
+    EXPECT_TRUE(pauseObj->activeSelf());
+    Step();
+    EXPECT_FALSE(pauseObj->activeSelf()) << "its hide animation is over, so it deactivates again";
+}
+
+}  // namespace
