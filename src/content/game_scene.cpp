@@ -393,15 +393,13 @@ void BuildGameScene(Engine& e) {
     ui::Image(&pauseButton->gameObject(), "PauseIcon", ui::Stretch(), {}, {-26, -26}, "icon_pause");
 
     Object* card = nullptr;
-    Object* endWave = Dialog(canvas, "EndWavePanel", {620, 470}, &card);
+    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 400}, &card);
     auto* endWaveHud = endWave->AddComponent<EndWaveHUD>();
     endWaveHud->gm = gm;
-    ui::Caption(card, "EndWaveTitle", "GAME_NEXT_WAVE", ui::At(0.5f, 1), {0, -30}, {560, 80}, 54,
-                engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
-    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -150);
-    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -215);
-    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -280);
-    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 75}, {330, 96}, "ui_button_green", "GAME_NEXT_WAVE",
+    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -70);
+    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -135);
+    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -200);
+    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 40}, {360, 96}, "ui_button_green", "GAME_NEXT_WAVE",
                [g = Ref<GM_Game>(gm)] { if (g) g->NextWave(); });
     endWave->SetActive(false);
 

@@ -98,6 +98,9 @@ struct EndOfFrame {
 // co_await Pending<T>{state} waits until state->done, then yields the value.
 template <class T>
 struct Pending {
+    // Not an aggregate on purpose: GCC 12 destroys a brace-initialised
+    // aggregate operand of co_await twice, releasing the state twice.
+    Pending(std::shared_ptr<PendingState<T>> s) : state(std::move(s)) {}
     std::shared_ptr<PendingState<T>> state;
 
     bool await_ready() const noexcept { return state->done; }

@@ -52,7 +52,7 @@ TEST_F(SoundPoolTest, RotationStartsAtTheSecondSourceAndWrapsAfterTwenty) {
 }
 
 struct EffectCase {
-    void (SoundsManager::*play)();
+    void (*play)(SoundsManager&);
     const char* clip;
     float lowestPitch;
     float volume;
@@ -63,7 +63,7 @@ class SoundEffectTest : public SoundPoolTest, public ::testing::WithParamInterfa
 TEST_P(SoundEffectTest, ClipPitchAndVolume) {
     MakePool();
     for (int i = 0; i < 40; ++i) {
-        (sm->*GetParam().play)();
+        GetParam().play(*sm);
         engine::AudioSource* s = sm->source(sm->index());
         if (std::string(GetParam().clip) != "bird") {
             EXPECT_EQ(s->clip->name, GetParam().clip);
@@ -76,14 +76,14 @@ TEST_P(SoundEffectTest, ClipPitchAndVolume) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SoundEffectTest,
-    ::testing::Values(EffectCase{&SoundsManager::PlayBird, "bird", 0.8f, 1.f},  // 8.0 plays at full volume
-                      EffectCase{&SoundsManager::PlayDogBark, "bark", 0.8f, 1.f},
-                      EffectCase{&SoundsManager::PlayDogLaughter, "laughter", 1.f, 1.f},
-                      EffectCase{&SoundsManager::PlayDogHit, "pain", 0.8f, 1.f},
-                      EffectCase{&SoundsManager::PlayGunReload, "reload", 0.8f, 1.f},
-                      EffectCase{&SoundsManager::PlayShot, "shot", 0.8f, 0.35f},
-                      EffectCase{&SoundsManager::PlayMenuClick, "click", 0.8f, 1.f},
-                      EffectCase{&SoundsManager::PlayMenuLock, "lock", 0.8f, 1.f}));
+    ::testing::Values(EffectCase{[](SoundsManager& m) { m.PlayBird(); }, "bird", 0.8f, 1.f},  // 8.0 plays at full volume
+                      EffectCase{[](SoundsManager& m) { m.PlayDogBark(); }, "bark", 0.8f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayDogLaughter(); }, "laughter", 1.f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayDogHit(); }, "pain", 0.8f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayGunReload(); }, "reload", 0.8f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayShot(); }, "shot", 0.8f, 0.35f},
+                      EffectCase{[](SoundsManager& m) { m.PlayMenuClick(); }, "click", 0.8f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayMenuLock(); }, "lock", 0.8f, 1.f}));
 
 TEST_F(SoundPoolTest, PitchesSpreadOverTheirRange) {
     MakePool();

@@ -1,0 +1,114 @@
+// The Game scene as built for players: its named objects and references are in
+// place, and the landscape keeps covering the view through twenty waves of
+// camera pans with a bounded number of tiles.
+#include <gtest/gtest.h>
+
+#include "content/art.h"
+#include "content/scenes.h"
+#include "effects/Background.h"
+#include "gameplay/AutoPlayer.h"
+#include "gameplay/Bird.h"
+#include "gameplay/BirdsManager.h"
+#include "gameplay/Dog.h"
+#include "gameplay/GM_Game.h"
+#include "gameplay/ShotsManager.h"
+#include "scores/GamePrefs.h"
+#include "support/harness.h"
+
+namespace {
+
+using engine::Object;
+
+class GameSceneTest : public testing_support::EngineTest {
+protected:
+    void Load(GameMode mode) {
+        content::RegisterArt();
+        content::RegisterScenes(engine());
+        GamePrefs::SetGameMode(mode);
+        GamePrefs::SetDiffcult(DifficultMode::NORMAL);
+        ASSERT_TRUE(engine().LoadSceneNow("Game"));
+        gm = engine().Find("_GM")->GetComponent<GM_Game>();
+    }
+    // Tiles of one repeated row that are live now.
+    int CountTiles(const std::string& row) {
+        Object* root = engine().Find(row);
+        return root ? int(root->children().size()) : 0;
+    }
+    // Does the row cover the camera's view from edge to edge?
+    bool Covers(const std::string& row) {
+        Object* root = engine().Find(row);
+        engine::Rect view = engine().mainCamera()->ViewRect();
+        float left = 1e9f, right = -1e9f;
+        for (Object* t : root->children()) {
+            engine::Rect b = t->GetComponent<engine::SpriteRenderer>()->bounds();
+            left = std::min(left, b.x);
+            right = std::max(right, b.x + b.w);
+        }
+        return left <= view.x && right >= view.x + view.w;
+    }
+    GM_Game* gm = nullptr;
+};
+
+TEST_F(GameSceneTest, EveryNamedObjectAndReferenceTheComponentsLookForIsThere) {
+    Load(GameMode::WAVES);
+    for (const char* name : {"_GM", "MainCamera", "SoundsManager", "MusicManager"})
+        EXPECT_NE(engine().Find(name), nullptr) << name;
+    ASSERT_TRUE(gm->bm);
+    EXPECT_TRUE(gm->sm && gm->camera && gm->scoresManager && gm->loadingScene && gm->gameHud && gm->gameOverHUD &&
+                gm->endWaveHUD && gm->pauseHud && gm->sudLock);
+    EXPECT_EQ(gm->clouds.size(), 6u);
+    BirdsManager& bm = *gm->bm;
+    EXPECT_TRUE(bm.shotsManager && bm.dog && bm.camera && bm.actorLayer && bm.bird0 && bm.bird1 && bm.bird2 &&
+                bm.bird3 && bm.bird4);
+    for (auto* b : {bm.bird0.get(), bm.bird4.get()}) {
+        EXPECT_EQ(b->gameObject().tag(), "Bird");
+        EXPECT_NE(b->gameObject().GetComponent<engine::CircleCollider2D>(), nullptr);
+        EXPECT_NE(b->gameObject().GetComponent<engine::SpriteRenderer>()->sprite, nullptr);
+    }
+    EXPECT_GT(bm.bird4->points, bm.bird0->points) << "the rare bird is the prize";
+    EXPECT_EQ(log.CountContaining("no sprite named"), 0) << log.All();
+}
+
+TEST_F(GameSceneTest, ATapOnABirdHitsItAndATapBesideItDoesNot) {
+    Load(GameMode::BBIRDS_100);
+    ASSERT_TRUE(StepUntil([&] { return gm->bm->AliveCount() >= 3; }, 60 * 15));
+    Step(30);
+    Bird* target = nullptr;
+    for (auto& b : gm->bm->birds)
+        if (b && !b->isHit) target = b.get();
+    ASSERT_NE(target, nullptr);
+    engine::Vec3 p = target->gameObject().position();
+    // Well beside the bird's body: nothing.
+    int scoreBefore = gm->bm->score;
+    gm->bm->shotsManager->ShootAtScreen(engine().mainCamera()->WorldToScreenPoint(p + engine::Vec3{2.5f, 2.5f, 0}));
+    EXPECT_EQ(gm->bm->score, scoreBefore);
+    gm->bm->shotsManager->ShootAtScreen(engine().mainCamera()->WorldToScreenPoint(p));
+    EXPECT_TRUE(target->isHit);
+    EXPECT_GT(gm->bm->score, scoreBefore);
+}
+
+TEST_F(GameSceneTest, LandscapeCoversTheViewThroughTwentyWavesWithBoundedTiles) {
+    Load(GameMode::WAVES);
+    Object* apObj = engine().CreateObject("AutoPlayer");
+    auto* ap = apObj->AddComponent<AutoPlayer>();
+    ap->accuracy = 1;
+    ap->minReaction = ap->maxReaction = 0.02f;  // a perfect, tireless player
+    ap->summaryPause = 0.1f;
+    int maxGround = 0, maxHills = 0;
+    bool covered = true;
+    for (int frame = 0; frame < 60 * 60 * 25 && !gm->isGameEnd && gm->bm->wave <= 20; ++frame) {
+        Step();
+        maxGround = std::max(maxGround, CountTiles("Ground"));
+        maxHills = std::max(maxHills, CountTiles("NearHills"));
+        if (frame % 30 == 0) covered = covered && Covers("Ground") && Covers("FrontGrass") && Covers("NearHills") &&
+                                       Covers("FarHills");
+    }
+    EXPECT_GT(gm->bm->wave, 20) << "the perfect player reached wave " << gm->bm->wave;
+    EXPECT_GT(engine().mainCamera()->gameObject().position().x, 75.f);
+    EXPECT_TRUE(covered);
+    // Twenty waves pan 80 units; 8-unit ground tiles behind the camera go.
+    EXPECT_LE(maxGround, 20);
+    EXPECT_LE(maxHills, 14);
+}
+
+}  // namespace
