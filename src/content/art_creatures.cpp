@@ -116,9 +116,10 @@ std::shared_ptr<const AnimatorController> DogController() {
         c->states.push_back(State("haha", "dog_haha", 6, true, {"haha"}));
         c->states.push_back(State("bird2", "dog_bird2", 3, true, {"bird2"}));
         c->states.push_back(State("bird1", "dog_bird1", 3, true, {"bird1"}));
-        c->states.push_back(State("move", "dog_walk", 8, true, {"move"}));
         // The leap ends hidden in the grass and stays there while the birds fly.
+        // It wins over walking: the walk-on's end sets "atack" and leaves "move" set.
         c->states.push_back(State("atack", "dog_attack", 8, false, {"atack"}));
+        c->states.push_back(State("move", "dog_walk", 8, true, {"move"}));
         c->states.push_back(State("idle", "dog_idle", 3, true));
         return c;
     }();

@@ -216,7 +216,7 @@ TEST_F(CreatureArtTest, DogStatesFollowTheirPriority) {
         {{}, "idle", "dog_idle_0"},
         {{"move"}, "move", "dog_walk_0"},
         {{"atack"}, "atack", "dog_attack_0"},
-        {{"move", "atack"}, "move", "dog_walk_0"},
+        {{"move", "atack"}, "atack", "dog_attack_0"},  // the end of a walk-on leaves "move" set
         {{"atack", "bird1"}, "bird1", "dog_bird1_0"},
         {{"move", "bird1"}, "bird1", "dog_bird1_0"},
         {{"bird1", "bird2"}, "bird2", "dog_bird2_0"},
