@@ -26,13 +26,11 @@ void Cloud::SetPasue(bool b) { isPause = b; }
 
 void Cloud::SetBound() {
     if (!camera) return;
-    const float s = camera->orthographicSize;
-    const float half = s * float(camera->pixelWidth()) / float(camera->pixelHeight());
-    const Vec3 c = camera->gameObject().position();
-    boundLeft = c.x - half + 0.5f;
-    boundRight = c.x + half - 0.5f;
-    boundTop = c.y + s - 0.5f;
-    validCameraX = c.x;
+    auto b = camera->InnerBounds(0.5f, 0.5f, 0);
+    boundLeft = b.left;
+    boundRight = b.right;
+    boundTop = b.top;
+    validCameraX = camera->gameObject().position().x;
 }
 
 void Cloud::Reset() {

@@ -26,6 +26,13 @@ Vec2 Camera::WorldToScreenPoint(Vec3 w) const {
     return {W * 0.5f + (w.x - c.x) * pixelsPerUnit, H * 0.5f + (w.y - c.y) * pixelsPerUnit};
 }
 
+Camera::Bounds Camera::InnerBounds(float side, float top, float bottom) const {
+    float h = orthographicSize;
+    float halfW = h * float(pixelWidth()) / float(pixelHeight());
+    Vec3 c = gameObject().position();
+    return {c.x - halfW + side, c.x + halfW - side, c.y + h - top, c.y - h + bottom};
+}
+
 Rect Camera::ViewRect() const {
     Vec3 c = gameObject().position();
     float hw = halfWidth();

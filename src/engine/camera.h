@@ -20,6 +20,12 @@ public:
     Vec3 ScreenToWorldPoint(Vec2 screen) const;
     Vec2 WorldToScreenPoint(Vec3 world) const;
     Rect ViewRect() const;  // the visible world rectangle
+
+    // The view's edges in world units, moved inwards by the given margins.
+    struct Bounds {
+        float left, right, top, bottom;
+    };
+    Bounds InnerBounds(float side, float top, float bottom) const;
 };
 
 }  // namespace engine

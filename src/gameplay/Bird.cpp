@@ -44,15 +44,13 @@ void Bird::Start() {
 
 void Bird::SetBound() {
     if (!camera) return;
-    float h = camera->orthographicSize;
-    float a = h * float(camera->pixelWidth()) / float(camera->pixelHeight());
-    Vec3 c = camera->gameObject().position();
-    boundLeft = c.x - a + 0.5f;
-    boundRight = c.x + a - 0.5f;
-    boundTop = c.y + h - 0.5f;
     // The lowest strip of the view is the ground: no flying there.
-    boundBottom = c.y - h + 3.5f;
-    validCameraX = c.x;
+    auto b = camera->InnerBounds(0.5f, 0.5f, 3.5f);
+    boundLeft = b.left;
+    boundRight = b.right;
+    boundTop = b.top;
+    boundBottom = b.bottom;
+    validCameraX = camera->gameObject().position().x;
 }
 
 void Bird::RefreshRotation(Vec2 dir) {

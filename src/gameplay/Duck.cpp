@@ -40,14 +40,13 @@ void Duck::Start() {
 
 void Duck::SetBound() {
     if (!camera) return;
-    const float h = camera->orthographicSize;
-    const float a = h * float(camera->pixelWidth()) / float(camera->pixelHeight());
-    const Vec3 c = camera->gameObject().position();
-    boundLeft = c.x - a + 0.5f;
-    boundRight = c.x + a - 0.5f;
-    boundTop = c.y + h - 0.5f;
-    boundBottom = c.y - h + 3.5f;
-    validCameraX = c.x;
+    // The same flight area as a bird's.
+    auto b = camera->InnerBounds(0.5f, 0.5f, 3.5f);
+    boundLeft = b.left;
+    boundRight = b.right;
+    boundTop = b.top;
+    boundBottom = b.bottom;
+    validCameraX = camera->gameObject().position().x;
 }
 
 void Duck::Update() {
