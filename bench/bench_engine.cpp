@@ -15,6 +15,10 @@ namespace {
 std::atomic<long long> g_allocations{0};
 }
 
+// Counting allocations means replacing the global new and delete with malloc
+// and free, which GCC takes for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     ++g_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;

@@ -405,12 +405,12 @@ void Engine::UpdateLayout() {
         if (auto* rt = o->GetComponent<RectTransform>()) rt->Layout();
         for (Object* ch : o->children_) walk(ch);
     };
-    for (Object* r : roots_) {
-        if (!r->activeInHierarchy_ || r->pendingDestroy_) continue;
-        if (auto* canvas = r->GetComponent<Canvas>()) {
-            canvas->Fit();
-            walk(r);
-        }
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        Canvas* canvas = canvases_[i];
+        Object* r = canvas->owner_;
+        if (r->parent_ || !r->activeInHierarchy_ || r->pendingDestroy_ || !canvas->enabled_) continue;
+        canvas->Fit();
+        walk(r);
     }
 }
 
@@ -469,19 +469,20 @@ void Engine::BuildDrawList() {
         drawList_.cameraY = p.y;
         drawList_.orthographicSize = cam->orthographicSize;
     }
-    std::vector<std::pair<const SpriteRenderer*, long long>> sprites;
-    for (auto& o : objects_) {
-        if (!o->activeInHierarchy_ || o->pendingDestroy_) continue;
-        for (auto& c : o->components_) {
-            auto* sr = dynamic_cast<SpriteRenderer*>(c.get());
-            if (sr && sr->enabled_ && sr->sprite) sprites.emplace_back(sr, o->id_);
-        }
+    auto& sprites = sortScratch_;  // kept between frames: a steady frame allocates nothing
+    sprites.clear();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        SpriteRenderer* sr = renderers_[i];
+        const Object* o = sr->owner_;
+        if (sr->enabled_ && sr->sprite && o->activeInHierarchy_ && !o->pendingDestroy_) sprites.emplace_back(sr, i);
     }
-    std::stable_sort(sprites.begin(), sprites.end(), [](auto& x, auto& y) {
+    // Ties keep the order of creation. std::sort, unlike stable_sort, needs no buffer.
+    std::sort(sprites.begin(), sprites.end(), [](auto& x, auto& y) {
         if (x.first->sortingLayer != y.first->sortingLayer) return x.first->sortingLayer < y.first->sortingLayer;
-        return x.first->sortingOrder < y.first->sortingOrder;
+        if (x.first->sortingOrder != y.first->sortingOrder) return x.first->sortingOrder < y.first->sortingOrder;
+        return x.second < y.second;
     });
-    for (auto& [sr, id] : sprites) {
+    for (auto& [sr, index] : sprites) {
         Object::Affine m = sr->owner_->WorldMatrix();
         DrawItem it;
         it.kind = DrawItem::Kind::Sprite;
@@ -494,13 +495,18 @@ void Engine::BuildDrawList() {
         it.color = sr->color;
         drawList_.world.push_back(it);
     }
-    std::vector<Object*> canvases;
-    for (Object* r : roots_)
-        if (r->activeInHierarchy_ && !r->pendingDestroy_ && r->GetComponent<Canvas>()) canvases.push_back(r);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Object* x, Object* y) {
-        return x->GetComponent<Canvas>()->sortingOrder < y->GetComponent<Canvas>()->sortingOrder;
+    auto& canvases = canvasScratch_;
+    canvases.clear();
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        Canvas* c = canvases_[i];
+        Object* r = c->owner_;
+        if (!r->parent_ && r->activeInHierarchy_ && !r->pendingDestroy_ && c->enabled_) canvases.emplace_back(c, i);
+    }
+    std::sort(canvases.begin(), canvases.end(), [](auto& x, auto& y) {
+        if (x.first->sortingOrder != y.first->sortingOrder) return x.first->sortingOrder < y.first->sortingOrder;
+        return x.second < y.second;
     });
-    for (Object* c : canvases) CollectUi(c, drawList_.ui, false, Rect{});
+    for (auto& [c, index] : canvases) CollectUi(c->owner_, drawList_.ui, false, Rect{});
 }
 
 // ---- components ---------------------------------------------------------------

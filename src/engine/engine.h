@@ -93,6 +93,12 @@ public:
     long long frame() const { return time_.frameCount; }
     int phase() const { return phase_; }
     void UpdateLayout();
+    // Renderers and canvases register themselves, so a frame never searches
+    // every component for them.
+    void Register(SpriteRenderer* r) { renderers_.push_back(r); }
+    void Unregister(SpriteRenderer* r) { std::erase(renderers_, r); }
+    void Register(Canvas* c) { canvases_.push_back(c); }
+    void Unregister(Canvas* c) { std::erase(canvases_, c); }
 
 private:
     friend class Object;
@@ -143,6 +149,10 @@ private:
     long long nextId_ = 1;
     DrawList drawList_;
     bool componentsDirty_ = false;
+    std::vector<SpriteRenderer*> renderers_;
+    std::vector<Canvas*> canvases_;
+    std::vector<std::pair<const SpriteRenderer*, size_t>> sortScratch_;
+    std::vector<std::pair<Canvas*, size_t>> canvasScratch_;
 };
 
 // ---- templates -----------------------------------------------------------

@@ -53,6 +53,9 @@ Vec2 SpriteLibrary::TextureSize(const std::string& texture) const {
     return it == textureSizes_.end() ? Vec2{1, 1} : it->second;
 }
 
+void SpriteRenderer::OnAttach() { engine().Register(this); }
+void SpriteRenderer::OnDetach() { engine().Unregister(this); }
+
 Rect SpriteRenderer::bounds() const {
     if (!sprite) {
         Vec3 p = gameObject().position();

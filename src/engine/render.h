@@ -57,6 +57,9 @@ public:
 
     // The sprite's axis-aligned bounds in world units, as drawn now.
     Rect bounds() const;
+
+    void OnAttach() override;
+    void OnDetach() override;
 };
 
 // An animation controller. Boolean parameters choose the state: the first state

@@ -33,6 +33,9 @@ void Canvas::Fit() {
     }
 }
 
+void Canvas::OnAttach() { engine().Register(this); }
+void Canvas::OnDetach() { engine().Unregister(this); }
+
 void RectTransform::OnAttach() { gameObject().SetPositionListener(this); }
 void RectTransform::OnDetach() { gameObject().SetPositionListener(nullptr); }
 

@@ -34,6 +34,9 @@ public:
     // Places the canvas for the current screen; the engine calls it every frame.
     void Fit();
 
+    void OnAttach() override;
+    void OnDetach() override;
+
 private:
     Vec2 layoutSize_{1280, 720};
     float worldPerUnit_ = 1;
