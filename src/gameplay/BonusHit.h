@@ -5,10 +5,13 @@
 
 class BonusHit : public engine::Behaviour<BonusHit> {
 public:
+    void Awake() override;
     void Start() override;
     void Update() override;
 
 private:
+    engine::Color designed;  // the label's colour as the template has it
+    bool hiddenUntilStart = false;
     engine::Color colorA;
     engine::Color colorB;
     engine::Ref<engine::Label> text;

@@ -1,3 +1,4 @@
+#include <functional>
 #include "gameplay/DamageActor.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,28 @@ TEST_F(PopupTest, AppearsHoldsVanishesAndRemovesItself) {
     EXPECT_FALSE(ref.gone());
     Step(1, dt);  // t = 0.8125
     EXPECT_TRUE(ref.gone());
+}
+
+class PopAtUpdate : public engine::Behaviour<PopAtUpdate> {
+public:
+    std::function<void()> pop;
+    void Update() override {
+        if (pop) pop();
+        pop = nullptr;
+    }
+};
+
+TEST_F(PopupTest, APopupClonedMidFrameIsNotDrawnBeforeItStarts) {
+    auto* popper = engine().CreateObject("popper")->AddComponent<PopAtUpdate>();
+    Object* popped = nullptr;
+    popper->pop = [&] { popped = Pop(); };
+    Step();  // cloned during this frame's updates, drawn at its end, started next frame
+    ASSERT_NE(popped, nullptr);
+    EXPECT_EQ(popped->GetComponent<engine::Label>()->color.a, 0.f);
+    EXPECT_EQ(popped->GetComponent<engine::Shadow>()->effectColor.a, 0.f);
+    Step(1, 0.1f);  // started: fading in towards the designed colour
+    EXPECT_NEAR(popped->GetComponent<engine::Label>()->color.a, 0.5f, 1e-5);
+    EXPECT_FLOAT_EQ(popped->GetComponent<engine::Label>()->color.g, 0.5f);
 }
 
 TEST_F(PopupTest, PopupsTiltIndependently) {
