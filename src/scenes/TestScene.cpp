@@ -167,7 +167,11 @@ void BuildGallery(engine::Object* panel, float top, float height, float panelWid
         engine::Image* img = ui::Image(cell, name, ui::Stretch(), {0, 8}, {-10, -26}, "");
         img->sprite = sprite.get();
         img->preserveAspect = true;
-        std::string shown = name.size() > 16 ? name.substr(0, 15) + "~" : name;
+        std::string shown = name;
+        if (shown.size() > 16) {
+            shown.resize(15);
+            shown += '~';
+        }
         engine::Label* l =
             ui::Label(cell, name + " Name", {{0, 0}, {1, 0}, {0.5f, 0}}, {0, 2}, {0, 16}, 11);
         l->text = shown;

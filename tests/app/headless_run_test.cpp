@@ -80,7 +80,7 @@ TEST_P(HeadlessPlay, EveryModeEndsWithAGameOverReport) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, HeadlessPlay,
                          ::testing::Values(ModeCase{"WAVES", "--max-waves 2"}, ModeCase{"BBIRDS_100", ""},
-                                           ModeCase{"TIME_FOR_BIRDS", ""}, ModeCase{"PASSING_TIME", ""}),
+                                           ModeCase{"TIME_FOR_BIRDS", "--accuracy 0.5"}, ModeCase{"PASSING_TIME", ""}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(HeadlessPlayRepeat, SameSeedPrintsTheSameLineButForWallTime) {
@@ -88,9 +88,9 @@ TEST(HeadlessPlayRepeat, SameSeedPrintsTheSameLineButForWallTime) {
         j.erase("wallSeconds");
         return j.dump();
     };
-    RunResult a = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 42 --accuracy 0.7");
-    RunResult b = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 42 --accuracy 0.7");
-    RunResult c = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 43 --accuracy 0.7");
+    RunResult a = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 42 --accuracy 0.5");
+    RunResult b = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 42 --accuracy 0.5");
+    RunResult c = RunGame("--mode TIME_FOR_BIRDS --difficulty HARD --seed 43 --accuracy 0.5");
     ASSERT_EQ(a.exitCode, 0);
     ASSERT_EQ(b.exitCode, 0);
     EXPECT_EQ(strip(LastLine(a.out)), strip(LastLine(b.out)));
@@ -107,11 +107,11 @@ TEST(HeadlessPlayOptions, BadArgumentsAreRefusedWithUsage) {
 TEST(HeadlessPlayData, APlayWithADataFolderStoresItsScore) {
     auto dir = std::filesystem::temp_directory_path() / ("skarnel-run-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    RunResult r = RunGame("--mode TIME_FOR_BIRDS --seed 3 --data-dir " + dir.string());
+    RunResult r = RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(dir / "Scores.json"));
     ASSERT_TRUE(std::filesystem::exists(dir / "prefs.json"));
-    RunResult again = RunGame("--seed 4 --data-dir " + dir.string());  // the stored mode is reused
+    RunResult again = RunGame("--accuracy 0.4 --seed 4 --data-dir " + dir.string());  // the stored mode is reused
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_EQ(LastLine(again.out)["mode"], "TIME_FOR_BIRDS");
     std::filesystem::remove_all(dir);
