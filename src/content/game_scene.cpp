@@ -240,10 +240,10 @@ void BuildGameScene(Engine& e) {
     skyFollow->camera = cam;
     skyFollow->moveSpeed = 1;  // the sky never ends
 
-    TileLayer(e, "FarHills", "hills_far", -3.2f, kFarHills, 0.8f, cam, -24);
-    TileLayer(e, "NearHills", "hills_near", -3.6f, kNearHills, 0.55f, cam, -22);
-    TileLayer(e, "Ground", "ground", kGroundTileBottom, kGround, 0, cam, -14);
-    TileLayer(e, "FrontGrass", "grass_front", -5.4f, kFrontGrass, 0, cam, -14);
+    TileLayer(e, "FarHills", "hills_far", -3.2f, kFarHills, 0.8f, cam, -30);
+    TileLayer(e, "NearHills", "hills_near", -3.6f, kNearHills, 0.55f, cam, -30);
+    TileLayer(e, "Ground", "ground", kGroundTileBottom, kGround, 0, cam, -26);
+    TileLayer(e, "FrontGrass", "grass_front", -5.4f, kFrontGrass, 0, cam, -26);
 
     std::vector<Ref<Object>> leaves;
     for (const char* l : {"leaves_a", "leaves_b", "leaves_c"}) {

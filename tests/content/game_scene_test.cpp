@@ -69,6 +69,16 @@ TEST_F(GameSceneTest, EveryNamedObjectAndReferenceTheComponentsLookForIsThere) {
     EXPECT_EQ(log.CountContaining("no sprite named"), 0) << log.All();
 }
 
+TEST_F(GameSceneTest, TheWidestViewIsCoveredFromTheFirstFrame) {
+    // The biggest screen-size setting on a long phone held sideways.
+    h.renderer->Resize(2340, 1080);
+    GamePrefs::SetScreenSize(ScreenSize::BIG);
+    Load(GameMode::WAVES);
+    Step();
+    EXPECT_EQ(engine().mainCamera()->orthographicSize, 7.f);
+    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"}) EXPECT_TRUE(Covers(row)) << row;
+}
+
 TEST_F(GameSceneTest, ATapOnABirdHitsItAndATapBesideItDoesNot) {
     Load(GameMode::BBIRDS_100);
     ASSERT_TRUE(StepUntil([&] { return gm->bm->AliveCount() >= 3; }, 60 * 15));
