@@ -420,3 +420,44 @@ TEST_F(CoreTest, ApplicationPauseReachesStartedComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+class AnimatorTest : public testing_support::EngineTest {
+protected:
+    AnimatorTest() {
+        for (int i = 0; i < 4; ++i) frames.push_back(Sprites().Add(Sprite{"anim_test_" + std::to_string(i), "t"}));
+        auto c = std::make_shared<AnimatorController>();
+        c->states.push_back({"hit", {frames[3]}, 1, false, {"Hit"}, {}});
+        c->states.push_back({"fly", {frames[0], frames[1], frames[2]}, 10, true, {}, {}});
+        Object* o = engine().CreateObject("animated");
+        sr = o->AddComponent<SpriteRenderer>();
+        anim = o->AddComponent<Animator>();
+        anim->controller = c;
+    }
+    std::vector<const Sprite*> frames;
+    SpriteRenderer* sr = nullptr;
+    Animator* anim = nullptr;
+};
+
+TEST_F(AnimatorTest, ParametersChooseTheStateAndAnOffControllerIsFrozen) {
+    Step(1, 0.05f);  // starts on the fallback, first frame
+    EXPECT_EQ(anim->currentState(), "fly");
+    Step(2, 0.1f);
+    EXPECT_EQ(sr->sprite, frames[2]);
+    Step(1, 0.1f);
+    EXPECT_EQ(sr->sprite, frames[0]) << "a looping state wraps";
+    anim->setEnabled(false);
+    anim->SetBool("Hit", true);
+    Step(5, 0.1f);
+    EXPECT_EQ(sr->sprite, frames[0]) << "switched off, the controller stands still";
+    EXPECT_EQ(anim->currentState(), "fly");
+    anim->setEnabled(true);
+    Step(1, 0.1f);
+    EXPECT_EQ(anim->currentState(), "hit");
+    EXPECT_EQ(sr->sprite, frames[3]);
+}
+
+}  // namespace
