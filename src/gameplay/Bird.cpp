@@ -1,4 +1,5 @@
 #include "gameplay/Bird.h"
+#include "gameplay/FlightArea.h"
 
 #include <cmath>
 
@@ -44,13 +45,7 @@ void Bird::Start() {
 
 void Bird::SetBound() {
     if (!camera) return;
-    // The lowest strip of the view is the ground: no flying there.
-    auto b = camera->InnerBounds(0.5f, 0.5f, 3.5f);
-    boundLeft = b.left;
-    boundRight = b.right;
-    boundTop = b.top;
-    boundBottom = b.bottom;
-    validCameraX = camera->gameObject().position().x;
+    SetFlightArea(*camera, boundLeft, boundRight, boundTop, boundBottom, validCameraX);
 }
 
 void Bird::RefreshRotation(Vec2 dir) {

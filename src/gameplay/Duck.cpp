@@ -1,4 +1,5 @@
 #include "gameplay/Duck.h"
+#include "gameplay/FlightArea.h"
 
 #include "audio/SoundsManager.h"
 #include "displays/GameHUD.h"
@@ -40,13 +41,7 @@ void Duck::Start() {
 
 void Duck::SetBound() {
     if (!camera) return;
-    // The same flight area as a bird's.
-    auto b = camera->InnerBounds(0.5f, 0.5f, 3.5f);
-    boundLeft = b.left;
-    boundRight = b.right;
-    boundTop = b.top;
-    boundBottom = b.bottom;
-    validCameraX = camera->gameObject().position().x;
+    SetFlightArea(*camera, boundLeft, boundRight, boundTop, boundBottom, validCameraX);
 }
 
 void Duck::Update() {
