@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 
 #include "app/desktop.h"
@@ -25,10 +24,7 @@ constexpr float kFixedStep = 1.f / 60.f;
 // A headless play that has not ended after this much simulated time is stuck.
 constexpr long long kHeadlessFrameCap = 60LL * 60 * 60 * 3;
 
-GM_Game* FindGame(engine::Engine& e) {
-    engine::Object* o = e.Find("_GM");
-    return o ? o->GetComponent<GM_Game>() : nullptr;
-}
+GM_Game* FindGame(engine::Engine& e) { return e.FindComponent<GM_Game>("_GM"); }
 
 std::string Fixed(double v) {
     char buf[64];
@@ -63,24 +59,9 @@ std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
     return s;
 }
 
-bool ApplySettings(const Options& o) {
-    if (!o.mode.empty()) {
-        auto m = ParseGameMode(o.mode);
-        if (!m) {
-            std::fprintf(stderr, "skarnel: unknown game mode %s\n%s", o.mode.c_str(), Usage().c_str());
-            return false;
-        }
-        GamePrefs::SetGameMode(*m);
-    }
-    if (!o.difficulty.empty()) {
-        auto d = ParseDifficultMode(o.difficulty);
-        if (!d) {
-            std::fprintf(stderr, "skarnel: unknown difficulty %s\n%s", o.difficulty.c_str(), Usage().c_str());
-            return false;
-        }
-        GamePrefs::SetDiffcult(*d);
-    }
-    return true;
+void ApplySettings(const Options& o) {
+    if (o.mode) GamePrefs::SetGameMode(*o.mode);
+    if (o.difficulty) GamePrefs::SetDiffcult(*o.difficulty);
 }
 
 void AddAutoPlayer(engine::Engine& e, const Options& o) {
@@ -95,8 +76,6 @@ engine::Platform HeadlessPlatform(const Options& o) {
     engine::Platform p = headless::MakePlatform();
     if (!o.dataDir.empty()) {
         // A data folder makes the headless run keep its settings and score book.
-        std::error_code ec;
-        std::filesystem::create_directories(o.dataDir, ec);
         p.files = std::make_unique<desktop::DiskFiles>(o.dataDir);
         p.prefs = std::make_unique<desktop::FilePrefs>(o.dataDir);
     }
@@ -105,10 +84,16 @@ engine::Platform HeadlessPlatform(const Options& o) {
 
 int RunHeadless(engine::Engine& e, uint64_t seed) {
     auto start = std::chrono::steady_clock::now();
+    // Looked up again only when a scene load may have replaced the controller.
+    engine::Ref<GM_Game> game;
+    long long loads = -1;
     while (e.time().frameCount < kHeadlessFrameCap) {
         e.Step(kFixedStep);
-        GM_Game* gm = FindGame(e);
-        if (gm && gm->isGameEnd) break;
+        if (loads != e.sceneLoads() || !game) {
+            loads = e.sceneLoads();
+            game = FindGame(e);
+        }
+        if (game && game->isGameEnd) break;
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     GM_Game* gm = FindGame(e);
@@ -174,7 +159,7 @@ int Run(int argc, char** argv) {
     e.random().Seed(seed);
     content::RegisterArt();
     content::RegisterScenes(e);
-    if (!ApplySettings(o)) return 64;
+    ApplySettings(o);
     if (o.autoplay) AddAutoPlayer(e, o);
     if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
 

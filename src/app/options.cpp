@@ -41,9 +41,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         auto toULL = [](const char* s, char** e) { return std::strtoull(s, e, 10); };
         auto toF = [](const char* s, char** e) { return std::strtof(s, e); };
         bool ok = true;
+        // Names are checked here, before any window or device is opened.
+        auto named = [&](auto& out, auto parse, const char* what) {
+            std::string v;
+            if (!value(v)) return false;
+            out = parse(v);
+            if (!out) error = std::string("unknown ") + what + " " + v;
+            return bool(out);
+        };
         if (a == "--scene") ok = value(o.scene);
-        else if (a == "--mode") ok = value(o.mode);
-        else if (a == "--difficulty") ok = value(o.difficulty);
+        else if (a == "--mode") ok = named(o.mode, ParseGameMode, "game mode");
+        else if (a == "--difficulty") ok = named(o.difficulty, ParseDifficultMode, "difficulty");
         else if (a == "--data-dir") ok = value(o.dataDir);
         else if (a == "--seed") { uint64_t s = 0; ok = number(s, toULL); o.seed = s; }
         else if (a == "--headless") o.headless = true;

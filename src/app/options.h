@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/Dictionaries.h"
+
 namespace app {
 
 struct Options {
     std::string scene;  // empty: the first scene of the game
-    std::string mode;   // WAVES, BBIRDS_100, TIME_FOR_BIRDS, PASSING_TIME
-    std::string difficulty;  // EASY, NORMAL, HARD
+    std::optional<GameMode> mode;
+    std::optional<DifficultMode> difficulty;
     std::string dataDir;
     std::optional<uint64_t> seed;
     bool headless = false;

@@ -5,10 +5,8 @@
 
 namespace content {
 
+// Each part registers itself once; calling again is cheap.
 void RegisterArt() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     engine::Sprites().SetArtSource(&EmbeddedArt());
     RegisterCreatureArt();
     RegisterSceneryArt();

@@ -1,6 +1,7 @@
 // The creatures' sprites (birds, duck, dog, one-shot effects) and the
 // animation controllers that pick their frames from boolean parameters.
 #include <array>
+#include <map>
 #include <utility>
 
 #include "content/art.h"
@@ -43,18 +44,16 @@ constexpr std::array kStrips{
     Strip{"fx_splinter", 3, {0.8f, 0.8f}, kCentre},
 };
 
-// The frames of a registered strip, in order.
+// Each strip's frames as registered, in order.
+std::map<std::string, std::vector<const Sprite*>>& RegisteredStrips() {
+    static std::map<std::string, std::vector<const Sprite*>> strips;
+    return strips;
+}
+
 std::vector<const Sprite*> Frames(const std::string& base) {
     RegisterCreatureArt();
-    for (const Strip& s : kStrips) {
-        if (base != s.id) continue;
-        std::vector<const Sprite*> frames;
-        for (int i = 0; i < s.frames; ++i) {
-            const std::string name = s.frames == 1 ? base : base + "_" + std::to_string(i);
-            frames.push_back(engine::Sprites().Get(name));
-        }
-        return frames;
-    }
+    auto it = RegisteredStrips().find(base);
+    if (it != RegisteredStrips().end()) return it->second;
     engine::Log::Error("no creature strip named \"" + base + "\"");
     return {};
 }
@@ -85,7 +84,8 @@ void RegisterCreatureArt() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const Strip& s : kStrips) engine::Sprites().AddStrip(s.id, s.id, s.frames, s.size, s.pivot);
+    for (const Strip& s : kStrips)
+        RegisteredStrips()[s.id] = engine::Sprites().AddStrip(s.id, s.id, s.frames, s.size, s.pivot);
 }
 
 std::shared_ptr<const AnimatorController> BirdController(int kind) {

@@ -178,15 +178,20 @@ Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** 
     return o;
 }
 
-engine::Label* ValueRow(Object* card, const std::string& name, const std::string& key, float y,
-                        engine::Label** caption = nullptr) {
-    engine::Label* c = ui::Caption(card, name + " Caption", key, ui::At(0.5f, 1), {-20, y}, {380, 56}, 34,
+// A caption of a card's row, right-aligned against the card's middle at height y.
+engine::Label* RowCaption(Object* card, const std::string& name, const std::string& key, float y) {
+    engine::Label* c = ui::Caption(card, name, key, {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-20, y}, {380, 56}, 34,
                                    engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
     c->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.5f};
-    engine::Label* v = ui::Label(card, name + " Value", ui::At(0.5f, 1), {20, y}, {300, 56}, 38,
+    return c;
+}
+
+// A captioned value: the caption left of the card's middle, the value right of it.
+engine::Label* ValueRow(Object* card, const std::string& name, const std::string& key, float y,
+                        engine::Label** caption = nullptr) {
+    engine::Label* c = RowCaption(card, name + " Caption", key, y);
+    engine::Label* v = ui::Label(card, name + " Value", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {20, y}, {300, 56}, 38,
                                  engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
-    v->gameObject().GetComponent<engine::RectTransform>()->pivot = {0, 0.5f};
-    c->gameObject().GetComponent<engine::RectTransform>()->pivot = {1, 0.5f};
     if (caption) *caption = c;
     return v;
 }
@@ -415,9 +420,7 @@ void BuildGameScene(Engine& e) {
     engine::Label* scoreCaption = nullptr;
     overHud->scoreVal = ValueRow(card, "Score", "GAME_OVER_SCORE", -192, &scoreCaption);
     overHud->scoreLab = scoreCaption;
-    overHud->timeLab = ui::Caption(card, "Time Caption", "GAME_OVER_TIME", ui::At(0.5f, 1), {-20, -192}, {380, 56}, 34,
-                                   engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
-    overHud->timeLab->gameObject().GetComponent<engine::RectTransform>()->pivot = {1, 0.5f};
+    overHud->timeLab = RowCaption(card, "Time Caption", "GAME_OVER_TIME", -192);
     overHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -244);
     overHud->difficultVal = ValueRow(card, "Difficulty", "GAME_OVER_DIFFICULT", -296);
     engine::Label* cap = nullptr;

@@ -16,18 +16,16 @@ using engine::Object;
 using engine::Vec2;
 namespace ui = content::ui;
 
-// Shows which difficulty is stored: the chosen button is bright, the others dim.
+// Shows which difficulty is stored: the chosen button is bright, the others
+// dim. Refreshed on start and whenever a level button changes it.
 class DifficultyMarks : public engine::Behaviour<DifficultyMarks> {
 public:
-    engine::Ref<engine::Image> easy, normal, hard;
-    void Update() override {
-        DifficultMode d = GamePrefs::GetDiffcult();
-        auto mark = [](engine::Ref<engine::Image>& img, bool on) {
-            if (img) img->color = on ? Color::White() : Color{0.55f, 0.55f, 0.55f, 0.8f};
-        };
-        mark(easy, d == DifficultMode::EASY);
-        mark(normal, d == DifficultMode::NORMAL);
-        mark(hard, d == DifficultMode::HARD);
+    engine::Ref<engine::Image> levels[3];  // easy, normal, hard
+    void Start() override { Refresh(); }
+    void Refresh() {
+        int stored = static_cast<int>(GamePrefs::GetDiffcult());
+        for (int i = 0; i < 3; ++i)
+            if (levels[i]) levels[i]->color = i == stored ? Color::White() : Color{0.55f, 0.55f, 0.55f, 0.8f};
     }
 };
 
@@ -60,10 +58,12 @@ void BuildMenuScene(engine::Engine& e) {
 
     auto click = e.CreateObject("Click")->AddComponent<engine::AudioSource>();
     click->clip = Sounds().menuClick;
-    engine::Ref<engine::AudioSource> clickRef = click;
-    auto play = [clickRef, &e](GameMode m) {
-        return [clickRef, m, eng = &e] {
-            if (clickRef && GamePrefs::CanPlaySounds()) clickRef->Play();
+    auto clickSound = [clickRef = engine::Ref<engine::AudioSource>(click)] {
+        if (clickRef && GamePrefs::CanPlaySounds()) clickRef->Play();
+    };
+    auto play = [clickSound, &e](GameMode m) {
+        return [clickSound, m, eng = &e] {
+            clickSound();
             GamePrefs::SetGameMode(m);
             eng->LoadScene("Game");
         };
@@ -82,7 +82,7 @@ void BuildMenuScene(engine::Engine& e) {
     }
 
     ui::Caption(canvas, "DifficultyTitle", "MENU_DIFFICULT", ui::Center(), {0, -170}, {900, 56}, 34);
-    auto* marks = canvas->AddComponent<DifficultyMarks>();
+    engine::Ref<DifficultyMarks> marks = canvas->AddComponent<DifficultyMarks>();
     const std::pair<DifficultMode, const char*> levels[] = {
         {DifficultMode::EASY, "MENU_DIFFICULT_EASY"},
         {DifficultMode::NORMAL, "MENU_DIFFICULT_NORMAL"},
@@ -92,18 +92,17 @@ void BuildMenuScene(engine::Engine& e) {
         DifficultMode d = levels[i].first;
         engine::Button* b = ui::Button(canvas, std::string("Level ") + levels[i].second, ui::Center(),
                                        {-260.f + 260.f * i, -250}, {240, 76}, "ui_button", levels[i].second,
-                                       [d, clickRef] {
+                                       [d, clickSound, marks] {
                                            GamePrefs::SetDiffcult(d);
-                                           if (clickRef && GamePrefs::CanPlaySounds()) clickRef->Play();
+                                           clickSound();
+                                           if (marks) marks->Refresh();
                                        },
                                        28);
-        engine::Image* img = b->gameObject().GetComponent<engine::Image>();
-        (i == 0 ? marks->easy : i == 1 ? marks->normal : marks->hard) = img;
+        marks->levels[i] = b->gameObject().GetComponent<engine::Image>();
     }
-    ui::Button(canvas, "TestButton", ui::At(1, 0), {-30, 30}, {150, 60}, "ui_button", "",
-               [eng = &e] { eng->LoadScene("Test"); });
-    engine::Label* t = ui::Label(&e.Find("TestButton")->GetComponent<engine::RectTransform>()->gameObject(), "TestLabel",
-                                 ui::Stretch(), {}, {}, 26);
+    engine::Button* test = ui::Button(canvas, "TestButton", ui::At(1, 0), {-30, 30}, {150, 60}, "ui_button", "",
+                                      [eng = &e] { eng->LoadScene("Test"); });
+    engine::Label* t = ui::Label(&test->gameObject(), "TestLabel", ui::Stretch(), {}, {}, 26);
     t->text = "Test";
     ui::Button(canvas, "QuitButton", ui::At(0, 0), {30, 30}, {150, 60}, "ui_button", "MENU_QUIT",
                [eng = &e] { eng->app().Quit(); }, 26);

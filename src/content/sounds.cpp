@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "content/synth.h"
@@ -362,7 +364,7 @@ Signal& Scratch(float seconds) {
     return buffer;
 }
 
-const Signal& Pad(float hz, float seconds) {
+const Signal& PadNote(float hz, float seconds) {
     constexpr float kRelease = 0.8f;
     Signal& s = Scratch(seconds + kRelease);
     Osc a(kMusicRate, 0.0), b(kMusicRate, 0.33), c(kMusicRate, 0.71);
@@ -376,7 +378,7 @@ const Signal& Pad(float hz, float seconds) {
 }
 
 // A harp-like pluck: bright at the strike, mellowing as it rings.
-const Signal& Pluck(float hz, float seconds) {
+const Signal& PluckNote(float hz, float seconds) {
     Signal& s = Scratch(seconds);
     Osc a(kMusicRate), b(kMusicRate);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -415,7 +417,7 @@ const Signal& PulseLead(float hz, float seconds) {
     return s;
 }
 
-const Signal& Bass(float hz, float seconds, bool bright) {
+const Signal& BassNote(float hz, float seconds, bool bright) {
     constexpr float kRelease = 0.06f;
     Signal& s = Scratch(seconds + kRelease);
     Osc a(kMusicRate), b(kMusicRate);
@@ -429,7 +431,7 @@ const Signal& Bass(float hz, float seconds, bool bright) {
     return s;
 }
 
-const Signal& Kick() {
+const Signal& KickNote() {
     Signal& s = Scratch(0.3f);
     Osc o(kMusicRate);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -438,6 +440,30 @@ const Signal& Kick() {
     }
     return s;
 }
+
+// Pads, plucks, basses and kicks depend only on their pitch and length, and a
+// tune repeats the same ones bar after bar: each is synthesised once per tune.
+std::map<std::tuple<char, float, float>, Signal>& Notes() {
+    thread_local std::map<std::tuple<char, float, float>, Signal> notes;
+    return notes;
+}
+
+template <class Make>
+const Signal& Once(char instrument, float hz, float seconds, Make make) {
+    auto key = std::make_tuple(instrument, hz, seconds);
+    auto it = Notes().find(key);
+    if (it == Notes().end()) it = Notes().emplace(key, make()).first;
+    return it->second;
+}
+
+const Signal& Pad(float hz, float seconds) { return Once('p', hz, seconds, [=] { return PadNote(hz, seconds); }); }
+const Signal& Pluck(float hz, float seconds) {
+    return Once('k', hz, seconds, [=] { return PluckNote(hz, seconds); });
+}
+const Signal& Bass(float hz, float seconds, bool bright) {
+    return Once(bright ? 'B' : 'b', hz, seconds, [=] { return BassNote(hz, seconds, bright); });
+}
+const Signal& Kick() { return Once('K', 0, 0, [] { return KickNote(); }); }
 
 const Signal& Snare(uint32_t seed) {
     Signal& s = Scratch(0.22f);
@@ -489,6 +515,7 @@ engine::AudioClip MenuTune() {
     song.Melody(tune, 0, [&](int midi, float at, float length) {
         song.Add(SoftLead(Hz(midi), song.Seconds(length) * 0.95f), at, 0.32f);
     });
+    Notes().clear();
     return song.Finish("MENU");
 }
 
@@ -522,6 +549,7 @@ engine::AudioClip GameTune() {
     song.Melody(tune, 0, [&](int midi, float at, float length) {
         song.Add(PulseLead(Hz(midi), song.Seconds(length) * 0.8f), at, 0.2f);
     });
+    Notes().clear();
     return song.Finish("GAME");
 }
 

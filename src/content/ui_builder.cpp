@@ -63,15 +63,21 @@ engine::Image* Image(engine::Object* parent, const std::string& name, Anchors a,
     return img;
 }
 
-engine::Button* Button(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
-                       const std::string& sprite, const std::string& key, std::function<void()> onClick,
-                       int fontSize) {
-    engine::Image* img = Image(parent, name, a, pos, size, sprite);
+engine::Button* TapArea(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
+                        const std::string& sprite, std::function<void()> onClick, engine::Color color) {
+    engine::Image* img = Image(parent, name, a, pos, size, sprite, color);
     img->raycastTarget = true;
     auto* b = img->gameObject().AddComponent<engine::Button>();
     b->onClick = std::move(onClick);
+    return b;
+}
+
+engine::Button* Button(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
+                       const std::string& sprite, const std::string& key, std::function<void()> onClick,
+                       int fontSize) {
+    engine::Button* b = TapArea(parent, name, a, pos, size, sprite, std::move(onClick));
     if (!key.empty()) {
-        engine::Label* l = Caption(&img->gameObject(), name + " Label", key, Stretch(), {0, 4}, {-24, 0}, fontSize);
+        engine::Label* l = Caption(&b->gameObject(), name + " Label", key, Stretch(), {0, 4}, {-24, 0}, fontSize);
         l->wrap = false;
     }
     return b;

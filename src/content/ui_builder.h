@@ -29,6 +29,10 @@ engine::Label* Caption(engine::Object* parent, const std::string& name, const st
                        engine::Color color = engine::Color::White());
 engine::Image* Image(engine::Object* parent, const std::string& name, Anchors a, engine::Vec2 pos,
                      engine::Vec2 size, const std::string& sprite, engine::Color color = engine::Color::White());
+// A tappable image (a plain rectangle of the colour when sprite is empty).
+engine::Button* TapArea(engine::Object* parent, const std::string& name, Anchors a, engine::Vec2 pos,
+                        engine::Vec2 size, const std::string& sprite, std::function<void()> onClick,
+                        engine::Color color = engine::Color::White());
 // A button with a sprite and a translated caption (key may be empty).
 engine::Button* Button(engine::Object* parent, const std::string& name, Anchors a, engine::Vec2 pos,
                        engine::Vec2 size, const std::string& sprite, const std::string& key,

@@ -12,12 +12,11 @@ void EndWaveHUD::Refresh() {
     const int shots = bm.shotsManager ? bm.shotsManager->shots : 0;
     hitsVal->text = std::to_string(hits);
     shotsVal->text = std::to_string(shots);
-    if (shots == 0) {
-        effectivenessVal->text = "0%";
-        return;
-    }
-    // Single precision and truncation, so 7 of 9 reads 77%, never 78%. One shot
-    // can hit several birds, hence no cap at 100.
+    effectivenessVal->text = HitRateText(hits, shots);
+}
+
+std::string HitRateText(int hits, int shots) {
+    if (shots == 0) return "0%";
     const int rate = static_cast<int>(static_cast<float>(hits) / static_cast<float>(shots) * 100.f);
-    effectivenessVal->text = std::to_string(rate) + "%";
+    return std::to_string(rate) + "%";
 }

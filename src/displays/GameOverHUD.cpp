@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "displays/EndWaveHUD.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
@@ -67,14 +68,7 @@ void GameOverHUD::Refresh() {
     BonusLine(bm.bonusM, bonusMLab, bonusMVal);
 
     const int shots = bm.shotsManager ? bm.shotsManager->allShots : 0;
-    if (shots == 0) {
-        effectivenessVal->text = "0%";
-    } else {
-        // Same rule as the wave summary: single precision, truncated, uncapped.
-        const int rate =
-            static_cast<int>(static_cast<float>(bm.allKilledBirds) / static_cast<float>(shots) * 100.f);
-        effectivenessVal->text = std::to_string(rate) + "%";
-    }
+    effectivenessVal->text = HitRateText(bm.allKilledBirds, shots);
 
     difficultVal->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
 }

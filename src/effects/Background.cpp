@@ -66,10 +66,7 @@ void BackgroundRepeat::AddItem() {
 
 void BackgroundRepeat::Update() {
     if (!camera) return;
-    const float s = camera->orthographicSize;
-    const float rightEdge = s * float(camera->pixelWidth()) / float(camera->pixelHeight()) +
-                            camera->gameObject().position().x;
-    if (lastPosition.x < rightEdge + 2) AddItem();
+    if (lastPosition.x < camera->InnerBounds(0, 0, 0).right + 2) AddItem();
 }
 
 void Tree::Start() {

@@ -219,8 +219,7 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
 }
 
 Camera* Engine::mainCamera() const {
-    if (Object* o = Find("MainCamera"))
-        if (auto* c = o->GetComponent<Camera>()) return c;
+    if (auto* c = FindComponent<Camera>("MainCamera")) return c;
     return FindComponent<Camera>();
 }
 

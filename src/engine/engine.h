@@ -67,6 +67,8 @@ public:
     std::vector<Object*> FindAllWithTag(std::string_view tag) const;
     template <class T>
     T* FindComponent() const;  // first on any active object
+    template <class T>
+    T* FindComponent(std::string_view objectName) const;  // on the active object of that name
     size_t objectCount() const { return objects_.size(); }
     const std::vector<Object*>& roots() const { return roots_; }
     Camera* mainCamera() const;
@@ -194,6 +196,12 @@ std::vector<T*> Object::GetComponentsInChildren(bool includeInactive) const {
     };
     walk(this);
     return out;
+}
+
+template <class T>
+T* Engine::FindComponent(std::string_view objectName) const {
+    Object* o = Find(objectName);
+    return o ? o->GetComponent<T>() : nullptr;
 }
 
 template <class T>

@@ -12,14 +12,11 @@ using engine::Vec3;
 
 GM_Game* AutoPlayer::FindGame() {
     if (!game)
-        if (engine::Object* o = engine().Find("_GM")) game = o->GetComponent<GM_Game>();
+        game = engine().FindComponent<GM_Game>("_GM");
     return game.get();
 }
 
-Bird* AutoPlayer::PickTarget(GM_Game& gm) {
-    engine::Camera* cam = engine().mainCamera();
-    if (!cam) return nullptr;
-    engine::Rect view = cam->ViewRect();
+Bird* AutoPlayer::PickTarget(GM_Game& gm, const engine::Rect& view) {
     std::vector<Bird*> live;
     for (auto& ref : gm.bm->birds) {
         Bird* b = ref.get();
@@ -56,16 +53,18 @@ void AutoPlayer::Update() {
     if (maxWaves > 0 && bm.gameMode == GameMode::WAVES && bm.wave > maxWaves) return;
     reaction -= deltaTime();
     if (reaction > 0) return;
-    Bird* target = PickTarget(*gm);
+    engine::Camera* cam = engine().mainCamera();
+    if (!cam) return;
+    const engine::Rect view = cam->ViewRect();
+    Bird* target = PickTarget(*gm, view);
     if (!target) return;
     reaction = random().Range(minReaction, maxReaction);
 
-    engine::Camera* cam = engine().mainCamera();
     Vec3 aim = target->gameObject().position();
     if (random().Value() > accuracy) {
         // A miss lands in open sky: far enough from every bird that nothing is hit.
-        engine::Rect view = cam->ViewRect();
-        for (int tries = 0; tries < 20; ++tries) {
+        bool found = false;
+        for (int tries = 0; tries < 20 && !found; ++tries) {
             Vec3 p{random().Range(view.x + 0.5f, view.x + view.w - 0.5f),
                    random().Range(view.y + view.h * 0.5f, view.y + view.h - 0.5f), 0};
             bool clear = true;
@@ -73,10 +72,10 @@ void AutoPlayer::Update() {
                 if (ref && (ref->gameObject().position() - p).xy().Length() < 1.5f) clear = false;
             if (clear) {
                 aim = p;
-                break;
+                found = true;
             }
         }
-        if (aim == target->gameObject().position()) return;  // no clear sky this time
+        if (!found) return;  // no clear sky this time
     }
     ++taps;
     shots.ShootAtScreen(cam->WorldToScreenPoint(aim));

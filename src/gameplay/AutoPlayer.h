@@ -21,7 +21,7 @@ public:
 
 private:
     GM_Game* FindGame();
-    Bird* PickTarget(GM_Game& gm);
+    Bird* PickTarget(GM_Game& gm, const engine::Rect& view);
 
     engine::Ref<GM_Game> game;
     float reaction = 0.5f;

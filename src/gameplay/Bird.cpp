@@ -21,9 +21,9 @@ void Bird::Awake() {
 
 void Bird::Start() {
     engine::Engine& e = engine();
-    if (engine::Object* o = e.Find("_GM")) gm = o->GetComponent<GM_Game>();
-    if (engine::Object* o = e.Find("MainCamera")) camera = o->GetComponent<engine::Camera>();
-    if (engine::Object* o = e.Find("SoundsManager")) sm = o->GetComponent<SoundsManager>();
+    gm = e.FindComponent<GM_Game>("_GM");
+    camera = e.FindComponent<engine::Camera>("MainCamera");
+    sm = e.FindComponent<SoundsManager>("SoundsManager");
     anim = gameObject().GetComponent<engine::Animator>();
 
     SetBound();
@@ -136,10 +136,8 @@ void Bird::Update() {
 bool Bird::Hit() {
     if (isHit) return false;
     // A bird shot in the frame it was spawned has not started yet.
-    if (!gm)
-        if (engine::Object* o = engine().Find("_GM")) gm = o->GetComponent<GM_Game>();
-    if (!sm)
-        if (engine::Object* o = engine().Find("SoundsManager")) sm = o->GetComponent<SoundsManager>();
+    if (!gm) gm = engine().FindComponent<GM_Game>("_GM");
+    if (!sm) sm = engine().FindComponent<SoundsManager>("SoundsManager");
     if (anim) anim->SetBool("Hit", true);
     isHit = true;
     if (sm) sm->PlayBird();

@@ -109,7 +109,7 @@ void BirdsManager::DogLaughs() {
 void BirdsManager::Update() {
     if (isPause || gm->isGameEnd) return;
     float dt = deltaTime();
-    bool timed = gameMode == GameMode::TIME_FOR_BIRDS || gameMode == GameMode::PASSING_TIME;
+    bool timed = CountsDown(gameMode);
 
     if (isRun) {
         if (timed)
@@ -172,9 +172,12 @@ void BirdsManager::Update() {
 void BirdsManager::SpawnBird() {
     int selectionWave = gameMode == GameMode::WAVES ? wave : 99;
     const engine::Ref<Bird>* templates[] = {&bird0, &bird1, &bird2, &bird3, &bird4};
-    bool open[5] = {true, selectionWave >= 3, selectionWave >= 5, selectionWave >= 7, selectionWave >= 11};
+    // Kinds open wave by wave; a draw takes the first open kind whose cut it is below.
+    static constexpr int kFromWave[5] = {0, 3, 5, 7, 11};
+    static constexpr float kCut[5] = {0.2f, 0.38f, 0.54f, 0.68f, 0.72f};
+    auto open = [&](int i) { return selectionWave >= kFromWave[i]; };
     bool anyTemplate = false;
-    for (int i = 0; i < 5; ++i) anyTemplate = anyTemplate || (open[i] && *templates[i]);
+    for (int i = 0; i < 5; ++i) anyTemplate = anyTemplate || (open(i) && *templates[i]);
     if (!anyTemplate) {
         engine::Log::Error("BirdsManager: no bird template to spawn from");
         return;
@@ -183,18 +186,12 @@ void BirdsManager::SpawnBird() {
     Bird* tmpl = nullptr;
     while (!tmpl) {
         float r = random().Value();
-        int kind = -1;
-        if (r < 0.2f)
-            kind = 0;
-        else if (selectionWave >= 3 && r < 0.38f)
-            kind = 1;
-        else if (selectionWave >= 5 && r < 0.54f)
-            kind = 2;
-        else if (selectionWave >= 7 && r < 0.68f)
-            kind = 3;
-        else if (selectionWave >= 11 && r < 0.72f)
-            kind = 4;
-        if (kind >= 0) tmpl = templates[kind]->get();  // a missing template: draw again
+        for (int i = 0; i < 5; ++i) {
+            if (open(i) && r < kCut[i]) {
+                tmpl = templates[i]->get();  // a missing template: draw again
+                break;
+            }
+        }
     }
 
     engine::Object* o = engine().Clone(tmpl->gameObject(), engine::Vec3{0, 0, 0}, 0.f, actorLayer.get());

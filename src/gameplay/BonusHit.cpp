@@ -3,28 +3,22 @@
 using engine::Color;
 using engine::Vec3;
 
-// A popup is cloned in the middle of a frame and drawn once before it starts:
-// keep it invisible until then, so it does not flash at full colour.
+// A popup is cloned in the middle of a frame and drawn once before it starts,
+// so its colours go invisible on creation rather than on start: no flash.
 void BonusHit::Awake() {
-    if (auto* l = gameObject().GetComponent<engine::Label>()) {
-        designed = l->color;
-        l->color = l->color.WithAlpha(0);
-        hiddenUntilStart = true;
-    }
-    if (auto* s = gameObject().GetComponent<engine::Shadow>()) s->effectColor = {0, 0, 0, 0};
+    engine::Object& self = gameObject();
+    text = self.GetComponent<engine::Label>();
+    shadow = self.GetComponent<engine::Shadow>();
+    if (text) colorA = text->color;
+    colorB = colorA.WithAlpha(0);
+    if (text) text->color = colorB;
+    if (shadow) shadow->effectColor = Color{0, 0, 0, 0};
 }
 
 void BonusHit::Start() {
     engine::Object& self = gameObject();
-    text = self.GetComponent<engine::Label>();
-    shadow = self.GetComponent<engine::Shadow>();
-    if (text && hiddenUntilStart) text->color = designed;
-    if (text) colorA = text->color;
-    colorB = colorA.WithAlpha(0);
     self.Rotate(static_cast<float>(random().Range(-20, 20)));
     self.setLocalScale({1.2f, 1.2f, 1});
-    if (text) text->color = colorB;
-    if (shadow) shadow->effectColor = Color{0, 0, 0, 0};
 }
 
 void BonusHit::Update() {

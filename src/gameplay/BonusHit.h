@@ -10,8 +10,6 @@ public:
     void Update() override;
 
 private:
-    engine::Color designed;  // the label's colour as the template has it
-    bool hiddenUntilStart = false;
     engine::Color colorA;
     engine::Color colorB;
     engine::Ref<engine::Label> text;

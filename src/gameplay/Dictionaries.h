@@ -24,6 +24,9 @@ public:
     using ScoreListType = ::ScoreListType;
 };
 
+// The modes whose clock counts down to the end of the play.
+inline bool CountsDown(GameMode m) { return m == GameMode::TIME_FOR_BIRDS || m == GameMode::PASSING_TIME; }
+
 // Member names; a value outside the enumeration (or NONE) gives the empty text.
 std::string NameOf(GameMode m);
 std::string NameOf(DifficultMode d);

@@ -18,9 +18,9 @@ void Duck::DeclareMessages(engine::MessageTable<Duck>& m) {
 }
 
 void Duck::Start() {
-    if (Object* o = engine().Find("_GM")) gm = o->GetComponent<GM_Game>();
-    if (Object* o = engine().Find("MainCamera")) camera = o->GetComponent<engine::Camera>();
-    if (Object* o = engine().Find("SoundsManager")) sm = o->GetComponent<SoundsManager>();
+    gm = engine().FindComponent<GM_Game>("_GM");
+    camera = engine().FindComponent<engine::Camera>("MainCamera");
+    sm = engine().FindComponent<SoundsManager>("SoundsManager");
     anim = gameObject().GetComponent<engine::Animator>();
 
     SetBound();

@@ -6,7 +6,7 @@
 
 void DuckLauncher::Start() {
     if (!gm) {
-        if (engine::Object* o = engine().Find("_GM")) gm = o->GetComponent<GM_Game>();
+        gm = engine().FindComponent<GM_Game>("_GM");
     }
     timer = random().Range(firstDelayMin, firstDelayMax);
 }

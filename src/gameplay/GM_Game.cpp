@@ -52,7 +52,7 @@ void GM_Game::Awake() {
 
 void GM_Game::Start() {
     canPlaySound = GamePrefs::CanPlaySounds();
-    if (engine::Object* o = engine().Find("MusicManager")) musicManager = o->GetComponent<MusicManager>();
+    musicManager = engine().FindComponent<MusicManager>("MusicManager");
     if (musicManager)
         musicManager->Play("GAME", 1.0f);
     else
@@ -111,7 +111,7 @@ void GM_Game::SetGameOver() {
 
     // The timed modes count down in timer; the elapsed time is in timer2.
     GameMode mode = GamePrefs::GetGameMode();
-    bool countsDown = mode == GameMode::TIME_FOR_BIRDS || mode == GameMode::PASSING_TIME;
+    bool countsDown = CountsDown(mode);
     double time = countsDown ? bm->timer2 : bm->timer;
     scoresManager->AddScore(bm->score, time, bm->wave, mode, GamePrefs::GetDiffcult());
 }

@@ -26,9 +26,8 @@ void ShotsManager::Fire(engine::Vec2 screen) {
     engine::Camera* cam = e.mainCamera();
     if (!cam && gm) cam = gm->camera.get();
     if (!cam) return;
-    engine::Vec3 w = cam->ScreenToWorldPoint(screen);
-    engine::Vec2 p{w.x, w.y};
-    engine::Vec3 p3{p.x, p.y, 0};
+    const engine::Vec3 p3 = cam->ScreenToWorldPoint(screen);  // z is 0
+    const engine::Vec2 p = p3.xy();
 
     // Four turns and four mirrorings give sixteen looks of the same effect.
     if (pistolShotEfect) {

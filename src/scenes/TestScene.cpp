@@ -135,11 +135,8 @@ engine::Label* Line(engine::Object* parent, const std::string& name, float top, 
 engine::Button* PlainButton(engine::Object* parent, const std::string& name, ui::Anchors a, Vec2 pos, Vec2 size,
                             const std::string& caption, std::function<void()> onClick,
                             Color color = Color::Hex(0x2f6db5)) {
-    engine::Image* img = ui::Image(parent, name, a, pos, size, "", color);
-    img->raycastTarget = true;
-    auto* b = img->gameObject().AddComponent<engine::Button>();
-    b->onClick = std::move(onClick);
-    engine::Label* l = ui::Label(&img->gameObject(), name + " Label", ui::Stretch(), {}, {-8, 0}, 15);
+    engine::Button* b = ui::TapArea(parent, name, a, pos, size, "", std::move(onClick), color);
+    engine::Label* l = ui::Label(&b->gameObject(), name + " Label", ui::Stretch(), {}, {-8, 0}, 15);
     l->text = caption;
     l->wrap = false;
     return b;
@@ -245,20 +242,14 @@ void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj, e
 }
 
 void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
-    using Pick = const engine::AudioClip& (*)(const content::SoundBank&);
+    using Pick = engine::AudioClip content::SoundBank::*;
     const std::vector<std::pair<std::string, Pick>> sounds{
-        {"shot", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.shot; }},
-        {"bird 0", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird0; }},
-        {"bird 1", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird1; }},
-        {"bird 2", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.bird2; }},
-        {"bark", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogBark; }},
-        {"laughter", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogLaughter; }},
-        {"pain", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.dogPain; }},
-        {"reload", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.gunReload; }},
-        {"click", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.menuClick; }},
-        {"click lock", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.menuClickLock; }},
-        {"lock", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.lock; }},
-        {"curtain", [](const content::SoundBank& s) -> const engine::AudioClip& { return s.curtain; }},
+        {"shot", &content::SoundBank::shot},          {"bird 0", &content::SoundBank::bird0},
+        {"bird 1", &content::SoundBank::bird1},       {"bird 2", &content::SoundBank::bird2},
+        {"bark", &content::SoundBank::dogBark},       {"laughter", &content::SoundBank::dogLaughter},
+        {"pain", &content::SoundBank::dogPain},       {"reload", &content::SoundBank::gunReload},
+        {"click", &content::SoundBank::menuClick},    {"click lock", &content::SoundBank::menuClickLock},
+        {"lock", &content::SoundBank::lock},          {"curtain", &content::SoundBank::curtain},
     };
     Line(panel, "Sounds Title", top, 26, 18, "Sounds");
     constexpr int kColumns = 5;
@@ -269,7 +260,7 @@ void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
         Vec2 pos{12 + float(i % kColumns) * (kW + 6), -(top + 30 + float(i / kColumns) * (kH + 6))};
         // The bank is synthesised on the first press, not when the scene loads.
         PlainButton(panel, "Sound " + name, TopLeft(), pos, {kW, kH}, name, [owner, pick = pick] {
-            if (owner) owner->Play(pick(content::Sounds()));
+            if (owner) owner->Play(content::Sounds().*pick);
         });
         ++i;
     }

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct RunResult {
@@ -105,8 +107,8 @@ TEST(HeadlessPlayOptions, BadArgumentsAreRefusedWithUsage) {
 }
 
 TEST(HeadlessPlayData, APlayWithADataFolderStoresItsScore) {
-    auto dir = std::filesystem::temp_directory_path() / ("skarnel-run-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    testing_support::TempDir tmp;
+    const std::filesystem::path dir = tmp.path();
     RunResult r = RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(dir / "Scores.json"));
@@ -114,7 +116,6 @@ TEST(HeadlessPlayData, APlayWithADataFolderStoresItsScore) {
     RunResult again = RunGame("--accuracy 0.4 --seed 4 --data-dir " + dir.string());  // the stored mode is reused
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_EQ(LastLine(again.out)["mode"], "TIME_FOR_BIRDS");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "support/temp_dir.h"
 
 using engine::Color;
 using engine::Vec2;
@@ -298,7 +299,8 @@ TEST_F(SdlRenderTest, LabelsAndGuiLabelsDrawTextInsideTheirRects) {
 TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
     Open(320, 180);
     Halves({0, 0, 0}, 4);
-    auto dir = std::filesystem::temp_directory_path() / ("sdl_capture_" + std::to_string(::getpid()));
+    testing_support::TempDir tmp;
+    const std::filesystem::path dir = tmp.path();
     std::string path = (dir / "shot.png").string();
     renderer_->CaptureNext(path);
     engine_->Step(1.f / 60);

@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -68,9 +69,8 @@ bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 
 
 TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    auto dir = std::filesystem::temp_directory_path() / ("skarnel_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    testing_support::TempDir tmp;
+    const std::filesystem::path dir = tmp.path();
     std::string shot = (dir / "shot.png").string();
     std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(SKARNEL_BINARY) +
                       "' --scene Test --data-dir '" + dir.string() + "' --frames 120 --screenshot '" + shot +
@@ -92,7 +92,6 @@ TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
     EXPECT_GT(colours.size(), 50u);
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(png);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/device.h"
 #include "engine/files.h"
 #include "engine/prefs.h"
+#include "platform/headless/headless.h"
 
 namespace desktop {
 
@@ -22,17 +23,17 @@ std::string TempPathFor(const std::string& path);
 // On failure returns false with the reason in `error`, and the old file stays.
 bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error);
 
-// Preferences in "prefs.json" of the data folder.
-class FilePrefs : public engine::IPrefs {
+// The whole of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// Preferences in "prefs.json" of the data folder: the in-memory store, written
+// through to the file at every change.
+class FilePrefs : public headless::Prefs {
 public:
     static constexpr const char* kFileName = "prefs.json";
 
     explicit FilePrefs(std::string dataDir);
 
-    int GetInt(std::string_view key) const override;
-    float GetFloat(std::string_view key) const override;
-    std::string GetString(std::string_view key) const override;
-    bool HasKey(std::string_view key) const override;
     void SetInt(std::string_view key, int v) override;
     void SetFloat(std::string_view key, float v) override;
     void SetString(std::string_view key, std::string_view v) override;
@@ -43,13 +44,9 @@ public:
 private:
     void Load();
     void Save();
-    void Forget(std::string_view key);
 
     std::string dir_;
     std::string path_;
-    std::map<std::string, int, std::less<>> ints_;
-    std::map<std::string, float, std::less<>> floats_;
-    std::map<std::string, std::string, std::less<>> strings_;
     // A file that could be neither read nor moved aside is never written over.
     bool readOnly_ = false;
     bool writeErrorLogged_ = false;

@@ -4,9 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
@@ -76,15 +74,10 @@ constexpr LanguageName kLanguages[] = {
 
 std::string UniqueId(const std::string& dataDir) {
     const std::string path = (std::filesystem::path(dataDir) / kIdFileName).string();
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            std::string s = text.str();
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-            if (IsUuidV4(s)) return s;
-        }
+    if (std::optional<std::string> text = ReadFile(path)) {
+        std::string s = std::move(*text);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        if (IsUuidV4(s)) return s;
     }
     const std::string id = NewUuidV4();
     std::error_code ec;

@@ -78,7 +78,9 @@ bool DiskFiles::Exists(const std::string& path) const {
     return std::filesystem::exists(path, ec);
 }
 
-std::optional<std::string> DiskFiles::ReadText(const std::string& path) const {
+std::optional<std::string> DiskFiles::ReadText(const std::string& path) const { return ReadFile(path); }
+
+std::optional<std::string> ReadFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);

@@ -1,9 +1,7 @@
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
@@ -97,15 +95,13 @@ void FilePrefs::Load() {
         engine::Log::Error("Preferences: " + path_ + " is not a readable file; changes are kept in memory only");
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) {
+    std::optional<std::string> text = ReadFile(path_);
+    if (!text) {
         readOnly_ = true;
         engine::Log::Error("Preferences: cannot read " + path_ + "; changes are kept in memory only");
         return;
     }
-    json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_discarded() && Decode(doc, ints_, floats_, strings_)) return;
     ints_.clear();
     floats_.clear();
@@ -142,53 +138,28 @@ void FilePrefs::Save() {
     }
 }
 
-void FilePrefs::Forget(std::string_view key) {
-    if (auto it = ints_.find(key); it != ints_.end()) ints_.erase(it);
-    if (auto it = floats_.find(key); it != floats_.end()) floats_.erase(it);
-    if (auto it = strings_.find(key); it != strings_.end()) strings_.erase(it);
-}
-
-int FilePrefs::GetInt(std::string_view key) const {
-    auto it = ints_.find(key);
-    return it == ints_.end() ? 0 : it->second;
-}
-
-float FilePrefs::GetFloat(std::string_view key) const {
-    auto it = floats_.find(key);
-    return it == floats_.end() ? 0.f : it->second;
-}
-
-std::string FilePrefs::GetString(std::string_view key) const {
-    auto it = strings_.find(key);
-    return it == strings_.end() ? std::string() : it->second;
-}
-
-bool FilePrefs::HasKey(std::string_view key) const {
-    return ints_.count(key) || floats_.count(key) || strings_.count(key);
-}
-
 // A key holds one value of one kind: setting it in another kind replaces it.
 void FilePrefs::SetInt(std::string_view key, int v) {
-    Forget(key);
-    ints_.emplace(std::string(key), v);
+    Prefs::DeleteKey(key);
+    Prefs::SetInt(key, v);
     Save();
 }
 
 void FilePrefs::SetFloat(std::string_view key, float v) {
-    Forget(key);
-    floats_.emplace(std::string(key), v);
+    Prefs::DeleteKey(key);
+    Prefs::SetFloat(key, v);
     Save();
 }
 
 void FilePrefs::SetString(std::string_view key, std::string_view v) {
-    Forget(key);
-    strings_.emplace(std::string(key), std::string(v));
+    Prefs::DeleteKey(key);
+    Prefs::SetString(key, v);
     Save();
 }
 
 void FilePrefs::DeleteKey(std::string_view key) {
     if (!HasKey(key)) return;
-    Forget(key);
+    Prefs::DeleteKey(key);
     Save();
 }
 

@@ -91,7 +91,7 @@ public:
     void SetString(std::string_view key, std::string_view v) override;
     void DeleteKey(std::string_view key) override;
 
-private:
+protected:
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, std::string, std::less<>> strings_;

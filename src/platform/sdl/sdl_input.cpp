@@ -49,6 +49,11 @@ void Input::Release(engine::Vec2 p) {
 
 bool Input::Handle(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_WINDOWEVENT:
+        // A press the window never sees released must not stay held; the
+        // window still handles the event itself.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) CancelPress();
+        return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) return true;

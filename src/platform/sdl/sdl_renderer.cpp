@@ -58,17 +58,14 @@ Renderer::~Renderer() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-int Renderer::width() const {
-    int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return w;
+SDL_Point Renderer::OutputSize() const {
+    SDL_Point s{0, 0};
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &s.x, &s.y);
+    return s;
 }
 
-int Renderer::height() const {
-    int w = 0, h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return h;
-}
+int Renderer::width() const { return OutputSize().x; }
+int Renderer::height() const { return OutputSize().y; }
 
 // ---- textures -------------------------------------------------------------------
 
@@ -193,8 +190,7 @@ bool Renderer::Hidden(const DrawItem& item) const {
 }
 
 void Renderer::SetClip(const DrawItem& item) {
-    bool same = item.clip == clipping_ && (!item.clip || (item.clipRect.x == clip_.x && item.clipRect.y == clip_.y &&
-                                                         item.clipRect.w == clip_.w && item.clipRect.h == clip_.h));
+    bool same = item.clip == clipping_ && (!item.clip || item.clipRect == clip_);
     if (same) return;
     clipping_ = item.clip;
     clip_ = item.clipRect;
@@ -341,7 +337,6 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
     const engine::Rect& r = g.screenRect;  // from the top-left corner here
     if (g.style.background.a > 0) {
         SDL_Color bg = ToSdl(g.style.background);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
         SDL_FRect fr{r.x, r.y, r.w, r.h};
         SDL_RenderFillRectF(renderer_, &fr);
@@ -367,7 +362,8 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
 void Renderer::Render(const engine::DrawList& list) {
     if (!renderer_) return;
     ++frame_;
-    view_ = View::Of(list, width(), height());
+    const SDL_Point size = OutputSize();
+    view_ = View::Of(list, size.x, size.y);
     clipping_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Untextured quads (plain panels, dimmers) blend with what is behind them.
@@ -401,7 +397,8 @@ void Renderer::Render(const engine::DrawList& list) {
 }
 
 void Renderer::Capture(const std::string& path) {
-    int w = width(), h = height();
+    const SDL_Point size = OutputSize();
+    int w = size.x, h = size.y;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) {
         engine::Log::Error(std::string("screenshot failed: ") + SDL_GetError());

@@ -24,9 +24,6 @@ struct View {
     SDL_FPoint ToPixel(float wx, float wy) const {
         return {width * 0.5f + (wx - cameraX) * pixelsPerUnit, height * 0.5f - (wy - cameraY) * pixelsPerUnit};
     }
-    engine::Vec2 ToWorld(SDL_FPoint p) const {
-        return {cameraX + (p.x - width * 0.5f) / pixelsPerUnit, cameraY - (p.y - height * 0.5f) / pixelsPerUnit};
-    }
 };
 
 // The SVG text of an art id; null when there is none.
@@ -50,6 +47,7 @@ public:
 
     int width() const override;
     int height() const override;
+    SDL_Point OutputSize() const;  // both at once: one query of the renderer
     void Render(const engine::DrawList& list) override;
 
     // Saves the next frame, once drawn, as a PNG at this path.

@@ -108,11 +108,9 @@ void Window::HandleWindowEvent(const SDL_Event& e, engine::Engine& engine) {
 bool Window::Pump(engine::Engine& engine, Input& input, const Renderer& renderer) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    input.SetScreen(ww, wh, renderer.width(), renderer.height());
-    input.Poll([&](const SDL_Event& e) {
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.CancelPress();
-        HandleWindowEvent(e, engine);
-    });
+    const SDL_Point out = renderer.OutputSize();
+    input.SetScreen(ww, wh, out.x, out.y);
+    input.Poll([&](const SDL_Event& e) { HandleWindowEvent(e, engine); });
     return open_;
 }
 
