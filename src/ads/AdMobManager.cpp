@@ -17,3 +17,7 @@ void AdMobManager::TryLoadInterstitialAd(float waitSeconds) {
 }
 
 void AdMobManager::ShowInterstitialAd() { engine::Log::Debug("AdMobManager: ShowInterstitialAd"); }
+
+void AdMobManager::TryLoadAndShowInterstitialAd(float waitSeconds) {
+    engine::Log::Debug("AdMobManager: TryLoadAndShowInterstitialAd " + std::to_string(waitSeconds));
+}

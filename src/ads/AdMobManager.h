@@ -8,6 +8,8 @@ public:
     void Awake() override;
     void TryLoadInterstitialAd(float waitSeconds);
     void ShowInterstitialAd();
+    // The first menu of a run: load one interstitial and show it once loaded.
+    void TryLoadAndShowInterstitialAd(float waitSeconds);
 
 private:
     static inline engine::Ref<AdMobManager> instance;

@@ -10,6 +10,7 @@ void RegisterArt() {
     engine::Sprites().SetArtSource(&EmbeddedArt());
     RegisterCreatureArt();
     RegisterSceneryArt();
+    RegisterMenuArt();
 }
 
 const engine::Sprite* Sprite(const std::string& name) {

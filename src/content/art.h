@@ -3,6 +3,7 @@
 // by name in engine::Sprites(), and the animation controllers of the creatures.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -12,6 +13,8 @@ namespace content {
 void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
+void RegisterMenuArt();      // curtain, logo, menu icons, mode pictures, flags
+const std::vector<std::string>& MenuArtNames();
 
 // A registered sprite by name; logs an error line and returns null when unknown.
 const engine::Sprite* Sprite(const std::string& name);

@@ -7,6 +7,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SoundsManager.h"
 #include "content/art.h"
+#include "content/scene_kit.h"
 #include "content/scenes.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
@@ -225,17 +226,8 @@ void BuildGameScene(Engine& e) {
     cam->orthographicSize = 5;
     cam->backgroundColor = Color::Hex(0x9fd3f2);
 
-    Object* music = e.CreateObject("MusicManager");
-    auto* mm = music->AddComponent<MusicManager>();
-    for (const char* key : {"MENU", "GAME"}) {
-        Object* track = e.CreateObject(std::string("Music ") + key, music);
-        auto* src = track->AddComponent<engine::AudioSource>();
-        src->clip = MusicTrack(key);
-        src->loop = true;
-        mm->musicList.push_back(src);
-        mm->musicKeyList.push_back(key);
-    }
-    e.CreateObject("AdMobManager")->AddComponent<AdMobManager>();
+    AddMusicManager(e);
+    AddAdManagers(e);
 
     // ---- landscape --------------------------------------------------------------------
     Object* sky = e.CreateObject("Sky");
@@ -349,8 +341,7 @@ void BuildGameScene(Engine& e) {
     lock->clip = sounds.lock;
     auto* gm = gmObj->AddComponent<GM_Game>();
     auto* scores = gmObj->AddComponent<ScoresManager>();
-    Object* curtain = e.CreateObject("LoadingScene");
-    auto* loading = curtain->AddComponent<LoadingScene>();
+    LoadingScene* loading = AddCurtain(e, cam);
 
     Object* dogObj = e.CreateObject("Dog");
     dogObj->setTag("Dog");
@@ -491,6 +482,9 @@ void BuildGameScene(Engine& e) {
     dog->sm = sm;
 
     launcher->gm = gm;
+
+    // The panels' buttons answer Tab, the arrows and Enter; Escape stays the pause key.
+    AddKeyboard(canvas, loading);
 }
 
 }  // namespace content

@@ -5,10 +5,12 @@
 #include <set>
 
 #include "content/art.h"
+#include "content/scene_kit.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "scenes/LoadingScene.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ public:
     engine::Ref<engine::Label> status;
     engine::Ref<engine::AudioSource> sfx;
     engine::Ref<engine::AudioSource> music;
+    engine::Ref<LoadingScene> loading;
 
     void Update() override {
         if (engine().inputState().backDown) {
@@ -68,7 +71,9 @@ public:
         engine().gui().Label({w - 150, 8, 140, 30}, text, style);
     }
 
-    void Back() { engine().LoadScene(engine().HasScene("Menu") ? "Menu" : "Game"); }
+    void Back() {
+        if (loading) loading->LoadScene(engine().HasScene("Menu") ? "Menu" : "Game");
+    }
 
     void Play(const engine::AudioClip& clip) {
         if (!sfx || !clip) return;
@@ -346,6 +351,7 @@ void BuildTestScene(engine::Engine& e) {
                     if (owner) owner->Back();
                 },
                 Color::Hex(0xb5452f));
+    gm->loading = content::AddCurtain(e, cam);
 }
 
 }  // namespace

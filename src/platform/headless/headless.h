@@ -29,6 +29,9 @@ public:
     void Compose(const std::string& utf8) { next_.composition = utf8; composing_ = true; }
     void Backspace(int n = 1) { next_.backspaces += n; }
     void Enter() { next_.enterDown = true; }
+    void Tab(int step = 1) { next_.focusStep += step; }
+    void Arrow(int x, int y) { next_.arrowX += x; next_.arrowY += y; }
+    void Space() { next_.spaceDown = true; }
     bool textInput = false;
 
 private:
