@@ -23,10 +23,10 @@ std::vector<engine::Button*> UIFocus::Candidates() const {
         if (b->enabled() && b->interactable && b->gameObject().activeInHierarchy() &&
             b->gameObject().GetComponent<engine::RectTransform>())
             out.push_back(b);
-    // Rows within a few pixels count as one row.
+    // Buttons whose middles are close in height count as one row.
     std::stable_sort(out.begin(), out.end(), [](engine::Button* a, engine::Button* b) {
         engine::Vec2 pa = CentreOf(a), pb = CentreOf(b);
-        if (std::fabs(pa.y - pb.y) > 12.f) return pa.y > pb.y;
+        if (std::fabs(pa.y - pb.y) > 40.f) return pa.y > pb.y;
         return pa.x < pb.x;
     });
     return out;
