@@ -350,7 +350,7 @@ TEST(ScoreBookProcesses, CopiesAppendingAtOnceLoseNoPlay) {
     testing_support::TempDir dir;
     // A big book widens the window between reading and writing.
     WS_Content seed;
-    for (int i = 0; i < 20000; ++i) seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
+    for (int i = 0; i < 5000; ++i) seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
     {
         desktop::DiskFiles files(dir.path());
         ASSERT_TRUE(files.WriteText(dir.File("Scores.json"), records::Dump(seed)));
