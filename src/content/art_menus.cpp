@@ -1,5 +1,6 @@
 // The menus' art: the curtain, the maker's logo, the title sign, the settings
-// and navigation icons, the game modes' pictures and the language flags.
+// and navigation icons and the game modes' pictures (the flags are the score
+// rows' own).
 // View boxes use 100 SVG units per world unit, like the rest of the art.
 #include <array>
 
@@ -40,11 +41,6 @@ constexpr std::array kMenuArt = {
     MenuEntry{"mode_100", {1.f, 1.f}},
     MenuEntry{"mode_time", {1.f, 1.f}},
     MenuEntry{"mode_passing", {1.f, 1.f}},
-    MenuEntry{"flag_en", {1.5f, 1.f}},
-    MenuEntry{"flag_pl", {1.5f, 1.f}},
-    MenuEntry{"flag_zh", {1.5f, 1.f}},
-    MenuEntry{"flag_ja", {1.5f, 1.f}},
-    MenuEntry{"flag_de", {1.5f, 1.f}},
 };
 
 }  // namespace

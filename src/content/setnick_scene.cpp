@@ -10,6 +10,7 @@
 #include "scenes/GM_SetNick.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
+#include "scores/WebServices.h"
 
 namespace content {
 namespace {
@@ -38,6 +39,7 @@ void BuildSetNickScene(engine::Engine& e) {
     AddAdManagers(e);
     Landscape(e, -6, 18);
 
+    e.CreateObject("WebServices")->AddComponent<WebServices>();
     auto* gm = e.CreateObject("_GM")->AddComponent<GM_SetNick>();
     gm->sudClick = AddSound(e, "SudClick", Sounds().menuClick);
     gm->sudLock = AddSound(e, "SudLock", Sounds().menuClickLock);

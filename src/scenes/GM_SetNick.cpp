@@ -4,6 +4,7 @@
 
 #include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
+#include "scores/WebServices.h"
 
 namespace {
 
@@ -73,13 +74,12 @@ void GM_SetNick::SaveNickAndBack() {
     }
     GamePrefs::SetNickName(nick);
     if (!GamePrefs::GetUserKey().empty()) {
-        // The scores-service client takes the change by its message name; the
-        // reply does not concern this screen.
-        if (engine::Object* ws = engine().Find("WebServices"))
-            ws->SendMessage("ChangeUserNick");
+        // Fire and forget: the reply does not concern this screen.
+        if (auto* ws = engine().FindComponent<WebServices>("WebServices"))
+            ws->ChangeUserNick();
         else
             engine::Log::Error("GM_SetNick: no WebServices object; the new nickname reaches the scores service "
-                               "when it next starts");
+                               "when the game next renames the player");
     }
     if (loadingScene) loadingScene->LoadScene("Menu");
 }

@@ -16,16 +16,6 @@
 
 namespace {
 
-// Stands in for the scores-service client: counts the nickname changes.
-class NickChanges : public engine::Behaviour<NickChanges> {
-public:
-    int calls = 0;
-    void ChangeUserNick() { ++calls; }
-    static void DeclareMessages(engine::MessageTable<NickChanges>& m) {
-        m.Accept("ChangeUserNick", &NickChanges::ChangeUserNick);
-    }
-};
-
 class SetNickTest : public testing_support::MenuTest {
 protected:
     void OpenSetNick() {
@@ -60,9 +50,10 @@ protected:
                                                        range);
         Step();
     }
-    NickChanges* AddWebServices() {
-        engine::Object* ws = engine().CreateObject("WebServices");
-        return ws->AddComponent<NickChanges>();
+    int NickChangesSent() {
+        int n = 0;
+        for (const auto& r : h.http->sent) n += r.url.find("ChangeUserNick") != std::string::npos;
+        return n;
     }
     GM_SetNick* gm = nullptr;
 };
@@ -125,7 +116,6 @@ TEST_F(SetNickTest, ABlankNicknameIsRefusedWithTheLockSound) {
 
 TEST_F(SetNickTest, SavingStoresTheNameExactlyAndReturnsToTheMenu) {
     OpenSetNick();
-    AddWebServices();
     gm->nickInput->SetText(" Ola K ");
     Tap("SaveButton");
     EXPECT_EQ(GamePrefs::GetNickName(), " Ola K ");
@@ -137,10 +127,11 @@ TEST_F(SetNickTest, WithAUserKeyTheServiceHearsOfTheNewNickname) {
         SCOPED_TRACE(withKey ? "with a user key" : "without one");
         GamePrefs::SetUserKey(withKey ? "key-1" : "");
         OpenSetNick();
-        NickChanges* ws = AddWebServices();
+        int before = NickChangesSent();
         gm->nickInput->SetText("Ola");
         gm->SaveNickAndBack();
-        EXPECT_EQ(ws->calls, withKey ? 1 : 0);
+        Step();
+        EXPECT_EQ(NickChangesSent() - before, withKey ? 1 : 0);
     }
 }
 
