@@ -40,8 +40,8 @@ void BuildScoresScene(engine::Engine& e) {
     Veil(canvas, 0.3f);
     engine::Button* back = ui::TapArea(canvas, "BackButton", ui::At(0, 1), {24, -20}, {230, 84}, "ui_button",
                                        [ref] { if (ref) { ref->SudClick(); ref->BackToMenu(); } });
-    ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {44, 4}, {50, 50}, "icon_back");
-    ui::Caption(&back->gameObject(), "Caption", "MENU_BACK", ui::Stretch(), {30, 4}, {-80, 0}, 30)->wrap = false;
+    ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {50, 50}, "icon_back");
+    ui::Caption(&back->gameObject(), "Caption", "MENU_BACK", ui::Stretch(), {32, 4}, {-84, 0}, 30)->wrap = false;
     engine::Label* title = ui::Caption(canvas, "Title", "MENU_SCORES", ui::At(0.5f, 1), {0, -22}, {600, 84}, 64,
                                        engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
     title->wrap = false;
