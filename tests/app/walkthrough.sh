@@ -11,21 +11,37 @@ game=$!
 trap 'kill $game 2>/dev/null' EXIT
 
 scenes=()
-expect() {  # waits until the game has opened exactly the scenes so far plus $1
-  scenes+=("$1")
-  local want; want=$(printf '%s\n' "${scenes[@]}")
-  for _ in $(seq 1 200); do
-    got=$(grep -o 'scene: .*' "$log" | sed 's/scene: //')
-    if [ "$got" = "$want" ]; then sleep 0.7; return 0; fi  # and its curtain opens
+# True once the game has opened exactly the scenes so far plus $1; waits up to $2 tenths of a second.
+reached() {
+  local want; want=$(printf '%s\n' "${scenes[@]}" "$1")
+  for _ in $(seq 1 "$2"); do
+    [ "$(grep -o 'scene: .*' "$log" | sed 's/scene: //')" = "$want" ] && return 0
     sleep 0.1
   done
-  echo "walkthrough: expected the scenes" >&2; printf '  %s\n' "${scenes[@]}" >&2
-  echo "but the game opened" >&2; printf '  %s\n' $got >&2
+  return 1
+}
+fail() {
+  echo "walkthrough: expected the scenes" >&2; printf '  %s\n' "${scenes[@]}" "$1" >&2
+  echo "but the game opened" >&2; grep -o 'scene: .*' "$log" | sed 's/^/  /' >&2
   exit 1
+}
+# Waits for the scene, then for its curtain to open (a busy machine may run few frames).
+expect() {
+  reached "$1" 300 || fail "$1"
+  scenes+=("$1")
+  sleep 1
 }
 win=""
 click() {  # x y in the window's pixels, from its top-left corner
   xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+}
+# Clicks until the scene comes: a click the closed curtain took is tried again.
+go() {
+  for _ in 1 2 3 4; do
+    click "$1" "$2"
+    if reached "$3" 40; then scenes+=("$3"); sleep 1; return 0; fi
+  done
+  fail "$3"
 }
 key() { xdotool key --window "$win" "$1"; }
 
@@ -37,23 +53,23 @@ for _ in $(seq 1 50); do
 done
 [ -n "$win" ] || { echo "walkthrough: no window" >&2; exit 1; }
 
-click 640 360;  expect SetNick      # a tap skips the title; no nickname yet
-click 640 636;  expect Menu         # first run: save sits where cancel would be
-click 405 556;  expect Scores
-click 139 62;   expect Menu         # back
-click 875 556;  expect LangSwitch
-click 1040 280                      # Deutsch
-click 640 630;  expect Menu
-click 388 79;   expect SetNick      # change the nickname...
-click 640 636;  expect Menu         # ...or not: cancel
-click 358 660;  expect Test
+go 640 360 SetNick                 # a tap skips the title; no nickname yet
+go 640 636 Menu                    # first run: save sits where cancel would be
+go 405 556 Scores
+go 139 62 Menu                     # back
+go 875 556 LangSwitch
+click 1040 280; sleep 0.5          # Deutsch
+go 640 630 Menu
+go 388 79 SetNick                  # change the nickname...
+go 640 636 Menu                    # ...or not: cancel
+go 358 660 Test
 key Escape;     expect Menu
-click 405 338;  expect Game         # waves
-sleep 0.5
-key Escape                          # pause
-sleep 0.6
-click 640 485;  expect Menu         # back to the menu from the pause panel
-key Escape;     sleep 0.5           # the menu keeps its place
+go 405 338 Game                    # waves
+sleep 1
+key Escape                         # pause
+sleep 1
+go 640 485 Menu                    # back to the menu from the pause panel
+key Escape;     sleep 1            # the menu keeps its place
 grep -q '"LANGUAGE_PREFS"' "$data/prefs.json" || { echo "walkthrough: no prefs.json" >&2; exit 1; }
 grep -q '"DE"' "$data/prefs.json" || { echo "walkthrough: the language was not stored" >&2; exit 1; }
 [ "$(grep -c 'scene: ' "$log")" = "${#scenes[@]}" ] || { echo "walkthrough: Escape left the menu" >&2; exit 1; }
