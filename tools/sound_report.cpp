@@ -47,6 +47,14 @@ bool WriteWav(const fs::path& path, const std::vector<float>& s, int rate) {
 
 float Db(float gain) { return gain > 0 ? 20.f * std::log10(gain) : loudness::kSilence; }
 
+// A level for the table; a stem silent most of the time has no median.
+std::string Level(float lufs) {
+    if (lufs <= loudness::kSilence) return "silent";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", lufs);
+    return text;
+}
+
 float Median(std::vector<float> v) {
     if (v.empty()) return loudness::kSilence;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -161,8 +169,9 @@ void ReportMix(const fs::path& dir) {
         std::vector<float> s = content::Mixdown(events, kMixSeconds, kMixRate, stem.layers);
         WriteWav(dir / (std::string("play_") + stem.name + ".wav"), s, kMixRate);
         std::vector<float> st = loudness::ShortTerm(s, kMixRate);
-        std::printf("%-6s %8.1f %9.1f %11.1f %11.1f\n", stem.name, loudness::PeakDb(s), loudness::Integrated(s, kMixRate),
-                    Median(st), st.empty() ? loudness::kSilence : *std::max_element(st.begin(), st.end()));
+        const float top = st.empty() ? loudness::kSilence : *std::max_element(st.begin(), st.end());
+        std::printf("%-6s %8.1f %9.1f %11s %11s\n", stem.name, loudness::PeakDb(s), loudness::Integrated(s, kMixRate),
+                    Level(Median(st)).c_str(), Level(top).c_str());
         if (stem.layers == unsigned(Layer::Music)) musicShort = st;
         if (stem.layers == unsigned(Layer::Shots)) shotShort = st;
         if (stem.layers == content::kAllLayers) mix = std::move(s);

@@ -115,7 +115,8 @@ void Put(Signal& dst, const Signal& src, float atSeconds, float gain = 1.f) {
 // low thump under it, the blast saturated so that it is loud for its peak, and
 // an echo off the far hills. It has to carry at a third of full volume.
 engine::AudioClip Shot() {
-    Signal blast = Silence(0.2f);
+    constexpr float kHold = 0.08f;  // seconds the blast stays at its full roar
+    Signal blast = Silence(0.35f);
     Rng rng(11);
     Biquad crackHp = Biquad::Highpass(2000, 0.7f, kFxRate);
     Biquad low = Biquad::Bandpass(700, 0.8f, kFxRate), high = Biquad::Bandpass(2200, 1.0f, kFxRate);
@@ -124,11 +125,14 @@ engine::AudioClip Shot() {
         float t = TimeOf(static_cast<int>(i), kFxRate);
         float n = rng.Uniform();
         float crack = crackHp.Process(n) * synth::AttackDecay(t, 0.0003f, 0.006f) * 1.2f;
-        float body = (1.6f * low.Process(n) + 1.1f * high.Process(n)) * synth::AttackDecay(t, 0.0008f, 0.06f);
+        float body = (1.6f * low.Process(n) + 1.1f * high.Process(n)) * synth::AttackDecay(t, 0.0008f, 0.1f);
         float hz = 55 + 150 * std::exp(-t / 0.02f);
-        float boom = thump.Sine(hz) * synth::AttackDecay(t, 0.0015f, 0.07f) * 0.9f;
-        // Driven hard: the flattened top is what makes a blast sound big.
-        blast[i] = std::tanh(4.f * (crack + body + boom));
+        float boom = thump.Sine(hz) * synth::AttackDecay(t, 0.0015f, 0.08f) * 0.9f;
+        // Driven hard, the flattened top is what makes a blast sound big; the
+        // decay comes after the drive, so the blast dies away smoothly
+        // instead of staying flat-topped until it is cut off.
+        float decay = t < kHold ? 1.f : std::exp(-(t - kHold) / 0.09f);
+        blast[i] = std::tanh(6.f * (crack + body + boom)) * decay;
     }
     synth::FadeOut(blast, 0.03f, kFxRate);
 
