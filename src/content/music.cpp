@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "content/loudness.h"
 #include "content/sound_levels.h"
 #include "content/sounds.h"
 #include "content/synth.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "content/loudness.h"
 #include "content/sound_levels.h"
 #include "content/synth.h"
 

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "audio/SoundsManager.h"
 #include "content/loudness.h"
 #include "content/sound_levels.h"
 #include "content/sounds.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -93,6 +96,53 @@ TEST(SoundMix, TheDogsSoundsAreLevelAndTheInterfaceIsQuiet) {
         SCOPED_TRACE((*c)->name);
         EXPECT_LT(InPlay(*c, 1.f), bark);
         EXPECT_LT(InPlay(*c, 1.f), InPlay(bank.shot, 0.35f) - 3.f);
+    }
+}
+
+// The simulated play is only worth its checks while it plays each effect as
+// the game's effect pool does: the same volume and the same range of pitches.
+class SoundMixPool : public testing_support::EngineTest {};
+
+TEST_F(SoundMixPool, PlaysEachEffectAsTheEffectPoolDoes) {
+    engine::Object* o = engine().CreateObject("SoundsManager");
+    auto* sm = o->AddComponent<SoundsManager>();
+    for (int i = 0; i < SoundsManager::kPoolSize; ++i) {
+        engine::Object* s = engine().CreateObject("sc" + std::to_string(i), o);
+        s->AddComponent<engine::AudioSource>();
+        sm->sc[i] = s;
+    }
+    const content::SoundBank& bank = content::Sounds();
+    sm->shot = bank.shot, sm->bird0 = bank.bird0, sm->bird1 = bank.bird1, sm->bird2 = bank.bird2;
+    sm->dogBark = bank.dogBark, sm->dogLaughter = bank.dogLaughter;
+    Step();
+    struct Seen {
+        float volume = -1, lowest = 2;
+    };
+    std::map<std::string, Seen> pool;
+    for (int i = 0; i < 300; ++i) {
+        for (void (SoundsManager::*play)() : {&SoundsManager::PlayShot, &SoundsManager::PlayBird,
+                                              &SoundsManager::PlayDogBark, &SoundsManager::PlayDogLaughter}) {
+            (sm->*play)();
+            const engine::AudioSource* s = sm->source(sm->index());
+            Seen& seen = pool[s->clip->name];
+            seen.volume = s->volume();
+            seen.lowest = std::min(seen.lowest, s->pitch());
+        }
+    }
+    std::map<std::string, Seen> simulated;
+    for (const content::MixEvent& e : content::TypicalPlay(600.f, 3)) {
+        if (e.layer == Layer::Music) continue;
+        Seen& seen = simulated[e.clip->name];
+        seen.volume = std::clamp(e.volume, 0.f, 1.f);
+        seen.lowest = std::min(seen.lowest, e.pitch);
+        EXPECT_LE(e.pitch, 1.f);
+    }
+    ASSERT_EQ(simulated.size(), pool.size());
+    for (const auto& [name, seen] : simulated) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(pool.count(name));
+        EXPECT_FLOAT_EQ(seen.volume, pool[name].volume);
+        EXPECT_NEAR(seen.lowest, pool[name].lowest, 0.03f);
     }
 }
 
