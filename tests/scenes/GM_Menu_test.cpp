@@ -142,7 +142,7 @@ TEST_F(MenuSceneTest, EveryWayOutLoadsItsScene) {
         OpenMenu();
         Tap(button);
         EXPECT_EQ(gm->loadingScene->target(), scene);
-        if (engine().HasScene(scene)) EXPECT_TRUE(ReachScene(scene));
+        EXPECT_TRUE(ReachScene(scene));
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(MenuSceneTest, OnlyTheFirstMenuOfARunTriesAnInterstitial) {
     EXPECT_EQ(log.CountContaining("TryLoadAndShowInterstitialAd 10.0"), 1);
     EXPECT_FALSE(GamePrefs::CanShowMirvoAdInMenu());
     Tap("ScoresButton");
-    ASSERT_TRUE(ReachScene("Scores") || !engine().HasScene("Scores"));
+    ASSERT_TRUE(ReachScene("Scores"));
     Open("Menu");
     EXPECT_EQ(log.CountContaining("TryLoadAndShowInterstitialAd"), 1);
 }
