@@ -162,6 +162,22 @@ TEST_F(SetNickTest, TheFieldTakesTheGamesLettersOnlyUpToTwentyOfThem) {
     EXPECT_EQ(gm->nickInput->text(), "Zoë Łoś-_.日本かナßäöüÄÖ");
 }
 
+TEST_F(SetNickTest, AnInputMethodShowsItsCompositionUntilItCommits) {
+    GamePrefs::SetNickName("x");
+    OpenSetNick();
+    Tap("NickInput");
+    h.input->Backspace();
+    h.input->Compose("にほん");
+    Step();
+    EXPECT_EQ(gm->nickInput->text(), "");
+    EXPECT_NE(Text("NickText").find("にほん"), std::string::npos) << "shown while composing";
+    h.input->Type("日本");
+    h.input->Compose("");
+    Step();
+    EXPECT_EQ(gm->nickInput->text(), "日本");
+    EXPECT_EQ(Text("NickText").find("にほん"), std::string::npos);
+}
+
 TEST_F(SetNickTest, EnterInTheFieldSaves) {
     GamePrefs::SetNickName("x");
     OpenSetNick();
