@@ -41,7 +41,7 @@ std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
     BirdsManager* bm = gm ? gm->bm.get() : nullptr;
     ShotsManager* sh = bm ? bm->shotsManager.get() : nullptr;
     std::string s = "{";
-    s += "\"mode\":" + Quote(NameOf(GamePrefs::GetGameMode()));
+    s += "\"mode\":" + Quote(NameOf(PlayableMode(GamePrefs::GetGameMode())));
     s += ",\"difficulty\":" + Quote(NameOf(GamePrefs::GetDiffcult()));
     s += ",\"seed\":" + std::to_string(seed);
     s += ",\"wave\":" + std::to_string(bm ? bm->wave : 0);

@@ -33,6 +33,14 @@ void Hide(HudPanel* p) {
 void GM_Game::DeclareMessages(engine::MessageTable<GM_Game>& m) { m.Accept("PlaySudLock", &GM_Game::PlaySudLock); }
 
 void GM_Game::Awake() {
+    // The store keeps what it was given; the play says once what it makes of it.
+    const int storedMode = engine().prefs().GetInt(GamePrefs::GAME_MODE_PREFS);
+    if (PlayableMode(static_cast<GameMode>(storedMode)) != static_cast<GameMode>(storedMode))
+        engine::Log::Error("GM_Game: unknown stored game mode " + std::to_string(storedMode) + "; playing WAVES");
+    const int storedDifficulty = engine().prefs().GetInt(GamePrefs::DIFFICULT_MODE_PREFS);
+    if (storedDifficulty < 0 || storedDifficulty > 2)
+        engine::Log::Error("GM_Game: unknown stored difficulty " + std::to_string(storedDifficulty) + "; playing EASY");
+
     // Birds and ducks take their flight area from the camera, so a bigger
     // setting shows more landscape and widens where they fly.
     if (!camera) return;
@@ -110,7 +118,7 @@ void GM_Game::SetGameOver() {
     if (musicManager) musicManager->Play("MENU", 0.5f);
 
     // The timed modes count down in timer; the elapsed time is in timer2.
-    GameMode mode = GamePrefs::GetGameMode();
+    GameMode mode = PlayableMode(GamePrefs::GetGameMode());
     bool countsDown = CountsDown(mode);
     double time = countsDown ? bm->timer2 : bm->timer;
     scoresManager->AddScore(bm->score, time, bm->wave, mode, GamePrefs::GetDiffcult());
