@@ -80,6 +80,9 @@ engine::Platform HeadlessPlatform(const Options& o) {
         // A data folder makes the headless run keep its settings and score book.
         p.files = std::make_unique<desktop::DiskFiles>(o.dataDir);
         p.prefs = std::make_unique<desktop::FilePrefs>(o.dataDir);
+        // What lands in the files is dated by the real calendar; the play
+        // itself still runs on the fixed frame time, so seeds still repeat.
+        p.clock = std::make_unique<desktop::SystemClock>();
     }
     return p;
 }
