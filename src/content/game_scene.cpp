@@ -50,7 +50,8 @@ enum Layer {
 // Where the ground is: the dog's feet, the props' bases.
 constexpr float kGroundY = -2.55f;
 constexpr float kGroundTileBottom = -5.6f;
-// How far right the scenery reaches: twenty waves pan the camera 80 units.
+// How far right the scenery reaches at the start; beyond it the rows grow
+// ahead of the camera.
 constexpr float kSceneryEnd = 120.f;
 
 engine::SpriteRenderer* AddSprite(Object* o, const std::string& sprite, int layer, int order = 0) {
@@ -270,6 +271,7 @@ void BuildGameScene(Engine& e) {
     treeItems->minStep = 3.5f;
     treeItems->maxStep = 9.f;
     treeItems->boundX = kSceneryEnd;
+    treeItems->camera = cam;
 
     std::vector<Ref<Object>> scatter;
     for (const char* s : {"bush_a", "bush_b", "rock_a", "flowers_a", "stump", "fence", "bush_a", "flowers_a"}) {
@@ -287,6 +289,7 @@ void BuildGameScene(Engine& e) {
     bushItems->minStep = 1.2f;
     bushItems->maxStep = 5.f;
     bushItems->boundX = kSceneryEnd;
+    bushItems->camera = cam;
 
     std::vector<Ref<Cloud>> clouds;
     const char* cloudArt[] = {"cloud_a", "cloud_b", "cloud_c", "cloud_a", "cloud_b", "cloud_c"};

@@ -121,4 +121,29 @@ TEST_F(GameSceneTest, LandscapeCoversTheViewThroughTwentyWavesWithBoundedTiles) 
     EXPECT_LE(maxHills, 14);
 }
 
+TEST_F(GameSceneTest, TheLandscapeGoesOnWhereverTheCameraGoes) {
+    Load(GameMode::WAVES);
+    Step();
+    Object* cam = &engine().mainCamera()->gameObject();
+    // Far past where the scenery was first laid out, at a pan's pace.
+    int maxItems = 0;
+    while (cam->position().x < 400) {
+        cam->Translate({0.25f, 0, 0});
+        Step();
+        maxItems = std::max(maxItems, int(engine().Find("Trees")->children().size() +
+                                          engine().Find("Bushes")->children().size()));
+    }
+    Step(5);
+    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"}) EXPECT_TRUE(Covers(row)) << row;
+    const engine::Rect view = engine().mainCamera()->ViewRect();
+    for (const char* row : {"Trees", "Bushes"}) {
+        SCOPED_TRACE(row);
+        int inView = 0;
+        for (Object* item : engine().Find(row)->children())
+            if (item->position().x > view.x && item->position().x < view.x + view.w) ++inView;
+        EXPECT_GE(inView, 2) << "the row still lines the road";
+    }
+    EXPECT_LE(maxItems, 150) << "items left far behind go";
+}
+
 }  // namespace
