@@ -451,6 +451,11 @@ void BuildGameScene(Engine& e) {
                [g = Ref<GM_Game>(gm)] { if (g) g->BackToMenu(); }, 30);
     pause->SetActive(false);
 
+    // Bonus popups live on their own clock above the panels: one from the
+    // wave's last shot plays out over the summary instead of freezing with
+    // the hidden HUD and coming back a wave later.
+    Object* popups = ui::Rect(canvas, "PopupLayer", ui::Stretch(), {}, {});
+
     Object* bonus2 = BonusPopup(e, "BonusHit2", "GAME_BONUS_HIT_2", Color::Hex(0xffe066));
     Object* bonus3 = BonusPopup(e, "BonusHit3", "GAME_BONUS_HIT_3", Color::Hex(0xff9f43));
     Object* bonusM = BonusPopup(e, "BonusHitMulti", "GAME_BONUS_HIT_MULTI", Color::Hex(0xff4d6d));
@@ -484,7 +489,7 @@ void BuildGameScene(Engine& e) {
     shots->sm = sm;
     shots->pistolShotEfect = shotFx;
     shots->actorLayer = actors;
-    shots->gameHud = hud;
+    shots->gameHud = popups;
     shots->bonusHit2 = bonus2;
     shots->bonusHit3 = bonus3;
     shots->bonusHitMulti = bonusM;

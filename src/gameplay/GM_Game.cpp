@@ -80,12 +80,24 @@ void GM_Game::OnApplicationPause(bool pauseStatus) {
 void GM_Game::StartGame() { bm->Reset(); }
 
 void GM_Game::SetPause(bool p) {
+    // The pause panel covers whatever was up (the HUD, the summary or the
+    // results) and resuming brings back just that.
+    HudPanel* panels[] = {PanelOf(gameHud), PanelOf(endWaveHUD), PanelOf(gameOverHUD)};
+    if (p && !isPause) {
+        shownBeforePause.clear();
+        for (HudPanel* panel : panels)
+            if (panel && panel->gameObject().activeSelf() && !panel->hideStart) shownBeforePause.push_back(panel);
+    }
+    const bool wasPaused = isPause;
     isPause = p;
     if (p) {
-        Hide(PanelOf(gameHud));
+        for (HudPanel* panel : panels)
+            if (panel && panel->gameObject().activeSelf() && !panel->hideStart) panel->Hide();
         Show(PanelOf(pauseHud.get()));
-    } else {
-        Show(PanelOf(gameHud));
+    } else if (wasPaused) {
+        for (auto& panel : shownBeforePause)
+            if (panel) panel->Show();
+        shownBeforePause.clear();
         Hide(PanelOf(pauseHud.get()));
     }
     bm->SetPause(p);

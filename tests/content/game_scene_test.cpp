@@ -5,6 +5,7 @@
 
 #include "content/art.h"
 #include "content/scenes.h"
+#include "displays/GameHUD.h"
 #include "effects/Background.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/Bird.h"
@@ -144,6 +145,21 @@ TEST_F(GameSceneTest, TheLandscapeGoesOnWhereverTheCameraGoes) {
         EXPECT_GE(inView, 2) << "the row still lines the road";
     }
     EXPECT_LE(maxItems, 150) << "items left far behind go";
+}
+
+TEST_F(GameSceneTest, ABonusPopupPlaysOutWhenTheHudHidesAndNeverComesBack) {
+    Load(GameMode::WAVES);
+    Step();
+    ShotsManager& shots = *gm->bm->shotsManager;
+    // As the wave's last double hit makes it.
+    engine::Ref<Object> popup = engine().Clone(*shots.bonusHit2, {1, 1, 0}, 0.f, shots.gameHud.get());
+    Step(3);
+    gm->EndWave();
+    ASSERT_TRUE(StepUntil([&] { return !gm->gameHud->gameObject().activeSelf(); }, 60)) << "the HUD is hidden";
+    EXPECT_TRUE(StepUntil([&] { return popup.gone(); }, 60)) << "the popup finished on its own clock";
+    gm->NextWave();
+    Step(30);
+    EXPECT_TRUE(popup.gone());
 }
 
 }  // namespace

@@ -303,6 +303,43 @@ TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
     EXPECT_FALSE(pauseObj->activeSelf()) << "its hide animation is over, so it deactivates again";
 }
 
+struct PausedPanelCase {
+    const char* name;
+    bool summary;  // else the results panel
+};
+
+class PauseOverAPanelTest : public testing_support::PlayTest,
+                            public ::testing::WithParamInterface<PausedPanelCase> {};
+
+TEST_P(PauseOverAPanelTest, ResumingBringsBackThePanelThatWasUpNotTheHud) {
+    BuildPlay();
+    SkipWalkIn();
+    HudPanel* up = GetParam().summary ? endPanel : overPanel;
+    if (GetParam().summary)
+        gm->EndWave();
+    else
+        gm->SetGameOver();
+    Step(30);
+    ASSERT_FALSE(hudPanel->gameObject().activeSelf());
+
+    gm->SetPause(true);
+    gm->SetPause(true);  // the window losing focus while paused changes nothing
+    Step(30);
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_FALSE(up->gameObject().activeSelf()) << "the pause panel stands alone";
+
+    gm->SetPause(false);
+    Step(30);
+    EXPECT_FALSE(hudPanel->gameObject().activeSelf()) << "the HUD stays hidden behind the panel";
+    EXPECT_TRUE(up->gameObject().activeSelf());
+    EXPECT_FALSE(up->hideStart);
+    EXPECT_FALSE(pauseObj->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PauseOverAPanelTest,
+                         ::testing::Values(PausedPanelCase{"Summary", true}, PausedPanelCase{"Results", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- damaged settings ----
 
 struct StoredCase {
