@@ -384,7 +384,8 @@ void BuildGameScene(Engine& e) {
     auto* gameHud = hud->AddComponent<GameHUD>();
     auto counter = [&](const std::string& name, engine::Vec2 anchor, Vec2 pos, engine::TextAnchor align) {
         engine::Label* l = ui::Label(hud, name, ui::At(anchor.x, anchor.y), pos, {360, 64}, 44, align);
-        ui::AddShadow(l, 3);
+        // The counters sit in the clouds' band: a rim keeps them readable over white.
+        ui::AddOutline(l, 3);
         return l;
     };
     gameHud->leftLab = counter("LeftLab", {0, 1}, {30, -18}, engine::TextAnchor::UpperLeft);
@@ -393,7 +394,7 @@ void BuildGameScene(Engine& e) {
     gameHud->rightLab = counter("RightLab", {1, 1}, {-130, -18}, engine::TextAnchor::UpperRight);
     engine::Label* wave = ui::Label(hud, "WaveLab", ui::Center(), {0, 120}, {900, 140}, 96);
     wave->color = Color{1, 1, 1, 0};
-    ui::AddShadow(wave, 5);
+    ui::AddOutline(wave, 4);
     gameHud->waveLab = wave;
     gameHud->gm = gm;
     engine::Button* pauseButton = ui::Button(hud, "PauseButton", ui::At(1, 1), {-24, -20}, {84, 84}, "ui_round", "",

@@ -1,6 +1,7 @@
 // The Game scene as built for players: its named objects and references are in
 // place, and the landscape keeps covering the view through twenty waves of
 // camera pans with a bounded number of tiles.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "content/art.h"
@@ -14,6 +15,7 @@
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
 #include "scores/GamePrefs.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "support/harness.h"
 
 namespace {
@@ -160,6 +162,81 @@ TEST_F(GameSceneTest, ABonusPopupPlaysOutWhenTheHudHidesAndNeverComesBack) {
     gm->NextWave();
     Step(30);
     EXPECT_TRUE(popup.gone());
+}
+
+// The HUD's counters drawn by the real renderer into a software surface, over
+// a white cloud: the text must stand out from white on every side.
+class CounterOverCloudTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 640, kH = 360;
+
+    void SetUp() override {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface_, nullptr);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(r, nullptr);
+        engine::Platform p = headless::MakePlatform(&h_);
+        p.renderer = std::make_unique<sdl::Renderer>(r, sdl::RendererOptions{});
+        engine_ = std::make_unique<engine::Engine>(std::move(p));
+        content::RegisterArt();
+        content::RegisterScenes(*engine_);
+        ASSERT_TRUE(engine_->LoadSceneNow("Game"));
+        engine_->Step(1.f / 60.f);
+        // Nothing of the world but a plain backdrop; the HUD alone on top.
+        for (Object* o : std::vector<Object*>(engine_->roots()))
+            if (o->name() != "MainCamera" && o->name() != "Canvas") o->SetActive(false);
+        for (Object* o : engine_->Find("Canvas")->children())
+            if (o->name() != "GameHUD") o->SetActive(false);
+        label_ = engine_->Find("LeftLab")->GetComponent<engine::Label>();
+        label_->text = "7 / 10";
+    }
+    void TearDown() override {
+        engine_.reset();
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+
+    // Brightness of every pixel after a frame over this backdrop.
+    std::vector<int> Frame(engine::Color backdrop) {
+        engine_->mainCamera()->backgroundColor = backdrop;
+        engine_->Step(1.f / 60.f);
+        std::vector<int> out(size_t(kW * kH));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Uint32 px = static_cast<Uint32*>(surface_->pixels)[y * (surface_->pitch / 4) + x];
+                Uint8 r, g, b;
+                SDL_GetRGB(px, surface_->format, &r, &g, &b);
+                out[size_t(y * kW + x)] = (r + g + b) / 3;
+            }
+        return out;
+    }
+
+    headless::Handles h_{};
+    SDL_Surface* surface_ = nullptr;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::Label* label_ = nullptr;
+};
+
+TEST_F(CounterOverCloudTest, EveryEdgeOfTheTextIsSetOffFromWhite) {
+    // Where the glyphs are: bright over a black backdrop.
+    const std::vector<int> overBlack = Frame(engine::Color::Black());
+    const std::vector<int> overWhite = Frame(engine::Color::White());
+    auto glyph = [&](int x, int y) { return overBlack[size_t(y * kW + x)] > 200; };
+    // The counter's corner of the screen, clear of the pause button.
+    int edges = 0, setOff = 0;
+    for (int y = 1; y < kH / 4; ++y)
+        for (int x = 1; x < kW / 2; ++x) {
+            if (!glyph(x, y)) continue;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                if (glyph(x + dx, y + dy)) continue;
+                ++edges;
+                // Just outside the glyph, over white, there must be something dark.
+                const int x2 = std::clamp(x + 2 * dx, 0, kW - 1), y2 = std::clamp(y + 2 * dy, 0, kH - 1);
+                if (std::min(overWhite[size_t((y + dy) * kW + x + dx)], overWhite[size_t(y2 * kW + x2)]) < 128)
+                    ++setOff;
+            }
+        }
+    ASSERT_GT(edges, 50) << "the counter was drawn";
+    EXPECT_GT(float(setOff) / float(edges), 0.9f) << setOff << " of " << edges << " edges stand out";
 }
 
 }  // namespace

@@ -326,7 +326,13 @@ void Renderer::DrawLabel(const DrawItem& item) {
     if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>(); shadow && shadow->enabled()) {
         Color sc = shadow->effectColor;
         sc.a *= label->color.a;
-        draw(shadow->effectDistance.x, shadow->effectDistance.y, sc);
+        if (shadow->outline) {
+            const float r = std::fabs(shadow->effectDistance.x), k = r * 0.7071f;
+            for (auto [ox, oy] : {std::pair{r, 0.f}, {-r, 0.f}, {0.f, r}, {0.f, -r}, {k, k}, {k, -k}, {-k, k}, {-k, -k}})
+                draw(ox, oy, sc);
+        } else {
+            draw(shadow->effectDistance.x, shadow->effectDistance.y, sc);
+        }
     }
     draw(0, 0, item.color);
 }
