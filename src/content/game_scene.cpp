@@ -169,13 +169,14 @@ HudPanel* Panel(Object* o, Color shown) {
 }
 
 // A dimmed full-screen panel with a framed card in the middle.
-Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card) {
+Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card, float dim = 0.55f,
+               ui::Anchors where = ui::Center(), Vec2 at = {}) {
     Object* o = ui::Rect(canvas, name, ui::Stretch(), {}, {});
-    auto* dim = o->AddComponent<engine::Image>();
-    dim->color = {0.05f, 0.07f, 0.12f, 0.55f};
-    dim->raycastTarget = true;  // the play behind a dialog takes no taps
-    Panel(o, dim->color);
-    *card = &ui::Image(o, name + " Card", ui::Center(), {}, cardSize, "ui_panel")->gameObject();
+    auto* shade = o->AddComponent<engine::Image>();
+    shade->color = {0.05f, 0.07f, 0.12f, dim};
+    shade->raycastTarget = true;  // the play behind a dialog takes no taps
+    Panel(o, shade->color);
+    *card = &ui::Image(o, name + " Card", where, at, cardSize, "ui_panel")->gameObject();
     return o;
 }
 
@@ -402,13 +403,16 @@ void BuildGameScene(Engine& e) {
     ui::Image(&pauseButton->gameObject(), "PauseIcon", ui::Stretch(), {}, {-26, -26}, "icon_pause");
 
     Object* card = nullptr;
-    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 400}, &card);
+    // The summary hangs from the top, lightly shaded, so that the dog and its
+    // catch come up in full view below it: the dog's head is never above 45%
+    // of the screen's height (the largest view setting puts it lowest).
+    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 330}, &card, 0.15f, ui::At(0.5f, 1), {0, -24});
     auto* endWaveHud = endWave->AddComponent<EndWaveHUD>();
     endWaveHud->gm = gm;
-    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -70);
-    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -135);
-    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -200);
-    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 40}, {360, 96}, "ui_button_green", "GAME_NEXT_WAVE",
+    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -55);
+    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -110);
+    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -165);
+    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 28}, {360, 90}, "ui_button_green", "GAME_NEXT_WAVE",
                [g = Ref<GM_Game>(gm)] { if (g) g->NextWave(); });
     endWave->SetActive(false);
 

@@ -164,6 +164,82 @@ TEST_F(GameSceneTest, ABonusPopupPlaysOutWhenTheHudHidesAndNeverComesBack) {
     EXPECT_TRUE(popup.gone());
 }
 
+// ---- the dog's catch beside the end-of-wave summary ----
+
+struct CatchCase {
+    int w, h;
+    ScreenSize size;
+    float dogOffset;  // from the camera, where the dog leapt into the grass
+};
+
+class DogCatchTest : public GameSceneTest, public ::testing::WithParamInterface<CatchCase> {};
+
+// A draw item's quad in world units.
+engine::Rect WorldRect(const engine::DrawItem& it) {
+    const engine::Rect& l = it.local;
+    float xs[2] = {l.x, l.x + l.w}, ys[2] = {l.y, l.y + l.h};
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (float x : xs)
+        for (float y : ys) {
+            const float wx = it.a * x + it.c * y + it.tx, wy = it.b * x + it.d * y + it.ty;
+            x0 = std::min(x0, wx), x1 = std::max(x1, wx), y0 = std::min(y0, wy), y1 = std::max(y1, wy);
+        }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST_P(DogCatchTest, TheDogAndItsCatchAreInFullViewBesideTheCard) {
+    const CatchCase& c = GetParam();
+    h.renderer->Resize(c.w, c.h);
+    GamePrefs::SetScreenSize(c.size);
+    Load(GameMode::WAVES);
+    // Past the walk-in: the dog has leapt into the grass.
+    Step();
+    Step(1, 9.98f);
+    Step(90);
+    Object* cam = &engine().mainCamera()->gameObject();
+    Dog* dog = engine().Find("Dog")->GetComponent<Dog>();
+    dog->gameObject().setPosition({cam->position().x + c.dogOffset, dog->gameObject().position().y, 0});
+    gm->EndWave();
+    dog->EndWave();
+    Step(60);
+
+    const engine::Rect view = engine().mainCamera()->ViewRect();
+    const engine::Rect dogBox = dog->gameObject().GetComponent<engine::SpriteRenderer>()->bounds();
+    EXPECT_GE(dogBox.x, view.x) << "inside the left edge";
+    EXPECT_LE(dogBox.x + dogBox.w, view.x + view.w) << "inside the right edge";
+    EXPECT_GE(dogBox.y, view.y);
+    EXPECT_LE(dogBox.y + dogBox.h, view.y + view.h);
+
+    const engine::Image* card = engine().Find("EndWavePanel Card")->GetComponent<engine::Image>();
+    bool found = false;
+    for (const engine::DrawItem& it : engine().drawList().ui) {
+        if (it.image != card) continue;
+        found = true;
+        const engine::Rect cardBox = WorldRect(it);
+        EXPECT_FALSE(Overlap(cardBox, dogBox)) << "card y " << cardBox.y << ".." << cardBox.y + cardBox.h
+                                               << ", dog y " << dogBox.y << ".." << dogBox.y + dogBox.h;
+    }
+    EXPECT_TRUE(found) << "the summary is up";
+}
+
+std::vector<CatchCase> CatchCases() {
+    std::vector<CatchCase> out;
+    for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {800, 800}, {2560, 1080}, {1280, 1024}})
+        for (ScreenSize s : {ScreenSize::SMALL, ScreenSize::MEDIUM, ScreenSize::BIG})
+            for (float x : {-6.f, 0.f, 5.f}) out.push_back({w, h, s, x});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DogCatchTest, ::testing::ValuesIn(CatchCases()), [](const auto& info) {
+    const CatchCase& c = info.param;
+    return std::to_string(c.w) + "x" + std::to_string(c.h) + "_size" + std::to_string(int(c.size)) + "_dog" +
+           (c.dogOffset < 0 ? "m" : "") + std::to_string(int(std::fabs(c.dogOffset)));
+});
+
 // The HUD's counters drawn by the real renderer into a software surface, over
 // a white cloud: the text must stand out from white on every side.
 class CounterOverCloudTest : public ::testing::Test {
