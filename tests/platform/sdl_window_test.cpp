@@ -110,8 +110,10 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
            << "sleep 2\n"
            << "for i in $(seq 50); do w=$(xdotool search --onlyvisible --name Skarnel | tail -1); "
               "[ -n \"$w\" ] && break; sleep 0.2; done\n"
-           << "sleep 1\n"
-           << "import -window root '" << (dir / "full.png").string() << "'\n"
+           // Until the first frame is up (a sanitizer build takes a while): the sky is never dark.
+           << "for i in $(seq 60); do sleep 0.5; import -window root '" << (dir / "full.png").string() << "'; "
+              "[ \"$(convert '" << (dir / "full.png").string() << "' -crop 1280x2+0+0 +repage -format "
+              "'%[fx:minima>0.2]' info:)\" = 1 ] && break; done\n"
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "full.txt").string() << "'\n"
            << "xdotool key --window $w F11; sleep 1.5\n"
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "window.txt").string() << "'\n"
