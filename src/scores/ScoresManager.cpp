@@ -128,7 +128,7 @@ void ScoresManager::LoadLocalScores() {
         return;
     } else {
         std::string why;
-        std::optional<WS_Content> parsed = records::ParseContent(*text, &why);
+        std::optional<WS_Content> parsed = score_book::Read(*text, why);
         if (!parsed) {
             engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + why +
                                "); the list stays empty until the next play starts a new one");
