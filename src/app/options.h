@@ -24,6 +24,7 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool help = false;
+    bool version = false;
     std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL or the default
     std::string serviceCa;   // certificates to trust for a self-hosted https service
     std::optional<std::string> nick;  // stored as the nickname screen stores it
@@ -32,5 +33,7 @@ struct Options {
 // Parses argv; on a bad argument returns nullopt and fills error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string Usage();
+// The game's version, as the build names it.
+std::string Version();
 
 }  // namespace app
