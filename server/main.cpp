@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ipv6 = config->server.address.find(':') != std::string::npos;
-    std::printf("skarnel-scores: listening on %s://%s%s%s:%u\n", config->server.tlsCertFile.empty() ? "http" : "https",
-                ipv6 ? "[" : "", config->server.address.c_str(), ipv6 ? "]" : "", static_cast<unsigned>(port));
+    std::printf("skarnel-scores: listening on %s://%s%s%s:%u\n",
+                config->server.tlsCertFile.empty() ? "http" : "https", ipv6 ? "[" : "",
+                config->server.address.c_str(), ipv6 ? "]" : "", static_cast<unsigned>(port));
     std::fflush(stdout);
 
     int sig = 0;

@@ -9,9 +9,12 @@
 namespace scores {
 
 const char* const kUsage =
-    "usage: skarnel-scores [--listen ADDR:PORT] [--db sqlite:PATH|postgresql://...] [--db-read postgresql://...]\n"
-    "                      [--game-key KEY]... [--threads N] [--pool N] [--tls-cert FILE --tls-key FILE]\n"
-    "                      [--trust-proxy ADDR]... [--read-timeout SECONDS] [--idle-timeout SECONDS]\n"
+    "usage: skarnel-scores [--listen ADDR:PORT] [--db sqlite:PATH|postgresql://...] [--db-read "
+    "postgresql://...]\n"
+    "                      [--game-key KEY]... [--threads N] [--pool N] [--tls-cert FILE --tls-key "
+    "FILE]\n"
+    "                      [--trust-proxy ADDR]... [--read-timeout SECONDS] [--idle-timeout "
+    "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
     "                      [--list-burst N] [--list-per-second N] [--no-access-log]\n";
 
@@ -21,7 +24,8 @@ bool SplitListen(const std::string& text, ServerOptions& s) {
     size_t colon = text.rfind(':');
     if (colon == std::string::npos) return false;
     std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     std::optional<int64_t> port = ParseInteger(text.substr(colon + 1));
     if (host.empty() || !port || *port < 0 || *port > 65535) return false;
     s.address = host;

@@ -1,8 +1,8 @@
 #include "form.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -14,7 +14,10 @@ TEST(ParseForm, Cases) {
         scores::Fields fields;
     } rows[] = {
         {"plain", "a=1&b=two", true, {{"a", "1"}, {"b", "two"}}},
-        {"plus_and_escapes", "nick=Ann+%26+Bob%21&x=%e5%bd%b1", true, {{"nick", "Ann & Bob!"}, {"x", "\xe5\xbd\xb1"}}},
+        {"plus_and_escapes",
+         "nick=Ann+%26+Bob%21&x=%e5%bd%b1",
+         true,
+         {{"nick", "Ann & Bob!"}, {"x", "\xe5\xbd\xb1"}}},
         {"empty_values_and_no_equals", "a=&b", true, {{"a", ""}, {"b", ""}}},
         {"stray_ampersands", "&a=1&&b=2&", true, {{"a", "1"}, {"b", "2"}}},
         {"empty_body", "", true, {}},
@@ -45,13 +48,33 @@ TEST(ParseNumber, Cases) {
         const char* text;
         std::optional<double> value;
     } rows[] = {
-        {"1250", 1250},         {"75.5", 75.5},       {"75,5", 75.5},          {"0", 0},
-        {"1E+15", 1e15},        {"1e-3", 0.001},      {"2.5E3", 2500},         {"75.5299987792969", 75.5299987792969},
-        {".5", 0.5},            {"5.", 5},            {"007", 7},              {"-1", std::nullopt},
-        {"+1", std::nullopt},   {"0x1A", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-        {"1e", std::nullopt},   {"1e+", std::nullopt}, {"1,000.5", std::nullopt}, {"1,2,3", std::nullopt},
-        {"", std::nullopt},     {".", std::nullopt},  {" 1", std::nullopt},    {"1 ", std::nullopt},
-        {"1E+400", std::nullopt}, {"1..2", std::nullopt}, {"١٢", std::nullopt},
+        {"1250", 1250},
+        {"75.5", 75.5},
+        {"75,5", 75.5},
+        {"0", 0},
+        {"1E+15", 1e15},
+        {"1e-3", 0.001},
+        {"2.5E3", 2500},
+        {"75.5299987792969", 75.5299987792969},
+        {".5", 0.5},
+        {"5.", 5},
+        {"007", 7},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"0x1A", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1,000.5", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1E+400", std::nullopt},
+        {"1..2", std::nullopt},
+        {"١٢", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

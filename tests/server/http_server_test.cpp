@@ -2,16 +2,15 @@
 // graceful stop and TLS.
 #include "http_server.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <atomic>
-#include <thread>
-
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <gtest/gtest.h>
+#include <thread>
 
 #include "support/test_service.h"
 
@@ -37,19 +36,24 @@ TEST(HttpServer, LimitsAndMalformedRequests) {
         int status;
     } rows[] = {
         {"body_over_16k",
-         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-         "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nContent-Type: "
+         "application/x-www-form-urlencoded\r\n"
+         "Content-Length: " +
+             std::to_string(big.size()) + "\r\n\r\n" + big,
          413},
         {"chunked_body_over_16k",
-         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n4400\r\n" + big +
-             "\r\n0\r\n\r\n",
+         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n4400\r\n" +
+             big + "\r\n0\r\n\r\n",
          413},
-        {"headers_over_8k", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'h') + "\r\n\r\n", 431},
+        {"headers_over_8k",
+         "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'h') + "\r\n\r\n", 431},
         {"not_http", "HELLO THERE\r\n\r\n", 400},
         {"bad_header_line", "GET /healthz HTTP/1.1\r\nno colon here\r\n\r\n", 400},
         {"slow_client_stops_mid_headers", "GET /healthz HTTP/1.1\r\nHost: x\r\n", 408},
         {"slow_client_stops_mid_body",
-         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc", 408},
+         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc",
+         408},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,7 +75,9 @@ TEST(HttpServer, KeepAliveServesManyRequestsOnOneConnection) {
     std::string last = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     std::string reply = RawExchange(svc.port(), one + one + last, 3s);
     size_t count = 0;
-    for (size_t p = reply.find("HTTP/1.1 200"); p != std::string::npos; p = reply.find("HTTP/1.1 200", p + 1)) ++count;
+    for (size_t p = reply.find("HTTP/1.1 200"); p != std::string::npos;
+         p = reply.find("HTTP/1.1 200", p + 1))
+        ++count;
     EXPECT_EQ(count, 3u);
 }
 
@@ -98,13 +104,21 @@ TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
             try {
                 stream.connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
                 for (int i = 0; i < kPlaysEach; ++i) {
-                    http::request<http::string_body> req(http::verb::post, "/Services/Score.asmx/AddScore", 11);
+                    http::request<http::string_body> req(http::verb::post,
+                                                         "/Services/Score.asmx/AddScore", 11);
                     req.set(http::field::host, "x");
                     req.set(http::field::content_type, "application/x-www-form-urlencoded");
-                    req.body() = EncodeForm({{"gameKey", kGameKey}, {"version", "1"},
-                                             {"value1", std::to_string(c * 1000 + i)}, {"value2", "1"},
-                                             {"value3", "1"}, {"difficult", "EASY"}, {"gameMode", "WAVES"},
-                                             {"userKey", keys[c]}, {"group1", ""}, {"group2", ""}, {"group3", ""}});
+                    req.body() = EncodeForm({{"gameKey", kGameKey},
+                                             {"version", "1"},
+                                             {"value1", std::to_string(c * 1000 + i)},
+                                             {"value2", "1"},
+                                             {"value3", "1"},
+                                             {"difficult", "EASY"},
+                                             {"gameMode", "WAVES"},
+                                             {"userKey", keys[c]},
+                                             {"group1", ""},
+                                             {"group2", ""},
+                                             {"group3", ""}});
                     req.prepare_payload();
                     http::write(stream, req);
                     beast::flat_buffer buf;
@@ -122,17 +136,18 @@ TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
     EXPECT_EQ(ok.load(), kClients * kPlaysEach);
     std::set<double> values;
     int stored = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000, [&](const scores::ScannedPlay& p) {
-        ++stored;
-        values.insert(p.value1);
-        return true;
-    });
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000,
+                          [&](const scores::ScannedPlay& p) {
+                              ++stored;
+                              values.insert(p.value1);
+                              return true;
+                          });
     EXPECT_EQ(stored, kClients * kPlaysEach);
     EXPECT_EQ(values.size(), static_cast<size_t>(kClients * kPlaysEach));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 
 TEST(HttpServer, StopAnswersTheRequestInFlightAndClosesIdleConnections) {
     TestService svc(Backend::kSqlite);
@@ -142,12 +157,21 @@ TEST(HttpServer, StopAnswersTheRequestInFlightAndClosesIdleConnections) {
     boost::beast::tcp_stream idle(ioc), half(ioc);
     idle.connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
     half.connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
-    std::string body = EncodeForm({{"gameKey", kGameKey}, {"version", "1"}, {"value1", "5"}, {"value2", "1"},
-                                   {"value3", "1"}, {"difficult", "EASY"}, {"gameMode", "WAVES"}, {"userKey", key},
-                                   {"group1", ""}, {"group2", ""}, {"group3", ""}});
-    std::string head = "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\n"
-                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n";
+    std::string body = EncodeForm({{"gameKey", kGameKey},
+                                   {"version", "1"},
+                                   {"value1", "5"},
+                                   {"value2", "1"},
+                                   {"value3", "1"},
+                                   {"difficult", "EASY"},
+                                   {"gameMode", "WAVES"},
+                                   {"userKey", key},
+                                   {"group1", ""},
+                                   {"group2", ""},
+                                   {"group3", ""}});
+    std::string head =
+        "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
     boost::asio::write(half.socket(), boost::asio::buffer(head + body.substr(0, 10)));
     std::this_thread::sleep_for(100ms);
     std::thread stopper([&] { svc.server().Stop(); });
@@ -169,18 +193,20 @@ TEST(HttpServer, StopAnswersTheRequestInFlightAndClosesIdleConnections) {
     idle.read_some(boost::asio::buffer(buf), ec);
     EXPECT_EQ(ec, boost::beast::error_code(boost::asio::error::eof));
     int plays = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10, [&](const scores::ScannedPlay&) {
-        ++plays;
-        return true;
-    });
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+                          [&](const scores::ScannedPlay&) {
+                              ++plays;
+                              return true;
+                          });
     EXPECT_EQ(plays, 1);
 }
 
 TEST(HttpServer, ServesTlsWhenGivenACertificate) {
     TempDir dir;
     std::string cert = dir.path() + "/cert.pem", key = dir.path() + "/key.pem";
-    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + key +
-                      " -out " + cert + " >/dev/null 2>&1";
+    std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + key +
+        " -out " + cert + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a test certificate";
     scores::ServerOptions o = TestService::QuietServer();
     o.tlsCertFile = cert;
@@ -196,13 +222,18 @@ TEST(HttpServer, ServesTlsWhenGivenACertificate) {
     ctx.set_verify_mode(ssl::verify_peer);
     beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
     beast::get_lowest_layer(stream).expires_after(10s);
-    beast::get_lowest_layer(stream).connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
+    beast::get_lowest_layer(stream).connect(
+        {boost::asio::ip::make_address("127.0.0.1"), svc.port()});
     stream.handshake(ssl::stream_base::client);
     http::request<http::string_body> req(http::verb::post, "/Services/Score.asmx/CreateUser", 11);
     req.set(http::field::host, "localhost");
     req.set(http::field::content_type, "application/x-www-form-urlencoded");
-    req.body() = EncodeForm({{"nick", "Ann"}, {"language", "en"}, {"deviceID", ""}, {"deviceName", ""},
-                             {"deviceType", ""}, {"deviceOs", ""}});
+    req.body() = EncodeForm({{"nick", "Ann"},
+                             {"language", "en"},
+                             {"deviceID", ""},
+                             {"deviceName", ""},
+                             {"deviceType", ""},
+                             {"deviceOs", ""}});
     req.prepare_payload();
     http::write(stream, req);
     beast::flat_buffer buf;

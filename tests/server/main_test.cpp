@@ -1,5 +1,6 @@
 // The real skarnel-scores program: its command line, a graceful stop, and
 // kill -9 in the middle of a stream of plays.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "store.h"
 #include "support/test_service.h"
@@ -22,7 +21,7 @@ using namespace std::chrono_literals;
 
 // One run of the binary with its standard output on a pipe.
 class ServiceProcess {
-public:
+  public:
     explicit ServiceProcess(std::vector<std::string> args) {
         int out[2];
         if (pipe(out) != 0) return;
@@ -53,7 +52,8 @@ public:
     uint16_t Port() {
         std::string line;
         auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        while (line.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
             pollfd p{out_, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             char c[256];
@@ -82,14 +82,15 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
     bool reaped_ = false;
 };
 
 std::vector<std::string> Args(const std::string& url) {
-    return {"--listen", "127.0.0.1:0", "--db", url, "--no-access-log", "--threads", "4", "--add-burst", "1000000000"};
+    return {"--listen",  "127.0.0.1:0", "--db",        url,         "--no-access-log",
+            "--threads", "4",           "--add-burst", "1000000000"};
 }
 
 class KillTest : public ::testing::TestWithParam<Backend> {};
@@ -103,8 +104,12 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
         uint16_t port = service.Port();
         ASSERT_NE(port, 0) << "the service did not start";
         Response created = PostForm(port, "CreateUser",
-                                    {{"nick", "Ann"}, {"language", ""}, {"deviceID", ""}, {"deviceName", ""},
-                                     {"deviceType", ""}, {"deviceOs", ""}});
+                                    {{"nick", "Ann"},
+                                     {"language", ""},
+                                     {"deviceID", ""},
+                                     {"deviceName", ""},
+                                     {"deviceType", ""},
+                                     {"deviceOs", ""}});
         std::string key;
         ASSERT_TRUE(ReadStringElement(created.body, &key));
         std::mutex mutex;
@@ -115,10 +120,17 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
                 for (int i = 0; !stop; ++i) {
                     double value = t * 1000000 + i;
                     Response r = PostForm(port, "AddScore",
-                                          {{"gameKey", kGameKey}, {"version", "1"}, {"value1", std::to_string(i + t * 1000000)},
-                                           {"value2", "1"}, {"value3", "1"}, {"difficult", "EASY"},
-                                           {"gameMode", "WAVES"}, {"userKey", key}, {"group1", ""},
-                                           {"group2", ""}, {"group3", ""}});
+                                          {{"gameKey", kGameKey},
+                                           {"version", "1"},
+                                           {"value1", std::to_string(i + t * 1000000)},
+                                           {"value2", "1"},
+                                           {"value3", "1"},
+                                           {"difficult", "EASY"},
+                                           {"gameMode", "WAVES"},
+                                           {"userKey", key},
+                                           {"group1", ""},
+                                           {"group2", ""},
+                                           {"group3", ""}});
                     if (r.status == 200) {
                         std::lock_guard lock(mutex);
                         acknowledged.insert(value);
@@ -140,15 +152,17 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
     ASSERT_NE(again.Port(), 0);
     auto store = scores::OpenStore(url, {});
     std::set<double> stored;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000, [&](const scores::ScannedPlay& p) {
-        stored.insert(p.value1);
-        return true;
-    });
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000,
+                     [&](const scores::ScannedPlay& p) {
+                         stored.insert(p.value1);
+                         return true;
+                     });
     for (double v : acknowledged) EXPECT_TRUE(stored.count(v)) << "lost play " << v;
     EXPECT_EQ(again.Signal(SIGTERM), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, KillTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, KillTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 
 TEST(Program, BadCommandLinesExitWithUsage) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{

@@ -1,8 +1,8 @@
 #include "postgres_store.h"
 
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "support/pg_cluster.h"
 #include "support/test_service.h"
@@ -19,7 +19,8 @@ TEST(PostgresStore, KeysAreNeverStoredInClear) {
     // Every row of every table, as text.
     std::vector<std::string> rows;
     for (const char* table : {"users", "plays", "games", "schema_migrations"}) {
-        auto part = PgCluster::Shared().Query(svc.url(), std::string("SELECT row_to_json(t)::text FROM ") + table + " t");
+        auto part = PgCluster::Shared().Query(
+            svc.url(), std::string("SELECT row_to_json(t)::text FROM ") + table + " t");
         rows.insert(rows.end(), part.begin(), part.end());
     }
     std::string all;
@@ -64,17 +65,19 @@ TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
     int64_t id = store->CreateUser(u);
     store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", ""});
     int seen = 0;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10, [&](const scores::ScannedPlay&) {
-        ++seen;
-        return true;
-    });
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+                     [&](const scores::ScannedPlay&) {
+                         ++seen;
+                         return true;
+                     });
     EXPECT_EQ(seen, 0);
     EXPECT_TRUE(store->Ping());
 }
 
 TEST(PostgresStore, UnreachableServerIsAStoreError) {
-    EXPECT_THROW(scores::OpenStore("postgresql://postgres@/none?host=%2Fnonexistent-socket-dir", {}),
-                 scores::StoreError);
+    EXPECT_THROW(
+        scores::OpenStore("postgresql://postgres@/none?host=%2Fnonexistent-socket-dir", {}),
+        scores::StoreError);
 }
 
 }  // namespace

@@ -36,18 +36,31 @@ TEST(RateLimits, DefaultsOverHttp) {
         ASSERT_FALSE(key.empty()) << i;
     }
     Response refused = PostForm(svc.port(), "CreateUser",
-                                {{"nick", "Late"}, {"language", ""}, {"deviceID", ""}, {"deviceName", ""},
-                                 {"deviceType", ""}, {"deviceOs", ""}});
+                                {{"nick", "Late"},
+                                 {"language", ""},
+                                 {"deviceID", ""},
+                                 {"deviceName", ""},
+                                 {"deviceType", ""},
+                                 {"deviceOs", ""}});
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.headers["retry-after"], "180");  // one new user every three minutes
     std::string text;
     EXPECT_TRUE(ReadStringElement(refused.body, &text));
 
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(svc.AddScore(key, std::to_string(i), "1", "1"), 200) << i;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(svc.AddScore(key, std::to_string(i), "1", "1"), 200) << i;
     Response r = PostForm(svc.port(), "AddScore",
-                          {{"gameKey", kGameKey}, {"version", "1"}, {"value1", "99"}, {"value2", "1"},
-                           {"value3", "1"}, {"difficult", "EASY"}, {"gameMode", "WAVES"}, {"userKey", key},
-                           {"group1", ""}, {"group2", ""}, {"group3", ""}});
+                          {{"gameKey", kGameKey},
+                           {"version", "1"},
+                           {"value1", "99"},
+                           {"value2", "1"},
+                           {"value3", "1"},
+                           {"difficult", "EASY"},
+                           {"gameMode", "WAVES"},
+                           {"userKey", key},
+                           {"group1", ""},
+                           {"group2", ""},
+                           {"group3", ""}});
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.headers["retry-after"], "2");
     // A bad request does not count against the key...
@@ -58,20 +71,31 @@ TEST(RateLimits, DefaultsOverHttp) {
     // ...and the refused play was never stored.
     int plays = 0;
     bool sawRefused = false;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100, [&](const scores::ScannedPlay& p) {
-        ++plays;
-        sawRefused = sawRefused || p.value1 == 99 || p.value1 == 51;
-        return true;
-    });
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+                          [&](const scores::ScannedPlay& p) {
+                              ++plays;
+                              sawRefused = sawRefused || p.value1 == 99 || p.value1 == 51;
+                              return true;
+                          });
     EXPECT_EQ(plays, 11);
     EXPECT_FALSE(sawRefused);
 
     auto list = [&](const std::map<std::string, std::string>& headers = {}) {
         return Request(svc.port(), "POST", "/Services/Score.asmx/GetScoresList",
-                       EncodeForm({{"gameKey", kGameKey}, {"version", "1"}, {"userKey", ""}, {"top", "1"},
-                                   {"language", ""}, {"difficult", ""}, {"gameMode", ""}, {"group1", ""},
-                                   {"group2", ""}, {"group3", ""}, {"lastDays", "0"}, {"sortVal1", "1"},
-                                   {"sortVal2", "2"}, {"sortVal3", "3"}}),
+                       EncodeForm({{"gameKey", kGameKey},
+                                   {"version", "1"},
+                                   {"userKey", ""},
+                                   {"top", "1"},
+                                   {"language", ""},
+                                   {"difficult", ""},
+                                   {"gameMode", ""},
+                                   {"group1", ""},
+                                   {"group2", ""},
+                                   {"group3", ""},
+                                   {"lastDays", "0"},
+                                   {"sortVal1", "1"},
+                                   {"sortVal2", "2"},
+                                   {"sortVal3", "3"}}),
                        "application/x-www-form-urlencoded", headers)
             .status;
     };
@@ -91,8 +115,12 @@ TEST(RateLimits, TrustedProxyNamesTheClient) {
     TestService svc(Backend::kSqlite, limits, o);
     auto create = [&](const std::string& forwardedFor) {
         return Request(svc.port(), "POST", "/Services/Score.asmx/CreateUser",
-                       EncodeForm({{"nick", "A"}, {"language", ""}, {"deviceID", ""}, {"deviceName", ""},
-                                   {"deviceType", ""}, {"deviceOs", ""}}),
+                       EncodeForm({{"nick", "A"},
+                                   {"language", ""},
+                                   {"deviceID", ""},
+                                   {"deviceName", ""},
+                                   {"deviceType", ""},
+                                   {"deviceOs", ""}}),
                        "application/x-www-form-urlencoded", {{"X-Forwarded-For", forwardedFor}})
             .status;
     };

@@ -1,12 +1,11 @@
 #include "sqlite_store.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/test_service.h"
 
@@ -46,10 +45,11 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(bytes.find(lower), std::string::npos);
         scores::KeyHash h = scores::HashUserKey(key);
-        EXPECT_NE(bytes.find(std::string(reinterpret_cast<const char*>(h.data()), h.size())), std::string::npos);
+        EXPECT_NE(bytes.find(std::string(reinterpret_cast<const char*>(h.data()), h.size())),
+                  std::string::npos);
 
         for (std::string file : {path, path + "-wal", path + "-shm"}) {
-            struct stat st{};
+            struct stat st {};
             ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
             EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
         }
@@ -57,12 +57,15 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT hex(key_hash), (SELECT max(version) FROM schema_migrations) FROM users",
-                                     -1, &stmt, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(
+                db, "SELECT hex(key_hash), (SELECT max(version) FROM schema_migrations) FROM users",
+                -1, &stmt, nullptr),
+            SQLITE_OK);
         ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
         std::string storedHex = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        for (char& c : storedHex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : storedHex)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(storedHex, Hex(h));
         EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
         sqlite3_finalize(stmt);

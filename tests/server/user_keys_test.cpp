@@ -1,8 +1,8 @@
 #include "user_keys.h"
 
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "validation.h"
 
@@ -22,7 +22,8 @@ TEST(UserKeys, HashIsSha256OfTheUpperCaseKey) {
     scores::KeyHash h = scores::HashUserKey("abc");
     EXPECT_EQ(h, scores::HashUserKey("ABC"));
     const uint8_t expected[4] = {0xb5, 0xd4, 0x04, 0x5c};
-    EXPECT_EQ(std::vector<uint8_t>(h.begin(), h.begin() + 4), std::vector<uint8_t>(expected, expected + 4));
+    EXPECT_EQ(std::vector<uint8_t>(h.begin(), h.begin() + 4),
+              std::vector<uint8_t>(expected, expected + 4));
     EXPECT_NE(scores::HashUserKey("ABD"), h);
 }
 
