@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skarnel-scores: %s\n", e.what());
         return 1;
     }
-    scores::ScoresService service(*store, config->limits, scores::ServiceClock::System());
+    scores::ScoresService service(*store, config->limits, scores::ServiceClock::System(),
+                                  config->listCacheSeconds);
     scores::Metrics metrics;
     scores::Handlers handlers(service, config->gameKeys, metrics);
     scores::HttpServer server(handlers, metrics, config->server);

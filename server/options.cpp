@@ -16,7 +16,8 @@ const char* const kUsage =
     "                      [--trust-proxy ADDR]... [--read-timeout SECONDS] [--idle-timeout "
     "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
-    "                      [--list-burst N] [--list-per-second N] [--no-access-log]\n";
+    "                      [--list-burst N] [--list-per-second N] [--list-cache-seconds S]\n"
+    "                      [--no-access-log]\n";
 
 namespace {
 
@@ -103,6 +104,8 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             ok = number(c.limits.addEverySeconds, 0);
         } else if (a == "--list-burst") {
             ok = number(c.limits.listBurst, 1);
+        } else if (a == "--list-cache-seconds") {
+            ok = number(c.listCacheSeconds, 0);
         } else if (a == "--list-per-second") {
             ok = number(c.limits.listPerSecond, 0);
         } else {

@@ -225,18 +225,49 @@ class SqliteStore final : public Store {
         return sqlite3_changes(c->db()) > 0;
     }
 
+    // Group commit: a play waits for the writer's turn; whoever gets it
+    // writes every play waiting by then in one transaction, so one sync to
+    // disk acknowledges them all. No play is answered before its commit.
     void AddPlay(const NewPlay& p) override {
         Lease c(pool_);
+        auto mine = std::make_shared<PendingPlay>();
+        mine->play = &p;
+        {
+            std::lock_guard lock(pendingMutex_);
+            pending_.push_back(mine);
+        }
         std::lock_guard writing(writerMutex_);
-        int64_t gameId = GameId(*c, p.gameKey, true).value();
-        sqlite3_stmt* stmt = c->Prepare(
-            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
-            "game_mode, "
-            "group1, group2, group3) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult,
-             p.gameMode, p.group1, p.group2, p.group3});
-        c->Step(stmt);
-        sqlite3_reset(stmt);
+        if (!mine->done) {
+            std::vector<std::shared_ptr<PendingPlay>> batch;
+            {
+                std::lock_guard lock(pendingMutex_);
+                batch.swap(pending_);
+            }
+            std::string error;
+            try {
+                // Games first, each in its own commit: an id cached from a
+                // transaction that then rolled back would name nothing.
+                std::vector<int64_t> gameIds;
+                for (const auto& b : batch)
+                    gameIds.push_back(GameId(*c, b->play->gameKey, true).value());
+                c->Exec("BEGIN IMMEDIATE");
+                try {
+                    for (size_t i = 0; i < batch.size(); ++i)
+                        Insert(*c, *batch[i]->play, gameIds[i]);
+                    c->Exec("COMMIT");
+                } catch (...) {
+                    sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            } catch (const StoreError& e) {
+                error = e.what();
+            }
+            for (const auto& b : batch) {
+                b->error = error;
+                b->done = true;
+            }
+        }
+        if (!mine->error.empty()) throw StoreError(mine->error);
     }
 
     void ScanPlays(const PlayScan& scan, size_t /*batchHint*/,
@@ -309,6 +340,23 @@ class SqliteStore final : public Store {
   private:
     using Lease = ConnectionPool<Connection>::Lease;
 
+    struct PendingPlay {
+        const NewPlay* play = nullptr;  // the caller's, alive until done
+        bool done = false;              // guarded by writerMutex_
+        std::string error;
+    };
+
+    static void Insert(Connection& c, const NewPlay& p, int64_t gameId) {
+        sqlite3_stmt* stmt = c.Prepare(
+            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+            "game_mode, group1, group2, group3) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult,
+             p.gameMode, p.group1, p.group2, p.group3});
+        c.Step(stmt);
+        sqlite3_reset(stmt);
+    }
+
     static void CreateFilePrivately(const std::string& path) {
         // SQLite gives its -wal and -shm files the database file's mode, so
         // creating the file 0600 first keeps all three private.
@@ -373,6 +421,8 @@ class SqliteStore final : public Store {
     // SQLite lets one writer in at a time; taking turns here rather than in
     // its busy handler, which sleeps and retries, keeps write latency even.
     std::mutex writerMutex_;
+    std::mutex pendingMutex_;
+    std::vector<std::shared_ptr<PendingPlay>> pending_;
     std::mutex gamesMutex_;
     std::map<std::string, int64_t> games_;
 };
