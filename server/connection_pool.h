@@ -11,7 +11,7 @@ namespace scores {
 
 template <class Conn>
 class ConnectionPool {
-public:
+  public:
     void Add(std::unique_ptr<Conn> c) {
         {
             std::lock_guard lock(mutex_);
@@ -25,7 +25,7 @@ public:
     }
 
     class Lease {
-    public:
+      public:
         explicit Lease(ConnectionPool& pool) : pool_(pool) {
             std::unique_lock lock(pool.mutex_);
             pool.available_.wait(lock, [&] { return !pool.idle_.empty(); });
@@ -38,12 +38,12 @@ public:
         Conn* operator->() { return conn_.get(); }
         Conn& operator*() { return *conn_; }
 
-    private:
+      private:
         ConnectionPool& pool_;
         std::unique_ptr<Conn> conn_;
     };
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Conn>> idle_;

@@ -35,7 +35,9 @@ bool Decode(std::string_view in, std::string& out) {
     return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ std::optional<Fields> ParseForm(std::string_view body, std::string* reason) {
         }
         size_t eq = pair.find('=');
         std::string_view rawName = pair.substr(0, eq);
-        std::string_view rawValue = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
+        std::string_view rawValue =
+            eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
         if (!Decode(rawName, name) || !Decode(rawValue, value)) return fail("bad form encoding");
         if (name.empty()) return fail("bad form encoding");
         if (!fields.emplace(name, value).second) return fail("a field is given twice");
@@ -101,8 +104,10 @@ std::optional<double> ParseNumber(std::string_view text) {
     }
     if (i != s.size()) return std::nullopt;
     double value = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    auto [ptr, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "form.h"
 #include "validation.h"
@@ -12,7 +13,8 @@ namespace scores {
 namespace {
 
 constexpr std::string_view kOperationPrefix = "/Services/Score.asmx/";
-constexpr std::array<std::string_view, 4> kOperations = {"CreateUser", "ChangeUserNick", "AddScore", "GetScoresList"};
+constexpr std::array<std::string_view, 4> kOperations = {"CreateUser", "ChangeUserNick", "AddScore",
+                                                         "GetScoresList"};
 
 // Upper bounds that no honest play passes: a billion points, a day of play,
 // ten thousand waves.
@@ -27,7 +29,7 @@ struct Refusal {
 
 // Reads an operation's fields, or says why the request is refused.
 class FieldReader {
-public:
+  public:
     explicit FieldReader(const Fields& fields) : fields_(fields) {}
 
     // All named fields must be there, before any is judged: a missing field
@@ -55,7 +57,7 @@ public:
 
     const std::optional<Refusal>& refusal() const { return refusal_; }
 
-private:
+  private:
     const Fields& fields_;
     std::optional<Refusal> refusal_;
 };
@@ -64,7 +66,8 @@ bool IsMediaType(std::string_view header, std::string_view wanted) {
     std::string_view type = header.substr(0, header.find(';'));
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
     while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
-    return type.size() == wanted.size() && std::equal(type.begin(), type.end(), wanted.begin(), [](char a, char b) {
+    return type.size() == wanted.size() &&
+           std::equal(type.begin(), type.end(), wanted.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
 }
@@ -95,17 +98,38 @@ HttpReply Answer(const Result& result, const std::string& operation) {
 }  // namespace
 
 std::string XmlStringDocument(std::string_view text) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string>";
-    out.reserve(out.size() + text.size() + 16);
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
-        }
+    static constexpr std::string_view kHead =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string>";
+    static constexpr std::string_view kTail = "</string>";
+    std::string out;
+    out.reserve(kHead.size() + text.size() + text.size() / 16 + kTail.size());
+    out.append(kHead);
+    // Lists run to tens of kilobytes with few characters to escape: find
+    // each with memchr (vectorised) and copy the runs between them whole.
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto next = [&](char c) {
+        const void* at = std::memchr(p, c, static_cast<size_t>(end - p));
+        return at ? static_cast<const char*>(at) : end;
+    };
+    const char* amp = next('&');
+    const char* lt = next('<');
+    const char* gt = next('>');
+    size_t from = 0;
+    for (;;) {
+        const char* at = std::min({amp, lt, gt});
+        if (at == end) break;
+        size_t index = static_cast<size_t>(at - text.data());
+        out.append(text.substr(from, index - from));
+        out.append(*at == '&' ? "&amp;" : *at == '<' ? "&lt;" : "&gt;");
+        from = index + 1;
+        p = at + 1;
+        if (at == amp) amp = next('&');
+        if (at == lt) lt = next('<');
+        if (at == gt) gt = next('>');
     }
-    out += "</string>";
+    out.append(text.substr(from));
+    out.append(kTail);
     return out;
 }
 
@@ -184,7 +208,9 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
 
     try {
         if (name == "CreateUser") {
-            if (!in.Require({"nick", "language", "deviceID", "deviceName", "deviceType", "deviceOs"})) return *refused();
+            if (!in.Require(
+                    {"nick", "language", "deviceID", "deviceName", "deviceType", "deviceOs"}))
+                return *refused();
             CreateUserRequest r;
             r.nick = in.Get("nick");
             r.language = in.Get("language");
@@ -214,8 +240,8 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
             return Answer(service_.ChangeUserNick(r), name);
         }
         if (name == "AddScore") {
-            if (!in.Require({"gameKey", "version", "value1", "value2", "value3", "difficult", "gameMode", "userKey",
-                             "group1", "group2", "group3"})) {
+            if (!in.Require({"gameKey", "version", "value1", "value2", "value3", "difficult",
+                             "gameMode", "userKey", "group1", "group2", "group3"})) {
                 return *refused();
             }
             AddScoreRequest r;
@@ -247,8 +273,9 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
             return Answer(service_.AddScore(r), name);
         }
         // GetScoresList
-        if (!in.Require({"gameKey", "version", "userKey", "top", "language", "difficult", "gameMode", "group1",
-                         "group2", "group3", "lastDays", "sortVal1", "sortVal2", "sortVal3"})) {
+        if (!in.Require({"gameKey", "version", "userKey", "top", "language", "difficult",
+                         "gameMode", "group1", "group2", "group3", "lastDays", "sortVal1",
+                         "sortVal2", "sortVal3"})) {
             return *refused();
         }
         ListRequest r;
@@ -257,7 +284,8 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
         in.Check(in.Get("version") == "1", "version");
         r.userKey = in.Get("userKey");
         std::optional<int64_t> top = ParseInteger(in.Get("top"));
-        if (in.Check(top && *top > 0, "top")) r.top = static_cast<int>(std::min<int64_t>(*top, 100));
+        if (in.Check(top && *top > 0, "top"))
+            r.top = static_cast<int>(std::min<int64_t>(*top, 100));
         r.language = in.Get("language");
         r.difficult = in.Get("difficult");
         r.gameMode = in.Get("gameMode");
@@ -271,7 +299,8 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
         in.Check(IsValidGroup(r.group2), "group2");
         in.Check(IsValidGroup(r.group3), "group3");
         std::optional<int64_t> days = ParseInteger(in.Get("lastDays"));
-        if (in.Check(days && *days >= 0 && *days <= 3650, "lastDays")) r.lastDays = static_cast<int>(*days);
+        if (in.Check(days && *days >= 0 && *days <= 3650, "lastDays"))
+            r.lastDays = static_cast<int>(*days);
         const char* sortNames[3] = {"sortVal1", "sortVal2", "sortVal3"};
         for (int i = 0; i < 3; ++i) {
             std::optional<int64_t> v = ParseInteger(in.Get(sortNames[i]));

@@ -35,12 +35,12 @@ std::string XmlStringDocument(std::string_view text);
 HttpReply ErrorReply(int status, std::string_view reason, std::string operation = "other");
 
 class Handlers {
-public:
+  public:
     Handlers(ScoresService& service, std::vector<std::string> gameKeys, Metrics& metrics);
 
     HttpReply Handle(const HttpRequestView& request);
 
-private:
+  private:
     HttpReply Operation(const std::string& name, const HttpRequestView& request);
 
     ScoresService& service_;

@@ -1,13 +1,6 @@
 #include "http_server.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <unordered_map>
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -17,6 +10,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 namespace scores {
 namespace {
@@ -29,7 +28,7 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 class SessionBase {
-public:
+  public:
     virtual ~SessionBase() = default;
     virtual void StopSoft() = 0;
 };
@@ -38,7 +37,11 @@ public:
 
 struct HttpServer::Impl {
     Impl(Handlers& h, Metrics& m, ServerOptions o)
-        : handlers(h), metrics(m), options(std::move(o)), ioc(ThreadCount(options.threads)), acceptor(asio::make_strand(ioc)) {}
+        : handlers(h),
+          metrics(m),
+          options(std::move(o)),
+          ioc(ThreadCount(options.threads)),
+          acceptor(asio::make_strand(ioc)) {}
 
     static int ThreadCount(int wanted) {
         if (wanted > 0) return wanted;
@@ -61,19 +64,23 @@ struct HttpServer::Impl {
         metrics.Record(operation, status, micros);
         if (!options.accessLog) return;
         // One write per line keeps lines whole when threads log at once.
-        std::fprintf(stdout, "%s %d %lldus\n", operation.c_str(), status, static_cast<long long>(micros));
+        std::fprintf(stdout, "%s %d %lldus\n", operation.c_str(), status,
+                     static_cast<long long>(micros));
         std::fflush(stdout);
     }
 
-    std::string ClientAddress(const std::string& peer, const http::request<http::string_body>& req) {
+    std::string ClientAddress(const std::string& peer,
+                              const http::request<http::string_body>& req) {
         if (options.trustedProxies.empty()) return peer;
         bool trusted = false;
         for (const std::string& p : options.trustedProxies) trusted = trusted || p == peer;
         auto it = req.find("X-Forwarded-For");
         if (!trusted || it == req.end()) return peer;
         std::string_view all(it->value().data(), it->value().size());
-        std::string_view last = all.substr(all.rfind(',') == std::string_view::npos ? 0 : all.rfind(',') + 1);
-        while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+        std::string_view last =
+            all.substr(all.rfind(',') == std::string_view::npos ? 0 : all.rfind(',') + 1);
+        while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+            last.remove_prefix(1);
         while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
         boost::system::error_code ec;
         auto addr = asio::ip::make_address(std::string(last), ec);
@@ -108,17 +115,21 @@ template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
-public:
+  public:
     template <class... Args>
     Session(HttpServer::Impl& server, std::string peer, Args&&... args)
-        : server_(server), stream_(std::forward<Args>(args)...), timer_(stream_.get_executor()), peer_(std::move(peer)),
+        : server_(server),
+          stream_(std::forward<Args>(args)...),
+          timer_(stream_.get_executor()),
+          peer_(std::move(peer)),
           id_(server.nextId++) {}
 
     ~Session() override { server_.Unregister(id_); }
 
     void Run() {
         server_.Register(id_, this->shared_from_this());
-        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->Begin(); });
+        asio::dispatch(stream_.get_executor(),
+                       [self = this->shared_from_this()] { self->Begin(); });
     }
 
     void StopSoft() override {
@@ -130,7 +141,7 @@ public:
         });
     }
 
-private:
+  private:
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
     bool RequestStarted() { return buffer_.size() > 0 || (parser_ && parser_->got_some()); }
@@ -141,7 +152,8 @@ private:
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) {
                                         self->Lowest().expires_never();
-                                        if (ec) return;  // not a TLS client, or gone: nothing to answer
+                                        if (ec)
+                                            return;  // not a TLS client, or gone: nothing to answer
                                         self->DoRead();
                                     });
         } else {
@@ -159,7 +171,9 @@ private:
         readStarted_ = Clock::now();
         ArmTimer(server_.options.readTimeout);
         http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->OnRead(ec);
+                         });
     }
 
     void ArmTimer(std::chrono::milliseconds d) {
@@ -174,7 +188,8 @@ private:
         if (!RequestStarted()) {
             auto idleFor = Clock::now() - readStarted_;
             if (idleFor < server_.options.idleTimeout) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(server_.options.idleTimeout - idleFor);
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    server_.options.idleTimeout - idleFor);
                 ArmTimer(std::min(left, server_.options.readTimeout));
                 return;
             }
@@ -189,12 +204,16 @@ private:
         if (ec) {
             bool started = RequestStarted();
             if (timedOut_) {
-                if (started) return Send(ErrorReply(408, "the request took too long"), false, false);
+                if (started)
+                    return Send(ErrorReply(408, "the request took too long"), false, false);
                 return DoClose();
             }
-            if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted) return DoClose();
-            if (ec == http::error::header_limit) return Send(ErrorReply(431, "the headers are too large"), false, false);
-            if (ec == http::error::body_limit) return Send(ErrorReply(413, "the body is too large"), false, false);
+            if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted)
+                return DoClose();
+            if (ec == http::error::header_limit)
+                return Send(ErrorReply(431, "the headers are too large"), false, false);
+            if (ec == http::error::body_limit)
+                return Send(ErrorReply(413, "the body is too large"), false, false);
             if (ec.category() == http::make_error_code(http::error::bad_method).category()) {
                 return Send(ErrorReply(400, "not an HTTP request"), false, false);
             }
@@ -206,7 +225,8 @@ private:
         view.method = std::string_view(req.method_string().data(), req.method_string().size());
         view.target = std::string_view(req.target().data(), req.target().size());
         auto ct = req.find(http::field::content_type);
-        if (ct != req.end()) view.contentType = std::string_view(ct->value().data(), ct->value().size());
+        if (ct != req.end())
+            view.contentType = std::string_view(ct->value().data(), ct->value().size());
         view.body = req.body();
         view.clientAddress = server_.ClientAddress(peer_, req);
         HttpReply reply;
@@ -220,8 +240,10 @@ private:
         Send(std::move(reply), keepAlive, req.method() == http::verb::head, began);
     }
 
-    void Send(HttpReply reply, bool keepAlive, bool head, std::optional<Clock::time_point> began = std::nullopt) {
-        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), 11);
+    void Send(HttpReply reply, bool keepAlive, bool head,
+              std::optional<Clock::time_point> began = std::nullopt) {
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), 11);
         res->set(http::field::content_type, reply.contentType);
         for (const auto& [name, value] : reply.headers) res->set(name, value);
         res->keep_alive(keepAlive);
@@ -234,12 +256,13 @@ private:
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         server_.AccessLog(reply.operation, reply.status, us.count());
         Lowest().expires_after(server_.options.writeTimeout);
-        http::async_write(stream_, *res,
-                          [self = this->shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
-                              self->Lowest().expires_never();
-                              if (ec || !keepAlive) return self->DoClose();
-                              self->DoRead();
-                          });
+        http::async_write(
+            stream_, *res,
+            [self = this->shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+                self->Lowest().expires_never();
+                if (ec || !keepAlive) return self->DoClose();
+                self->DoRead();
+            });
     }
 
     void DoClose() {
@@ -279,7 +302,8 @@ void HttpServer::Impl::DoAccept() {
         if (ec) {
             // Out of descriptors and the like: wait a moment rather than spin.
             std::fprintf(stderr, "accept failed: %s\n", ec.message().c_str());
-            auto timer = std::make_shared<asio::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(50));
+            auto timer = std::make_shared<asio::steady_timer>(acceptor.get_executor(),
+                                                              std::chrono::milliseconds(50));
             timer->async_wait([this, timer](beast::error_code) {
                 if (!stopping) DoAccept();
             });
@@ -290,7 +314,9 @@ void HttpServer::Impl::DoAccept() {
         std::string peer = peerEc ? std::string() : remote.address().to_string();
         socket.set_option(tcp::no_delay(true), peerEc);
         if (tls) {
-            std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, std::move(socket), *tls)->Run();
+            std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer,
+                                                                            std::move(socket), *tls)
+                ->Run();
         } else {
             std::make_shared<Session<beast::tcp_stream>>(*this, peer, std::move(socket))->Run();
         }
@@ -301,7 +327,9 @@ void HttpServer::Impl::DoAccept() {
 HttpServer::HttpServer(Handlers& handlers, Metrics& metrics, ServerOptions options)
     : impl_(std::make_unique<Impl>(handlers, metrics, std::move(options))) {}
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+    Stop();
+}
 
 uint16_t HttpServer::Start() {
     Impl& s = *impl_;
@@ -310,8 +338,9 @@ uint16_t HttpServer::Start() {
             throw std::runtime_error("TLS needs both a certificate and a key file");
         }
         s.tls.emplace(ssl::context::tls_server);
-        s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                           ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                           ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                           ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
         beast::error_code ec;
         s.tls->use_certificate_chain_file(s.options.tlsCertFile, ec);
         if (ec) throw std::runtime_error("cannot read the TLS certificate file: " + ec.message());
@@ -326,8 +355,9 @@ uint16_t HttpServer::Start() {
     if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) s.acceptor.bind(endpoint, ec);
     if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + s.options.address + ":" + std::to_string(s.options.port) +
-                                     ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot listen on " + s.options.address + ":" +
+                                 std::to_string(s.options.port) + ": " + ec.message());
     uint16_t port = s.acceptor.local_endpoint().port();
     asio::dispatch(s.acceptor.get_executor(), [&s] { s.DoAccept(); });
     int n = Impl::ThreadCount(s.options.threads);
@@ -361,8 +391,10 @@ void HttpServer::Stop() {
     live.clear();
     {
         std::unique_lock lock(s.sessionsMutex);
-        if (!s.sessionsGone.wait_for(lock, s.options.stopGrace, [&] { return s.sessions.empty(); })) {
-            std::fprintf(stderr, "stop: %zu connections still busy after the grace period; closing them\n",
+        if (!s.sessionsGone.wait_for(lock, s.options.stopGrace,
+                                     [&] { return s.sessions.empty(); })) {
+            std::fprintf(stderr,
+                         "stop: %zu connections still busy after the grace period; closing them\n",
                          s.sessions.size());
         }
     }

@@ -36,7 +36,7 @@ struct ServerOptions {
 };
 
 class HttpServer {
-public:
+  public:
     HttpServer(Handlers& handlers, Metrics& metrics, ServerOptions options);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
@@ -56,7 +56,7 @@ public:
 
     struct Impl;  // public so the connection classes inside can reach it
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skarnel-scores: %s\n", e.what());
         return 1;
     }
-    scores::ScoresService service(*store, config->limits, scores::ServiceClock::System());
+    scores::ScoresService service(*store, config->limits, scores::ServiceClock::System(),
+                                  config->listCacheSeconds);
     scores::Metrics metrics;
     scores::Handlers handlers(service, config->gameKeys, metrics);
     scores::HttpServer server(handlers, metrics, config->server);
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ipv6 = config->server.address.find(':') != std::string::npos;
-    std::printf("skarnel-scores: listening on %s://%s%s%s:%u\n", config->server.tlsCertFile.empty() ? "http" : "https",
-                ipv6 ? "[" : "", config->server.address.c_str(), ipv6 ? "]" : "", static_cast<unsigned>(port));
+    std::printf("skarnel-scores: listening on %s://%s%s%s:%u\n",
+                config->server.tlsCertFile.empty() ? "http" : "https", ipv6 ? "[" : "",
+                config->server.address.c_str(), ipv6 ? "]" : "", static_cast<unsigned>(port));
     std::fflush(stdout);
 
     int sig = 0;

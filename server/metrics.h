@@ -10,14 +10,14 @@
 namespace scores {
 
 class Metrics {
-public:
+  public:
     void Record(const std::string& operation, int status, int64_t micros);
     std::string Render();
 
-    static constexpr std::array<double, 12> kBucketsSeconds = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
-                                                               0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
+    static constexpr std::array<double, 12> kBucketsSeconds = {
+        0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.5, 1.0};
 
-private:
+  private:
     struct Histogram {
         std::array<uint64_t, kBucketsSeconds.size()> buckets{};
         uint64_t count = 0;

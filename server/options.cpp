@@ -9,11 +9,15 @@
 namespace scores {
 
 const char* const kUsage =
-    "usage: skarnel-scores [--listen ADDR:PORT] [--db sqlite:PATH|postgresql://...] [--db-read postgresql://...]\n"
-    "                      [--game-key KEY]... [--threads N] [--pool N] [--tls-cert FILE --tls-key FILE]\n"
-    "                      [--trust-proxy ADDR]... [--read-timeout SECONDS] [--idle-timeout SECONDS]\n"
+    "usage: skarnel-scores [--listen ADDR:PORT] [--db sqlite:PATH|postgresql://...] [--db-read "
+    "postgresql://...]\n"
+    "                      [--game-key KEY]... [--threads N] [--pool N] [--tls-cert FILE --tls-key "
+    "FILE]\n"
+    "                      [--trust-proxy ADDR]... [--read-timeout SECONDS] [--idle-timeout "
+    "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
-    "                      [--list-burst N] [--list-per-second N] [--no-access-log]\n";
+    "                      [--list-burst N] [--list-per-second N] [--list-cache-seconds S]\n"
+    "                      [--no-access-log]\n";
 
 namespace {
 
@@ -21,7 +25,8 @@ bool SplitListen(const std::string& text, ServerOptions& s) {
     size_t colon = text.rfind(':');
     if (colon == std::string::npos) return false;
     std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     std::optional<int64_t> port = ParseInteger(text.substr(colon + 1));
     if (host.empty() || !port || *port < 0 || *port > 65535) return false;
     s.address = host;
@@ -99,6 +104,8 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             ok = number(c.limits.addEverySeconds, 0);
         } else if (a == "--list-burst") {
             ok = number(c.limits.listBurst, 1);
+        } else if (a == "--list-cache-seconds") {
+            ok = number(c.listCacheSeconds, 0);
         } else if (a == "--list-per-second") {
             ok = number(c.limits.listPerSecond, 0);
         } else {

@@ -19,6 +19,7 @@ struct Config {
     StoreOptions store;
     std::vector<std::string> gameKeys;
     Limits limits;
+    double listCacheSeconds = 1.0;
 };
 
 extern const char* const kUsage;

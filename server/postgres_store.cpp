@@ -61,35 +61,44 @@ struct Param {
     bool binary = false;
 };
 
-Param P(int64_t v) { return {std::to_string(v)}; }
+Param P(int64_t v) {
+    return {std::to_string(v)};
+}
 Param P(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return {buf};
 }
-Param P(const std::string& v) { return {v}; }
-Param P(const KeyHash& h) { return {std::string(reinterpret_cast<const char*>(h.data()), h.size()), true}; }
+Param P(const std::string& v) {
+    return {v};
+}
+Param P(const KeyHash& h) {
+    return {std::string(reinterpret_cast<const char*>(h.data()), h.size()), true};
+}
 
 class Result {
-public:
+  public:
     explicit Result(PGresult* r) : r_(r) {}
     ~Result() { PQclear(r_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     int Rows() const { return PQntuples(r_); }
     std::string Text(int row, int col) const {
-        return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+        return std::string(PQgetvalue(r_, row, col),
+                           static_cast<size_t>(PQgetlength(r_, row, col)));
     }
-    int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+    int64_t Int(int row, int col) const {
+        return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10);
+    }
     double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
     int64_t Affected() const { return std::strtoll(PQcmdTuples(r_), nullptr, 10); }
 
-private:
+  private:
     PGresult* r_;
 };
 
 class Connection {
-public:
+  public:
     explicit Connection(const std::string& url) : url_(url) { Connect(); }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
@@ -111,20 +120,22 @@ public:
         }
         // Without parameters, the simple protocol: it also takes the
         // several statements of a migration step.
-        PGresult* r = params.empty() ? PQexec(conn_, sql.c_str())
-                                     : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                                    values.data(), lengths.data(), formats.data(), 0);
+        PGresult* r = params.empty()
+                          ? PQexec(conn_, sql.c_str())
+                          : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
+                                         nullptr, values.data(), lengths.data(), formats.data(), 0);
         ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                                                               : PQerrorMessage(conn_);
+            std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                  ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                  : PQerrorMessage(conn_);
             PQclear(r);
             Fail(why);
         }
         return Result(r);
     }
 
-private:
+  private:
     void Connect() {
         conn_ = PQconnectdb(url_.c_str());
         if (PQstatus(conn_) != CONNECTION_OK) {
@@ -137,14 +148,16 @@ private:
         PQsetClientEncoding(conn_, "UTF8");
     }
     static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
-    [[noreturn]] void Fail(const std::string& why) { throw StoreError("postgresql: " + FirstLine(why)); }
+    [[noreturn]] void Fail(const std::string& why) {
+        throw StoreError("postgresql: " + FirstLine(why));
+    }
 
     std::string url_;
     PGconn* conn_ = nullptr;
 };
 
 class PostgresStore final : public Store {
-public:
+  public:
     PostgresStore(const std::string& url, const StoreOptions& options) {
         size_t count = options.connections == 0 ? 1 : options.connections;
         auto first = std::make_unique<Connection>(url);
@@ -152,7 +165,8 @@ public:
         primary_.Add(std::move(first));
         for (size_t i = 1; i < count; ++i) primary_.Add(std::make_unique<Connection>(url));
         if (!options.readReplicaUrl.empty()) {
-            for (size_t i = 0; i < count; ++i) replica_.Add(std::make_unique<Connection>(options.readReplicaUrl));
+            for (size_t i = 0; i < count; ++i)
+                replica_.Add(std::make_unique<Connection>(options.readReplicaUrl));
             hasReplica_ = true;
         }
     }
@@ -176,10 +190,11 @@ public:
     int64_t CreateUser(const NewUser& u) override {
         Lease c(primary_);
         Result r = c->Exec(
-            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, device_os, created) "
+            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+            "device_os, created) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
-            {P(u.keyHash), P(u.nick), P(u.language), P(u.deviceId), P(u.deviceName), P(u.deviceType), P(u.deviceOs),
-             P(u.createdTicks)});
+            {P(u.keyHash), P(u.nick), P(u.language), P(u.deviceId), P(u.deviceName),
+             P(u.deviceType), P(u.deviceOs), P(u.createdTicks)});
         return r.Int(0, 0);
     }
 
@@ -201,10 +216,11 @@ public:
         Lease c(primary_);
         int64_t gameId = GameId(*c, p.gameKey, true).value();
         c->Exec(
-            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, game_mode, "
+            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+            "game_mode, "
             "group1, group2, group3) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-            {P(gameId), P(p.userId), P(p.createdTicks), P(p.value1), P(p.value2), P(p.value3), P(p.difficult),
-             P(p.gameMode), P(p.group1), P(p.group2), P(p.group3)});
+            {P(gameId), P(p.userId), P(p.createdTicks), P(p.value1), P(p.value2), P(p.value3),
+             P(p.difficult), P(p.gameMode), P(p.group1), P(p.group2), P(p.group3)});
     }
 
     void ScanPlays(const PlayScan& scan, size_t batchHint,
@@ -214,8 +230,10 @@ public:
         if (!gameId) return;
         std::vector<Param> params{P(*gameId)};
         std::string sql =
-            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, p.difficult, "
-            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p JOIN users u ON u.id = p.user_id "
+            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+            "p.difficult, "
+            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p JOIN users u ON u.id = "
+            "p.user_id "
             "WHERE p.game_id = $1";
         auto filter = [&](const char* column, const std::string& value) {
             if (value.empty()) return;
@@ -253,8 +271,8 @@ public:
             std::vector<Param> paged = params;
             paged.push_back(P(static_cast<int64_t>(limit)));
             paged.push_back(P(static_cast<int64_t>(seen)));
-            std::string pagedSql = sql + " LIMIT $" + std::to_string(paged.size() - 1) + " OFFSET $" +
-                                   std::to_string(paged.size());
+            std::string pagedSql = sql + " LIMIT $" + std::to_string(paged.size() - 1) +
+                                   " OFFSET $" + std::to_string(paged.size());
             Result r = c->Exec(pagedSql, paged);
             for (int i = 0; i < r.Rows(); ++i) {
                 row.userId = r.Int(i, 0);
@@ -277,25 +295,30 @@ public:
         }
     }
 
-private:
+  private:
     using Lease = ConnectionPool<Connection>::Lease;
 
     static void Migrate(Connection& c) {
         // Several processes may start at once against one database.
         c.Exec(kMigrationLock);
         try {
-            c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied BIGINT NOT NULL)");
+            c.Exec(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied "
+                "BIGINT NOT NULL)");
             Result r = c.Exec("SELECT coalesce(max(version), 0) FROM schema_migrations");
             int64_t current = r.Int(0, 0);
             int64_t steps = static_cast<int64_t>(std::size(kMigrations));
-            if (current > steps) throw StoreError("postgresql: the store was made by a newer version of the service");
+            if (current > steps)
+                throw StoreError(
+                    "postgresql: the store was made by a newer version of the service");
             for (int64_t v = current + 1; v <= steps; ++v) {
                 c.Exec("BEGIN");
                 try {
                     c.Exec(kMigrations[v - 1]);
-                    c.Exec("INSERT INTO schema_migrations (version, applied) VALUES ($1, "
-                           "extract(epoch from now())::bigint)",
-                           {P(v)});
+                    c.Exec(
+                        "INSERT INTO schema_migrations (version, applied) VALUES ($1, "
+                        "extract(epoch from now())::bigint)",
+                        {P(v)});
                     c.Exec("COMMIT");
                 } catch (...) {
                     try {
@@ -322,7 +345,8 @@ private:
             if (it != games_.end()) return it->second;
         }
         if (create) {
-            c.Exec("INSERT INTO games (game_key) VALUES ($1) ON CONFLICT (game_key) DO NOTHING", {P(gameKey)});
+            c.Exec("INSERT INTO games (game_key) VALUES ($1) ON CONFLICT (game_key) DO NOTHING",
+                   {P(gameKey)});
         }
         Result r = c.Exec("SELECT id FROM games WHERE game_key = $1", {P(gameKey)});
         if (r.Rows() == 0) return std::nullopt;

@@ -5,7 +5,8 @@
 
 namespace scores {
 
-RateLimiter::RateLimiter(double burst, double perSecond) : burst_(std::max(1.0, burst)), perSecond_(perSecond) {}
+RateLimiter::RateLimiter(double burst, double perSecond)
+    : burst_(std::max(1.0, burst)), perSecond_(perSecond) {}
 
 std::optional<int> RateLimiter::Take(const std::string& who, double nowSeconds) {
     std::lock_guard lock(mutex_);

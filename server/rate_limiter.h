@@ -10,7 +10,7 @@
 namespace scores {
 
 class RateLimiter {
-public:
+  public:
     // `burst` requests at once, then one every 1/`perSecond` seconds.
     RateLimiter(double burst, double perSecond);
 
@@ -21,7 +21,7 @@ public:
 
     size_t Tracked();
 
-private:
+  private:
     struct Bucket {
         double tokens;
         double updated;

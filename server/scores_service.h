@@ -2,11 +2,14 @@
 // What the operations mean, on requests the handlers have already checked:
 // who a key names, what a play records, and how a list is ranked. No SQL
 // and no HTTP here.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rate_limiter.h"
@@ -24,7 +27,7 @@ struct Limits {
 };
 
 struct ServiceClock {
-    std::function<int64_t()> nowTicks;    // UTC, 100 ns units since 1 January of year 1
+    std::function<int64_t()> nowTicks;      // UTC, 100 ns units since 1 January of year 1
     std::function<double()> steadySeconds;  // for rate limits
     static ServiceClock System();
 };
@@ -64,8 +67,11 @@ struct Result {
 };
 
 class ScoresService {
-public:
-    ScoresService(Store& store, Limits limits, ServiceClock clock);
+  public:
+    // `listCacheSeconds`: how long a ranked list may be served again without
+    // asking the store. Plays and renames through this process make it stale
+    // at once; other processes' writes show within that time. 0: no cache.
+    ScoresService(Store& store, Limits limits, ServiceClock clock, double listCacheSeconds = 1.0);
 
     Result CreateUser(const CreateUserRequest& r);
     Result ChangeUserNick(const ChangeNickRequest& r);
@@ -77,9 +83,24 @@ public:
 
     bool Healthy() { return store_.Ping(); }
 
-private:
+  private:
+    struct CachedList {
+        uint64_t generation = 0;
+        double madeAt = 0;
+        std::vector<int64_t> userIds;  // the row's player, row by row
+        WS_Content content;            // without own rows marked
+        std::string json;              // `content` written out
+    };
+    std::string CacheKey(const ListRequest& r) const;
+    WS_Content Rank(const ListRequest& r, std::vector<int64_t>* userIds,
+                    std::optional<int64_t> requester);
+
     Store& store_;
     ServiceClock clock_;
+    double listCacheSeconds_;
+    std::atomic<uint64_t> generation_{0};
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, std::shared_ptr<const CachedList>> cache_;
     RateLimiter createLimiter_;
     RateLimiter addLimiter_;
     RateLimiter listLimiter_;

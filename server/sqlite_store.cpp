@@ -73,9 +73,10 @@ struct Param {
 };
 
 class Connection {
-public:
+  public:
     explicit Connection(const std::string& path) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
@@ -108,7 +109,8 @@ public:
     // A prepared statement, kept for the connection's life, reset and bound.
     sqlite3_stmt* Prepare(const std::string& sql, const std::vector<Param>& params) {
         sqlite3_stmt*& stmt = statements_[sql];
-        if (!stmt && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        if (!stmt && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        nullptr) != SQLITE_OK) {
             stmt = nullptr;
             statements_.erase(sql);
             Fail("prepare");
@@ -120,13 +122,19 @@ public:
             const Param& p = params[i];
             int rc = SQLITE_OK;
             switch (p.kind) {
-                case Param::Kind::kInt: rc = sqlite3_bind_int64(stmt, index, p.i); break;
-                case Param::Kind::kReal: rc = sqlite3_bind_double(stmt, index, p.d); break;
+                case Param::Kind::kInt:
+                    rc = sqlite3_bind_int64(stmt, index, p.i);
+                    break;
+                case Param::Kind::kReal:
+                    rc = sqlite3_bind_double(stmt, index, p.d);
+                    break;
                 case Param::Kind::kText:
-                    rc = sqlite3_bind_text(stmt, index, p.text.data(), static_cast<int>(p.text.size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_text(stmt, index, p.text.data(),
+                                           static_cast<int>(p.text.size()), SQLITE_TRANSIENT);
                     break;
                 case Param::Kind::kBlob:
-                    rc = sqlite3_bind_blob(stmt, index, p.blob->data(), static_cast<int>(p.blob->size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_blob(stmt, index, p.blob->data(),
+                                           static_cast<int>(p.blob->size()), SQLITE_TRANSIENT);
                     break;
             }
             if (rc != SQLITE_OK) Fail("bind");
@@ -149,19 +157,20 @@ public:
 
     sqlite3* db() { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 std::string Text(sqlite3_stmt* stmt, int col) {
     const unsigned char* p = sqlite3_column_text(stmt, col);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
              : std::string();
 }
 
 class SqliteStore final : public Store {
-public:
+  public:
     SqliteStore(const std::string& path, const StoreOptions& options) {
         CreateFilePrivately(path);
         size_t count = options.connections == 0 ? 1 : options.connections;
@@ -185,10 +194,13 @@ public:
 
     int64_t CreateUser(const NewUser& u) override {
         Lease c(pool_);
+        std::lock_guard writing(writerMutex_);
         sqlite3_stmt* stmt = c->Prepare(
-            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, device_os, created) "
+            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+            "device_os, created) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-            {&u.keyHash, u.nick, u.language, u.deviceId, u.deviceName, u.deviceType, u.deviceOs, u.createdTicks});
+            {&u.keyHash, u.nick, u.language, u.deviceId, u.deviceName, u.deviceType, u.deviceOs,
+             u.createdTicks});
         c->Step(stmt);
         sqlite3_reset(stmt);
         return sqlite3_last_insert_rowid(c->db());
@@ -205,22 +217,57 @@ public:
 
     bool RenameUser(const KeyHash& keyHash, const std::string& nick) override {
         Lease c(pool_);
-        sqlite3_stmt* stmt = c->Prepare("UPDATE users SET nick = ?1 WHERE key_hash = ?2", {nick, &keyHash});
+        std::lock_guard writing(writerMutex_);
+        sqlite3_stmt* stmt =
+            c->Prepare("UPDATE users SET nick = ?1 WHERE key_hash = ?2", {nick, &keyHash});
         c->Step(stmt);
         sqlite3_reset(stmt);
         return sqlite3_changes(c->db()) > 0;
     }
 
+    // Group commit: a play waits for the writer's turn; whoever gets it
+    // writes every play waiting by then in one transaction, so one sync to
+    // disk acknowledges them all. No play is answered before its commit.
     void AddPlay(const NewPlay& p) override {
         Lease c(pool_);
-        int64_t gameId = GameId(*c, p.gameKey, true).value();
-        sqlite3_stmt* stmt = c->Prepare(
-            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, game_mode, "
-            "group1, group2, group3) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult, p.gameMode, p.group1,
-             p.group2, p.group3});
-        c->Step(stmt);
-        sqlite3_reset(stmt);
+        auto mine = std::make_shared<PendingPlay>();
+        mine->play = &p;
+        {
+            std::lock_guard lock(pendingMutex_);
+            pending_.push_back(mine);
+        }
+        std::lock_guard writing(writerMutex_);
+        if (!mine->done) {
+            std::vector<std::shared_ptr<PendingPlay>> batch;
+            {
+                std::lock_guard lock(pendingMutex_);
+                batch.swap(pending_);
+            }
+            std::string error;
+            try {
+                // Games first, each in its own commit: an id cached from a
+                // transaction that then rolled back would name nothing.
+                std::vector<int64_t> gameIds;
+                for (const auto& b : batch)
+                    gameIds.push_back(GameId(*c, b->play->gameKey, true).value());
+                c->Exec("BEGIN IMMEDIATE");
+                try {
+                    for (size_t i = 0; i < batch.size(); ++i)
+                        Insert(*c, *batch[i]->play, gameIds[i]);
+                    c->Exec("COMMIT");
+                } catch (...) {
+                    sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            } catch (const StoreError& e) {
+                error = e.what();
+            }
+            for (const auto& b : batch) {
+                b->error = error;
+                b->done = true;
+            }
+        }
+        if (!mine->error.empty()) throw StoreError(mine->error);
     }
 
     void ScanPlays(const PlayScan& scan, size_t /*batchHint*/,
@@ -232,8 +279,10 @@ public:
         // Plays drive the join, so that the order comes straight from an
         // index and the scan can stop after the first rows.
         std::string sql =
-            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, p.difficult, "
-            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p CROSS JOIN users u ON u.id = p.user_id "
+            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+            "p.difficult, "
+            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p CROSS JOIN users u ON u.id = "
+            "p.user_id "
             "WHERE p.game_id = ?1";
         auto filter = [&](const char* column, const std::string& value) {
             if (value.empty()) return;
@@ -288,8 +337,25 @@ public:
         sqlite3_reset(stmt);
     }
 
-private:
+  private:
     using Lease = ConnectionPool<Connection>::Lease;
+
+    struct PendingPlay {
+        const NewPlay* play = nullptr;  // the caller's, alive until done
+        bool done = false;              // guarded by writerMutex_
+        std::string error;
+    };
+
+    static void Insert(Connection& c, const NewPlay& p, int64_t gameId) {
+        sqlite3_stmt* stmt = c.Prepare(
+            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+            "game_mode, group1, group2, group3) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult,
+             p.gameMode, p.group1, p.group2, p.group3});
+        c.Step(stmt);
+        sqlite3_reset(stmt);
+    }
 
     static void CreateFilePrivately(const std::string& path) {
         // SQLite gives its -wal and -shm files the database file's mode, so
@@ -300,18 +366,24 @@ private:
     }
 
     static void Migrate(Connection& c) {
-        c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied INTEGER NOT NULL)");
+        c.Exec(
+            "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied "
+            "INTEGER NOT NULL)");
         c.Exec("BEGIN IMMEDIATE");
         try {
-            sqlite3_stmt* stmt = c.Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations", {});
+            sqlite3_stmt* stmt =
+                c.Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations", {});
             int64_t current = c.Step(stmt) ? sqlite3_column_int64(stmt, 0) : 0;
             sqlite3_reset(stmt);
             int64_t steps = static_cast<int64_t>(std::size(kMigrations));
-            if (current > steps) throw StoreError("sqlite: the store was made by a newer version of the service");
+            if (current > steps)
+                throw StoreError("sqlite: the store was made by a newer version of the service");
             for (int64_t v = current + 1; v <= steps; ++v) {
                 c.Exec(kMigrations[v - 1]);
-                sqlite3_stmt* mark =
-                    c.Prepare("INSERT INTO schema_migrations (version, applied) VALUES (?1, strftime('%s','now'))", {v});
+                sqlite3_stmt* mark = c.Prepare(
+                    "INSERT INTO schema_migrations (version, applied) VALUES (?1, "
+                    "strftime('%s','now'))",
+                    {v});
                 c.Step(mark);
                 sqlite3_reset(mark);
             }
@@ -329,7 +401,8 @@ private:
             if (it != games_.end()) return it->second;
         }
         if (create) {
-            sqlite3_stmt* ins = c.Prepare("INSERT OR IGNORE INTO games (game_key) VALUES (?1)", {gameKey});
+            sqlite3_stmt* ins =
+                c.Prepare("INSERT OR IGNORE INTO games (game_key) VALUES (?1)", {gameKey});
             c.Step(ins);
             sqlite3_reset(ins);
         }
@@ -345,6 +418,11 @@ private:
     }
 
     ConnectionPool<Connection> pool_;
+    // SQLite lets one writer in at a time; taking turns here rather than in
+    // its busy handler, which sleeps and retries, keeps write latency even.
+    std::mutex writerMutex_;
+    std::mutex pendingMutex_;
+    std::vector<std::shared_ptr<PendingPlay>> pending_;
     std::mutex gamesMutex_;
     std::map<std::string, int64_t> games_;
 };

@@ -69,7 +69,7 @@ struct ScannedPlay {
 };
 
 class Store {
-public:
+  public:
     virtual ~Store() = default;
 
     // True when the database answers a trivial query.

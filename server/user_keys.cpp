@@ -1,11 +1,10 @@
 #include "user_keys.h"
 
+#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <stdexcept>
-
-#include <openssl/evp.h>
 
 namespace scores {
 
@@ -38,7 +37,8 @@ KeyHash HashUserKey(std::string_view key) {
     }
     KeyHash hash{};
     unsigned int len = 0;
-    if (EVP_Digest(upper.data(), upper.size(), hash.data(), &len, EVP_sha256(), nullptr) != 1 || len != hash.size()) {
+    if (EVP_Digest(upper.data(), upper.size(), hash.data(), &len, EVP_sha256(), nullptr) != 1 ||
+        len != hash.size()) {
         throw std::runtime_error("SHA-256 failed");
     }
     return hash;

@@ -36,13 +36,15 @@ bool NextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
     return true;
 }
 
-bool IsControl(uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsControl(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 // Unicode's White_Space property.
 bool IsWhiteSpace(uint32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 bool IsHex(char c, bool upperOnly) {
@@ -76,7 +78,8 @@ bool IsValidNick(std::string_view text) {
 bool IsValidLanguage(std::string_view text) {
     if (text.size() > 16) return false;
     for (char c : text) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -105,10 +108,13 @@ bool IsGuidForm(std::string_view text, bool upperOnly) {
     return true;
 }
 
-bool IsDifficultName(std::string_view text) { return text == "EASY" || text == "NORMAL" || text == "HARD"; }
+bool IsDifficultName(std::string_view text) {
+    return text == "EASY" || text == "NORMAL" || text == "HARD";
+}
 
 bool IsGameModeName(std::string_view text) {
-    return text == "WAVES" || text == "BBIRDS_100" || text == "TIME_FOR_BIRDS" || text == "PASSING_TIME";
+    return text == "WAVES" || text == "BBIRDS_100" || text == "TIME_FOR_BIRDS" ||
+           text == "PASSING_TIME";
 }
 
 }  // namespace scores

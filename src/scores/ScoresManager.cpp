@@ -3,41 +3,12 @@
 #include <algorithm>
 
 #include "scores/GamePrefs.h"
-
-using Json = records::Json;
+#include "scores/ScoreBook.h"
 
 namespace {
 
 void Show(const engine::Ref<engine::Label>& l, bool on) {
     if (l) l->gameObject().SetActive(on);
-}
-
-// The book as parsed, when it is one: a JSON object whose "scores" (if any)
-// is a list of records. Kept as parsed, so that rewriting it keeps every
-// member and value exactly as it was, whether the game knows it or not.
-std::optional<Json> ParseBook(const std::string& text, std::string& why) {
-    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        why = text.empty() ? "it is empty" : "it is not well-formed JSON";
-        return std::nullopt;
-    }
-    // What ContentFromJson demands, checked without building the records.
-    if (!doc.is_object()) {
-        why = "the document is not a JSON object";
-        return std::nullopt;
-    }
-    auto it = doc.find("scores");
-    if (it == doc.end() || it->is_null()) return doc;
-    if (!it->is_array()) {
-        why = "\"scores\" is not an array";
-        return std::nullopt;
-    }
-    for (const Json& r : *it)
-        if (!r.is_object()) {
-            why = "a record of \"scores\" is not an object";
-            return std::nullopt;
-        }
-    return doc;
 }
 
 void Sort(std::vector<WS_Score>& s, GameMode mode) {
@@ -98,25 +69,12 @@ void ScoresManager::AddScore(double score, double time, double wave, GameMode mo
     play.gameMode = NameOf(mode);
     play.userNick = GamePrefs::GetNickName();
     play.myScore = false;
-    const Json record = records::ToJson(play);
 
     std::string damage;
     auto change = [&](const std::optional<std::string>& current) {
-        damage.clear();
-        Json doc = Json::object();
-        if (current) {
-            std::optional<Json> book = ParseBook(*current, damage);
-            if (!book) {
-                Json fresh = Json::object();
-                fresh["scores"] = Json::array({record});
-                return engine::FileChange::SetAsideAndWrite(records::Dump(fresh));
-            }
-            doc = std::move(*book);
-        }
-        Json& list = doc["scores"];
-        if (list.is_null()) list = Json::array();
-        list.push_back(record);
-        return engine::FileChange::Write(records::Dump(doc));
+        std::string text = score_book::Append(current, play, damage);
+        return damage.empty() ? engine::FileChange::Write(std::move(text))
+                              : engine::FileChange::SetAsideAndWrite(std::move(text));
     };
     std::string error, aside;
     if (!e.files().UpdateText(filePath, change, error, &aside)) {
@@ -179,7 +137,7 @@ void ScoresManager::LoadLocalScores() {
         return;
     } else {
         std::string why;
-        std::optional<WS_Content> parsed = records::ParseContent(*text, &why);
+        std::optional<WS_Content> parsed = score_book::Read(*text, why);
         if (!parsed) {
             engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + why +
                                "); the list stays empty until the next play starts a new one");

@@ -47,8 +47,10 @@ std::string ReasonOf(std::string_view body) {
     if (!text) return {};
     std::string line;
     for (char c : *text) {
-        if (line.size() >= 120) break;
-        line += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        const auto u = static_cast<unsigned char>(c);
+        // Stop at a character's first byte, never inside one.
+        if (line.size() >= 120 && (u & 0xC0) != 0x80) break;
+        line += u < 0x20 ? ' ' : c;
     }
     return line;
 }

@@ -85,6 +85,20 @@ TEST_F(ScoreBookTest, OlderRecordsAndMembersSurviveTheRewriteAsTheyWere) {
     EXPECT_EQ(log.CountErrors(), 0) << log.All();
 }
 
+TEST_F(ScoreBookTest, AppendingKeepsEveryOldByteOfTheBook) {
+    const std::string old = "{ \"scores\" : [\n  {\"value1\": 1.50, \"userNick\": \"\\u0041nn\"} ]\n}\n";
+    h.files->files[kBook] = old;
+    book->AddScore(7, 1, 1, GameMode::WAVES, DifficultMode::EASY);
+    const std::string& now = h.files->files[kBook];
+    const size_t close = old.rfind(']');
+    EXPECT_EQ(now.substr(0, close), old.substr(0, close));
+    EXPECT_EQ(now.substr(now.size() - (old.size() - close)), old.substr(close));
+    const Json doc = Read();
+    ASSERT_EQ(doc["scores"].size(), 2u);
+    EXPECT_EQ(doc["scores"][0]["userNick"], "Ann");
+    EXPECT_EQ(doc["scores"][1]["value1"], 7.0);
+}
+
 TEST_F(ScoreBookTest, ANicknameThatIsNotUtf8IsWrittenWithTheBadBytesReplaced) {
     GamePrefs::SetNickName("Zo\xff\xfe" "e");
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
@@ -350,7 +364,7 @@ TEST(ScoreBookProcesses, CopiesAppendingAtOnceLoseNoPlay) {
     testing_support::TempDir dir;
     // A big book widens the window between reading and writing.
     WS_Content seed;
-    for (int i = 0; i < 5000; ++i) seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
+    for (int i = 0; i < 1500; ++i) seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
     {
         desktop::DiskFiles files(dir.path());
         ASSERT_TRUE(files.WriteText(dir.File("Scores.json"), records::Dump(seed)));

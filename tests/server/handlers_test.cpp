@@ -2,10 +2,10 @@
 // request and the status it gets, over real HTTP against both stores.
 #include "handlers.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 #include "scores/WS_Score.h"
 #include "support/test_service.h"
@@ -16,18 +16,20 @@ using namespace testsupport;
 
 FormFields BaseForm(const std::string& op, const std::string& key) {
     if (op == "CreateUser") {
-        return {{"nick", "Ann"},        {"language", "en-US"},     {"deviceID", "d-1"},
+        return {{"nick", "Ann"},         {"language", "en-US"},      {"deviceID", "d-1"},
                 {"deviceName", "Pixel"}, {"deviceType", "Handheld"}, {"deviceOs", "Android 14"}};
     }
     if (op == "ChangeUserNick") return {{"nick", "Bob"}, {"userKey", key}, {"deviceID", "d-1"}};
     if (op == "AddScore") {
-        return {{"gameKey", kGameKey}, {"version", "1"},     {"value1", "1250"},   {"value2", "75.5"},
-                {"value3", "3"},       {"difficult", "EASY"}, {"gameMode", "WAVES"}, {"userKey", key},
-                {"group1", ""},        {"group2", ""},        {"group3", ""}};
+        return {{"gameKey", kGameKey}, {"version", "1"}, {"value1", "1250"},
+                {"value2", "75.5"},    {"value3", "3"},  {"difficult", "EASY"},
+                {"gameMode", "WAVES"}, {"userKey", key}, {"group1", ""},
+                {"group2", ""},        {"group3", ""}};
     }
-    return {{"gameKey", kGameKey}, {"version", "1"},  {"userKey", key},   {"top", "100"},    {"language", ""},
-            {"difficult", "EASY"}, {"gameMode", "WAVES"}, {"group1", ""}, {"group2", ""},    {"group3", ""},
-            {"lastDays", "7"},     {"sortVal1", "1"}, {"sortVal2", "2"},  {"sortVal3", "3"}};
+    return {{"gameKey", kGameKey}, {"version", "1"},      {"userKey", key},      {"top", "100"},
+            {"language", ""},      {"difficult", "EASY"}, {"gameMode", "WAVES"}, {"group1", ""},
+            {"group2", ""},        {"group3", ""},        {"lastDays", "7"},     {"sortVal1", "1"},
+            {"sortVal2", "2"},     {"sortVal3", "3"}};
 }
 
 void Set(FormFields& f, const std::string& name, const std::string& value) {
@@ -68,7 +70,8 @@ std::vector<Row> Rows() {
         {"create_no_culture", "CreateUser", With("language", ""), 200},
         {"create_nick_kept_with_spaces", "CreateUser", With("nick", "  Ann  "), 200},
         {"create_nick_32_code_points", "CreateUser", With("nick", Repeat("\xe7\x8c\xab", 32)), 200},
-        {"create_fields_in_any_order", "CreateUser", [](FormFields& f) { std::reverse(f.begin(), f.end()); }, 200},
+        {"create_fields_in_any_order", "CreateUser",
+         [](FormFields& f) { std::reverse(f.begin(), f.end()); }, 200},
         {"create_unknown_extra_field_ignored", "CreateUser", With("extra", "1"), 200},
         {"create_nick_empty", "CreateUser", With("nick", ""), 400, "bad field: nick"},
         {"create_nick_only_spaces", "CreateUser", With("nick", "   "), 400, "bad field: nick"},
@@ -77,17 +80,20 @@ std::vector<Row> Rows() {
         {"create_nick_control_char", "CreateUser", With("nick", "An\nn"), 400},
         {"create_nick_bad_utf8", "CreateUser", With("nick", "An\xff"), 400},
         {"create_nick_overlong_utf8", "CreateUser", With("nick", "\xc0\xaf"), 400},
-        {"create_language_space", "CreateUser", With("language", "en US"), 400, "bad field: language"},
+        {"create_language_space", "CreateUser", With("language", "en US"), 400,
+         "bad field: language"},
         {"create_language_17", "CreateUser", With("language", std::string(17, 'a')), 400},
         {"create_device_129_bytes", "CreateUser", With("deviceName", std::string(129, 'd')), 400},
-        {"create_bad_escape", "CreateUser", none, 400, "", "POST", "application/x-www-form-urlencoded",
+        {"create_bad_escape", "CreateUser", none, 400, "", "POST",
+         "application/x-www-form-urlencoded",
          "nick=%G1&language=&deviceID=&deviceName=&deviceType=&deviceOs="},
-        {"create_field_twice", "CreateUser", none, 400, "", "POST", "application/x-www-form-urlencoded",
+        {"create_field_twice", "CreateUser", none, 400, "", "POST",
+         "application/x-www-form-urlencoded",
          "nick=a&nick=b&language=&deviceID=&deviceName=&deviceType=&deviceOs="},
 
         {"rename_ok", "ChangeUserNick", none, 200},
-        {"rename_unknown_key", "ChangeUserNick", With("userKey", "00000000-0000-0000-0000-000000000000"), 403,
-         "unknown user key"},
+        {"rename_unknown_key", "ChangeUserNick",
+         With("userKey", "00000000-0000-0000-0000-000000000000"), 403, "unknown user key"},
         {"rename_empty_key", "ChangeUserNick", With("userKey", ""), 403},
         {"rename_bad_nick", "ChangeUserNick", With("nick", ""), 400},
 
@@ -95,11 +101,13 @@ std::vector<Row> Rows() {
         {"add_decimal_comma", "AddScore", With("value2", "75,5"), 200},
         {"add_exponent", "AddScore", With("value1", "1E+3"), 200},
         {"add_single_precision_time", "AddScore", With("value2", "75.5299987792969"), 200},
-        {"add_in_reverse_order", "AddScore", [](FormFields& f) { std::reverse(f.begin(), f.end()); }, 200},
+        {"add_in_reverse_order", "AddScore",
+         [](FormFields& f) { std::reverse(f.begin(), f.end()); }, 200},
         {"add_with_group", "AddScore", With("group1", "league"), 200},
-        {"add_unknown_game_key", "AddScore", With("gameKey", "11111111-2222-3333-4444-555555555555"), 403,
-         "unknown game key"},
-        {"add_game_key_lower_case", "AddScore", With("gameKey", "4d586409-2f3e-4ac5-84b2-fc51831ad233"), 403},
+        {"add_unknown_game_key", "AddScore",
+         With("gameKey", "11111111-2222-3333-4444-555555555555"), 403, "unknown game key"},
+        {"add_game_key_lower_case", "AddScore",
+         With("gameKey", "4d586409-2f3e-4ac5-84b2-fc51831ad233"), 403},
         {"add_version_2", "AddScore", With("version", "2"), 400, "bad field: version"},
         {"add_negative", "AddScore", With("value1", "-1"), 400, "bad field: value1"},
         {"add_plus_sign", "AddScore", With("value1", "+5"), 400},
@@ -114,16 +122,20 @@ std::vector<Row> Rows() {
         {"add_time_over_a_day", "AddScore", With("value2", "86401"), 400, "bad field: value2"},
         {"add_fractional_wave", "AddScore", With("value3", "2.5"), 400, "bad field: value3"},
         {"add_wave_too_high", "AddScore", With("value3", "10001"), 400},
-        {"add_difficult_lower_case", "AddScore", With("difficult", "easy"), 400, "bad field: difficult"},
+        {"add_difficult_lower_case", "AddScore", With("difficult", "easy"), 400,
+         "bad field: difficult"},
         {"add_game_mode_empty", "AddScore", With("gameMode", ""), 400, "bad field: gameMode"},
-        {"add_group_65", "AddScore", With("group1", std::string(65, 'g')), 400, "bad field: group1"},
+        {"add_group_65", "AddScore", With("group1", std::string(65, 'g')), 400,
+         "bad field: group1"},
         {"add_empty_user_key", "AddScore", With("userKey", ""), 403, "unknown user key"},
-        {"add_unknown_user_key", "AddScore", With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 403},
+        {"add_unknown_user_key", "AddScore",
+         With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 403},
         {"add_malformed_user_key", "AddScore", With("userKey", "abc"), 403},
 
         {"list_ok", "GetScoresList", none, 200},
         {"list_no_user_key", "GetScoresList", With("userKey", ""), 200},
-        {"list_unknown_user_key", "GetScoresList", With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 200},
+        {"list_unknown_user_key", "GetScoresList",
+         With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 200},
         {"list_top_capped", "GetScoresList", With("top", "1000000000000000000000"), 200},
         {"list_negative_sort_number", "GetScoresList", With("sortVal2", "-1"), 200},
         {"list_no_filters", "GetScoresList",
@@ -135,13 +147,16 @@ std::vector<Row> Rows() {
         {"list_top_zero", "GetScoresList", With("top", "0"), 400, "bad field: top"},
         {"list_top_negative", "GetScoresList", With("top", "-5"), 400},
         {"list_top_text", "GetScoresList", With("top", "ten"), 400},
-        {"list_days_too_many", "GetScoresList", With("lastDays", "3651"), 400, "bad field: lastDays"},
+        {"list_days_too_many", "GetScoresList", With("lastDays", "3651"), 400,
+         "bad field: lastDays"},
         {"list_days_negative", "GetScoresList", With("lastDays", "-1"), 400},
-        {"list_bad_difficult", "GetScoresList", With("difficult", "MEDIUM"), 400, "bad field: difficult"},
+        {"list_bad_difficult", "GetScoresList", With("difficult", "MEDIUM"), 400,
+         "bad field: difficult"},
         {"list_bad_mode", "GetScoresList", With("gameMode", "DUCKS"), 400, "bad field: gameMode"},
         {"list_sort_text", "GetScoresList", With("sortVal1", "a"), 400, "bad field: sortVal1"},
         {"list_version_decimal", "GetScoresList", With("version", "1.0"), 400},
-        {"list_unknown_game_key", "GetScoresList", With("gameKey", "11111111-2222-3333-4444-555555555555"), 403},
+        {"list_unknown_game_key", "GetScoresList",
+         With("gameKey", "11111111-2222-3333-4444-555555555555"), 403},
 
         {"unknown_operation", "DeleteAll", none, 404, "unknown path"},
         {"root_path", "/", none, 404},
@@ -160,7 +175,8 @@ std::vector<Row> Rows() {
         for (const auto& [field, value] : BaseForm(op, "K")) {
             rows.push_back({op + "_missing_" + field, op,
                             [field = field](FormFields& f) {
-                                f.erase(std::remove_if(f.begin(), f.end(), [&](auto& p) { return p.first == field; }),
+                                f.erase(std::remove_if(f.begin(), f.end(),
+                                                       [&](auto& p) { return p.first == field; }),
                                         f.end());
                             },
                             400, "missing field: " + field});
@@ -207,10 +223,11 @@ TEST_P(ProtocolTest, EveryRequestGetsItsStatusAndAnXmlReply) {
     all.top = 100;
     all.sortVal[0] = all.sortVal[1] = all.sortVal[2] = 0;
     int stored = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100, [&](const scores::ScannedPlay&) {
-        ++stored;
-        return true;
-    });
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+                          [&](const scores::ScannedPlay&) {
+                              ++stored;
+                              return true;
+                          });
     EXPECT_EQ(stored, 6);
 }
 
@@ -261,14 +278,18 @@ TEST_P(ProtocolTest, HealthAndMetrics) {
     PostForm(svc.port(), "AddScore", {{"gameKey", kGameKey}});
     Response m = Request(svc.port(), "GET", "/metrics", "", "");
     ASSERT_EQ(m.status, 200);
-    EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"CreateUser\",status=\"200\"} 1"), std::string::npos)
+    EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"CreateUser\",status=\"200\"} 1"),
+              std::string::npos)
         << m.body;
-    EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"AddScore\",status=\"400\"} 1"), std::string::npos);
-    EXPECT_NE(m.body.find("skarnel_request_duration_seconds_bucket{operation=\"CreateUser\",le=\"+Inf\"} 1"),
+    EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"AddScore\",status=\"400\"} 1"),
               std::string::npos);
+    EXPECT_NE(
+        m.body.find(
+            "skarnel_request_duration_seconds_bucket{operation=\"CreateUser\",le=\"+Inf\"} 1"),
+        std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 
 }  // namespace

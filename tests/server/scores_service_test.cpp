@@ -15,7 +15,7 @@ using scores::ListRequest;
 constexpr int64_t kTicksPerDay = 864000000000;
 
 class RankingTest : public ::testing::TestWithParam<Backend> {
-protected:
+  protected:
     void SetUp() override {
         store_ = scores::OpenStore(FreshStoreUrl(GetParam(), dir_), {});
         service_ = std::make_unique<scores::ScoresService>(*store_, NoLimits(), clock_.Clock());
@@ -45,7 +45,8 @@ protected:
     }
 
     void Play(const std::string& key, double daysAgo, double v1, double v2, double v3,
-              const std::string& difficult = "EASY", const std::string& mode = "WAVES", const std::string& group = "") {
+              const std::string& difficult = "EASY", const std::string& mode = "WAVES",
+              const std::string& group = "") {
         clock_.ticks = now_ - static_cast<int64_t>(daysAgo * kTicksPerDay);
         scores::AddScoreRequest r;
         r.gameKey = kGameKey;
@@ -107,24 +108,30 @@ TEST_P(RankingTest, Table) {
         {"repeated_key_counts_once", List(0, 1, 1, 1), "Dan,Ann,Bob,Cid,Eve"},
         {"no_key_newest_first", List(0, -1, 0, 4), "Cid,Ann,Eve,Bob,Dan"},
         {"top_caps_the_list", with(List(0, 1, 2, 3), [](ListRequest& r) { r.top = 2; }), "Dan,Bob"},
-        {"language_without_regard_to_case", with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL-pl"; }),
-         "Bob"},
-        {"language_is_the_whole_code", with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "pl"; }), "Cid"},
-        {"group_filter", with(List(0, 1, 2, 3), [](ListRequest& r) { r.group1 = "league"; }), "Eve"},
-        {"other_mode_and_difficulty", with(List(0, 1, 2, 3),
-                                           [](ListRequest& r) {
-                                               r.difficult = "HARD";
-                                               r.gameMode = "BBIRDS_100";
-                                           }),
+        {"language_without_regard_to_case",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL-pl"; }), "Bob"},
+        {"language_is_the_whole_code",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "pl"; }), "Cid"},
+        {"group_filter", with(List(0, 1, 2, 3), [](ListRequest& r) { r.group1 = "league"; }),
          "Eve"},
-        {"empty_filters_are_no_filter", with(List(0, 1, 2, 3),
-                                             [](ListRequest& r) {
-                                                 r.difficult = "";
-                                                 r.gameMode = "";
-                                             }),
+        {"other_mode_and_difficulty",
+         with(List(0, 1, 2, 3),
+              [](ListRequest& r) {
+                  r.difficult = "HARD";
+                  r.gameMode = "BBIRDS_100";
+              }),
+         "Eve"},
+        {"empty_filters_are_no_filter",
+         with(List(0, 1, 2, 3),
+              [](ListRequest& r) {
+                  r.difficult = "";
+                  r.gameMode = "";
+              }),
          "Eve,Dan,Bob,Ann,Cid"},
         {"other_game_sees_nothing",
-         with(List(0, 1, 2, 3), [](ListRequest& r) { r.gameKey = "11111111-2222-3333-4444-555555555555"; }), ""},
+         with(List(0, 1, 2, 3),
+              [](ListRequest& r) { r.gameKey = "11111111-2222-3333-4444-555555555555"; }),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +182,8 @@ TEST_P(RankingTest, OnePlayerWithManyTopPlaysDoesNotHideTheOthers) {
     EXPECT_EQ(service_->RankedList(r).scores[0].value1, 10299);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RankingTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, RankingTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 
 TEST(SortKeys, NumbersToKeys) {
     struct Row {
@@ -192,9 +200,67 @@ TEST(SortKeys, NumbersToKeys) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::pair<int, bool>> got;
-        for (const scores::SortKey& k : scores::SortKeysFrom(row.v)) got.emplace_back(k.value, k.descending);
+        for (const scores::SortKey& k : scores::SortKeysFrom(row.v))
+            got.emplace_back(k.value, k.descending);
         EXPECT_EQ(got, row.keys);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+// A list served again from memory is never staler than this process's own
+// writes, and no older than the cache time for writes of other processes.
+TEST(ListCache, WritesMakeItStaleAndTimeEndsIt) {
+    TempDir dir;
+    TestClock clock;
+    auto store = scores::OpenStore(FreshStoreUrl(Backend::kSqlite, dir), {});
+    scores::ScoresService service(*store, NoLimits(), clock.Clock(), 1.0);
+    auto user = [&](const std::string& nick) {
+        scores::CreateUserRequest r;
+        r.nick = nick;
+        return service.CreateUser(r).text;
+    };
+    auto add = [&](const std::string& key, double v1) {
+        scores::AddScoreRequest r;
+        r.gameKey = kGameKey;
+        r.userKey = key;
+        r.value1 = v1;
+        r.difficult = "EASY";
+        r.gameMode = "WAVES";
+        return service.AddScore(r).outcome;
+    };
+    auto list = [&](const std::string& key) {
+        scores::ListRequest r;
+        r.gameKey = kGameKey;
+        r.userKey = key;
+        return records::ParseContent(service.GetScoresList(r).text).value();
+    };
+    std::string ann = user("Ann"), bob = user("Bob");
+    ASSERT_EQ(add(ann, 10), scores::Outcome::kOk);
+    EXPECT_EQ(list("").scores.size(), 1u);
+    ASSERT_EQ(add(bob, 20), scores::Outcome::kOk);
+    WS_Content two = list(ann);
+    ASSERT_EQ(two.scores.size(), 2u);
+    EXPECT_EQ(two.scores[0].userNick, "Bob");
+    EXPECT_FALSE(two.scores[0].myScore);
+    EXPECT_TRUE(two.scores[1].myScore);
+    // The same list for someone else, from the cache, marks no row of Ann's.
+    for (const WS_Score& s : list(bob).scores) EXPECT_EQ(s.myScore, s.userNick == "Bob");
+    for (const WS_Score& s : list("").scores) EXPECT_FALSE(s.myScore);
+
+    ASSERT_EQ(service.ChangeUserNick({"Robert", bob}).outcome, scores::Outcome::kOk);
+    EXPECT_EQ(list("").scores[0].userNick, "Robert");
+
+    // Another process's play: seen once the cache time has passed.
+    store->AddPlay({*store->FindUser(scores::HashUserKey(ann)), kGameKey, clock.ticks, 30, 0, 0,
+                    "EASY", "WAVES", "", "", ""});
+    EXPECT_EQ(list("").scores[0].userNick, "Robert");
+    clock.AdvanceSeconds(1.5);
+    EXPECT_EQ(list("").scores[0].userNick, "Ann");
 }
 
 }  // namespace

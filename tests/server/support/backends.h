@@ -1,9 +1,9 @@
 #pragma once
 // The two store backends, for suites that run against both.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/pg_cluster.h"
 
@@ -17,7 +17,7 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 
 // A temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/skarnel-scores-test-XXXXXX";
         path_ = mkdtemp(tmpl) ? tmpl : "";
@@ -30,7 +30,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

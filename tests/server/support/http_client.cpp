@@ -1,11 +1,10 @@
 #include "support/http_client.h"
 
-#include <cctype>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <pugixml.hpp>
 
 namespace testsupport {
@@ -38,8 +37,9 @@ std::string EncodeForm(const FormFields& fields) {
     return out;
 }
 
-Response Request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
-                 const std::string& contentType, const std::map<std::string, std::string>& headers) {
+Response Request(uint16_t port, const std::string& method, const std::string& target,
+                 const std::string& body, const std::string& contentType,
+                 const std::map<std::string, std::string>& headers) {
     Response out;
     try {
         asio::io_context ioc;

@@ -18,7 +18,8 @@ struct Response {
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 std::string EncodeForm(const FormFields& fields);
 
-Response Request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
+Response Request(uint16_t port, const std::string& method, const std::string& target,
+                 const std::string& body,
                  const std::string& contentType = "application/x-www-form-urlencoded",
                  const std::map<std::string, std::string>& headers = {});
 

@@ -13,8 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 #ifndef PG_BIN_DIR
 #define PG_BIN_DIR "/usr/lib/postgresql/15/bin"
 #endif
@@ -52,31 +50,32 @@ std::string ReadFile(const std::string& path) {
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '/') out += "%2F";
-        else out.push_back(c);
+        if (c == '/')
+            out += "%2F";
+        else
+            out.push_back(c);
     }
     return out;
 }
 
-class StopAtExit : public ::testing::Environment {
-public:
-    void TearDown() override;
-};
-
 PgCluster* g_shared = nullptr;
-
-void StopAtExit::TearDown() {
-    if (g_shared) g_shared->Stop();
-}
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new StopAtExit);
+bool g_durable = false;
 
 }  // namespace
 
+void PgCluster::SetDurable(bool durable) {
+    g_durable = durable;
+}
+
 PgCluster& PgCluster::Shared() {
     if (!g_shared) g_shared = new PgCluster();
-    if (!g_shared->running_) throw std::runtime_error("the PostgreSQL test cluster did not start");
+    if (!g_shared->running_)
+        throw std::runtime_error("the PostgreSQL test cluster did not start: " + g_shared->why_);
     return *g_shared;
+}
+
+void PgCluster::StopShared() {
+    if (g_shared) g_shared->Stop();
 }
 
 PgCluster::PgCluster() {
@@ -87,22 +86,24 @@ PgCluster::PgCluster() {
     if (geteuid() == 0) {
         passwd* pw = getpwnam("postgres");
         if (!pw || chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
-            ADD_FAILURE() << "no postgres user to run the test cluster as";
+            why_ = "no postgres user to run the cluster as";
             return;
         }
     }
     std::string data = dir_ + "/data";
     std::string log = dir_ + "/server.log";
-    if (RunAsPostgres({PG_BIN_DIR "/initdb", "-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C",
-                       "--no-sync", "--no-instructions"}) != 0) {
-        ADD_FAILURE() << "initdb failed";
+    if (RunAsPostgres({PG_BIN_DIR "/initdb", "-D", data, "-A", "trust", "-U", "postgres", "-E",
+                       "UTF8", "--locale=C", "--no-sync", "--no-instructions"}) != 0) {
+        why_ = "initdb failed";
         return;
     }
     // No TCP: the socket in the temporary folder is the only way in.
     std::string opts = "-c listen_addresses='' -c unix_socket_directories=" + socketDir_ +
-                       " -c fsync=off -c max_connections=200 -c shared_buffers=16MB";
-    if (RunAsPostgres({PG_BIN_DIR "/pg_ctl", "-D", data, "-l", log, "-o", opts, "-w", "-t", "60", "start"}) != 0) {
-        ADD_FAILURE() << "the PostgreSQL test cluster did not start:\n" << ReadFile(log);
+                       (g_durable ? "" : " -c fsync=off") +
+                       " -c max_connections=200 -c shared_buffers=64MB";
+    if (RunAsPostgres({PG_BIN_DIR "/pg_ctl", "-D", data, "-l", log, "-o", opts, "-w", "-t", "60",
+                       "start"}) != 0) {
+        why_ = "pg_ctl start failed:\n" + ReadFile(log);
         return;
     }
     running_ = true;
@@ -110,7 +111,8 @@ PgCluster::PgCluster() {
 
 void PgCluster::Stop() {
     if (running_) {
-        RunAsPostgres({PG_BIN_DIR "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
+        RunAsPostgres(
+            {PG_BIN_DIR "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
         running_ = false;
     }
     if (!dir_.empty()) {

@@ -10,10 +10,14 @@
 namespace testsupport {
 
 class PgCluster {
-public:
+  public:
     // The shared cluster, started on the first call. Throws
     // std::runtime_error (with the server's log) when it cannot start.
     static PgCluster& Shared();
+    static void StopShared();
+    // Before the first Shared(): keep fsync on (benchmarks), rather than
+    // the tests' quicker fsync=off.
+    static void SetDurable(bool durable);
 
     // A new empty database; its libpq URL.
     std::string NewDatabase();
@@ -24,10 +28,11 @@ public:
 
     void Stop();
 
-private:
+  private:
     PgCluster();
     std::string dir_;
     std::string socketDir_;
+    std::string why_;
     bool running_ = false;
 };
 

@@ -46,16 +46,17 @@ inline scores::Limits NoLimits() {
 }
 
 class TestService {
-public:
+  public:
     explicit TestService(Backend backend, scores::Limits limits = NoLimits(),
                          scores::ServerOptions server = QuietServer(), bool realClock = false)
         : url_(FreshStoreUrl(backend, dir_)) {
         scores::StoreOptions so;
         so.connections = 8;
         store_ = scores::OpenStore(url_, so);
-        service_ = std::make_unique<scores::ScoresService>(*store_, limits,
-                                                           realClock ? scores::ServiceClock::System() : clock_.Clock());
-        handlers_ = std::make_unique<scores::Handlers>(*service_, std::vector<std::string>{kGameKey}, metrics_);
+        service_ = std::make_unique<scores::ScoresService>(
+            *store_, limits, realClock ? scores::ServiceClock::System() : clock_.Clock());
+        handlers_ = std::make_unique<scores::Handlers>(
+            *service_, std::vector<std::string>{kGameKey}, metrics_);
         server.port = 0;
         server_ = std::make_unique<scores::HttpServer>(*handlers_, metrics_, server);
         port_ = server_->Start();
@@ -81,24 +82,36 @@ public:
     // Registers a player over HTTP; returns the key (empty on failure).
     std::string CreateUser(const std::string& nick, const std::string& language = "en-US") {
         Response r = PostForm(port_, "CreateUser",
-                              {{"nick", nick}, {"language", language}, {"deviceID", "dev"}, {"deviceName", "Test"},
-                               {"deviceType", "Handheld"}, {"deviceOs", "Linux"}});
+                              {{"nick", nick},
+                               {"language", language},
+                               {"deviceID", "dev"},
+                               {"deviceName", "Test"},
+                               {"deviceType", "Handheld"},
+                               {"deviceOs", "Linux"}});
         std::string key;
         if (r.status != 200 || !ReadStringElement(r.body, &key)) return {};
         return key;
     }
 
-    int AddScore(const std::string& key, const std::string& v1, const std::string& v2, const std::string& v3,
-                 const std::string& difficult = "EASY", const std::string& mode = "WAVES",
-                 const std::string& group1 = "") {
+    int AddScore(const std::string& key, const std::string& v1, const std::string& v2,
+                 const std::string& v3, const std::string& difficult = "EASY",
+                 const std::string& mode = "WAVES", const std::string& group1 = "") {
         return PostForm(port_, "AddScore",
-                        {{"gameKey", kGameKey}, {"version", "1"}, {"value1", v1}, {"value2", v2}, {"value3", v3},
-                         {"difficult", difficult}, {"gameMode", mode}, {"userKey", key}, {"group1", group1},
-                         {"group2", ""}, {"group3", ""}})
+                        {{"gameKey", kGameKey},
+                         {"version", "1"},
+                         {"value1", v1},
+                         {"value2", v2},
+                         {"value3", v3},
+                         {"difficult", difficult},
+                         {"gameMode", mode},
+                         {"userKey", key},
+                         {"group1", group1},
+                         {"group2", ""},
+                         {"group3", ""}})
             .status;
     }
 
-private:
+  private:
     TempDir dir_;
     std::string url_;
     TestClock clock_;
