@@ -263,7 +263,9 @@ int Run(int argc, char** argv) {
     content::RegisterScenes(e);
     ApplySettings(o);
     if (o.autoplay) AddAutoPlayer(e, o);
-    if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
+    // A window opens on the title; a headless run is a play and nothing else.
+    std::string first = !o.scene.empty() ? o.scene : (o.headless ? "Game" : "Start");
+    if (!e.LoadSceneNow(first)) return 1;
     if (o.nick) SendNickChange(e);
 
     return o.headless ? RunHeadless(e, seed, !serviceUrl.empty()) : RunWindowed(e, *loop, o);
