@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "app/desktop.h"
@@ -107,6 +108,8 @@ int RunHeadless(engine::Engine& e, uint64_t seed) {
 }
 
 int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
+    // The start-up benchmark times the first presented frame by this line.
+    bool reportFirstFrame = std::getenv("SKARNEL_REPORT_FIRST_FRAME") != nullptr;
     double last = loop.Seconds();
     while (!e.quitRequested()) {
         if (!loop.PumpEvents(e)) break;
@@ -117,6 +120,11 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         bool lastFrame = o.frames > 0 && e.time().frameCount + 1 >= o.frames;
         if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(o.screenshot);
         e.Step(dt);
+        if (reportFirstFrame) {
+            reportFirstFrame = false;
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+        }
         if (lastFrame) break;
     }
     return 0;
