@@ -70,6 +70,8 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     if (!renderer) return false;
 
     std::string dataDir = ResolveDataDir(options.dataDir);
+    // A second start reads the art back instead of rasterising it again.
+    renderer->SetArtCacheDir(dataDir + "/art-cache");
     auto input = std::make_unique<sdl::Input>();
     sdl::Input* inputRaw = input.get();
     sdl::Renderer* rendererRaw = renderer.get();
