@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "content/art.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/BirdsManager.h"
@@ -163,6 +164,10 @@ int Run(int argc, char** argv) {
     }
 
     engine::Engine e(std::move(platform));
+    // Sounds are made off the frame loop, and only for a device that can play them.
+    const engine::IAudio* audio = e.platform().audio.get();
+    content::SetSynthesis(o.headless || !audio || !audio->available() ? content::Synthesis::Off
+                                                                      : content::Synthesis::Background);
     uint64_t seed = o.seed ? *o.seed : std::random_device{}();
     e.random().Seed(seed);
     content::RegisterArt();
