@@ -147,6 +147,8 @@ int Run(int argc, char** argv) {
     }
     engine::Log::Quiet(o.headless);
 
+    // Registered first: a windowed game starts making the art as its window opens.
+    content::RegisterArt();
     engine::Platform platform;
     std::unique_ptr<DesktopLoop> loop;
     if (o.headless) {
@@ -170,7 +172,6 @@ int Run(int argc, char** argv) {
                                                                       : content::Synthesis::Background);
     uint64_t seed = o.seed ? *o.seed : std::random_device{}();
     e.random().Seed(seed);
-    content::RegisterArt();
     content::RegisterScenes(e);
     ApplySettings(o);
     if (o.autoplay) AddAutoPlayer(e, o);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -238,7 +242,96 @@ struct ArtJob {
     }
 };
 
+// Art made ahead of the first frame. Each entry is made once, by a prefetch
+// thread or by the renderer that wants it first, whichever comes first.
+struct Prefetched {
+    ArtJob job;
+    std::atomic<int> state{0};  // 0 waiting, 1 being made, 2 made
+    bool claimed = false;
+};
+
+struct PrefetchStore {
+    std::mutex mutex;
+    std::condition_variable made;
+    std::vector<std::unique_ptr<Prefetched>> entries;
+    std::vector<std::thread> threads;
+
+    void Make(Prefetched& p) {
+        int expected = 0;
+        if (p.state.compare_exchange_strong(expected, 1)) {
+            p.job.Run();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                p.state.store(2);
+            }
+            made.notify_all();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        made.wait(lock, [&] { return p.state.load() == 2; });
+    }
+    // The prefetched surface for this id and size, made now if no thread got
+    // to it yet; null when none was asked for. The caller owns the surface.
+    bool Take(ArtJob& j) {
+        Prefetched* found = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& e : entries)
+                if (!e->claimed && e->job.id == j.id && e->job.size.x == j.size.x && e->job.size.y == j.size.y &&
+                    e->job.svg == j.svg && e->job.cacheDir == j.cacheDir) {
+                    e->claimed = true;
+                    found = e.get();
+                    break;
+                }
+        }
+        if (!found) return false;
+        Make(*found);
+        j.surface = std::exchange(found->job.surface, nullptr);
+        j.opaque = found->job.opaque;
+        j.fromCache = found->job.fromCache;
+        j.error = found->job.error;
+        j.note = found->job.note;
+        return true;
+    }
+    ~PrefetchStore() {
+        for (auto& t : threads) t.join();
+        for (auto& e : entries)
+            if (e->job.surface) SDL_FreeSurface(e->job.surface);
+    }
+};
+
+PrefetchStore& Prefetch() {
+    static PrefetchStore store;
+    return store;
+}
+
 }  // namespace
+
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
+    PrefetchStore& store = Prefetch();
+    std::set<std::string> ids;
+    for (const auto& [_, sprite] : engine::Sprites().all())
+        if (!sprite->texture.empty()) ids.insert(sprite->texture);
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        for (const std::string& id : ids) {
+            const std::string* svg = engine::Sprites().ArtText(id);
+            if (!svg) continue;
+            auto p = std::make_unique<Prefetched>();
+            p->job.id = id;
+            p->job.svg = svg;
+            p->job.size = ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
+            p->job.cacheDir = cacheDir;
+            store.entries.push_back(std::move(p));
+        }
+    }
+    size_t n = std::min<size_t>(store.entries.size(), std::max(1u, std::thread::hardware_concurrency()));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    for (size_t i = 0; i < n; ++i)
+        store.threads.emplace_back([&store, next] {
+            for (size_t k; (k = next->fetch_add(1)) < store.entries.size();) store.Make(*store.entries[k]);
+        });
+}
 
 Renderer::ArtTexture* Renderer::ArtEntry(const std::string& id) {
     auto it = art_.find(id);
@@ -311,7 +404,8 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     // The first frame needs most of the art at once: made side by side.
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) jobs[i].Run();
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            if (!Prefetch().Take(jobs[i])) jobs[i].Run();
     };
     size_t helpers = std::min<size_t>(jobs.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;

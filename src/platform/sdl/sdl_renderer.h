@@ -47,6 +47,12 @@ SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide)
 // the size drawn, for a view of `viewPixelsPerUnit`.
 float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);
 
+// Starts making every registered art texture for a view of `pixelsPerUnit`
+// on worker threads, from `cacheDir` when it holds them, while the window and
+// renderer are still being opened. A renderer takes those of the size it
+// wants instead of making them again; the others are made as usual.
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir);
+
 class Renderer : public engine::IRenderer {
 public:
     // Takes ownership of the SDL renderer.
