@@ -390,6 +390,17 @@ TEST_F(CoreTest, OverlapQueryFindsCirclesAndBoxesInCreationOrder) {
     EXPECT_EQ(names({-1.2f, 0}, 0.3f), (std::vector<std::string>{"circle"}));
     c->SetActive(false);
     EXPECT_TRUE(names({0, 0}, 0.3f).empty());
+    c->SetActive(true);
+
+    // The caller's buffer: cleared, filled in the same order, its storage kept.
+    std::vector<Collider2D*> buffer{nullptr, nullptr, nullptr};
+    buffer.reserve(8);
+    const auto* storage = buffer.data();
+    EXPECT_EQ(engine().physics().OverlapCircle({1, 0}, 2.f, buffer), 2u);
+    EXPECT_EQ(buffer, engine().physics().OverlapCircleAll({1, 0}, 2.f));
+    EXPECT_EQ(engine().physics().OverlapCircle({50, 50}, 0.1f, buffer), 0u);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), storage);
 }
 
 // The view is 20 x 10 units around the camera: a 1000 x 500 output at orthographic size 5.
