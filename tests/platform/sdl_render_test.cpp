@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "platform/headless/headless.h"
+#include "content/art.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "support/temp_dir.h"
 
@@ -469,6 +470,37 @@ TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared)
     Rgb bottom = At({100, 0});
     EXPECT_GT(bottom.g, 80);
     EXPECT_NEAR(renderer_->overdraw(), 2.0, 0.02);
+}
+
+// Art made while the window opens is what the first frame draws; a guess at
+// a size no renderer wants is not kept in the cache folder.
+TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
+    testing_support::TempDir dir;
+    content::RegisterArt();
+    sdl::PrefetchArt(36, dir.path());  // a 360-high view
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    {
+        headless::Handles h{};
+        engine::Platform p = headless::MakePlatform(&h);
+        auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
+        sdl::Renderer* r = renderer.get();
+        r->SetArtCacheDir(dir.path());
+        p.renderer = std::move(renderer);
+        engine::Engine e(std::move(p));
+        e.CreateObject("MainCamera")->AddComponent<engine::Camera>();
+        e.CreateObject("crate")->AddComponent<engine::SpriteRenderer>()->sprite = engine::Sprites().Get("crate_2");
+        e.Step(1.f / 60);
+        EXPECT_EQ(r->ArtSize("crate_2").x, 36);
+        EXPECT_EQ(r->artPrefetched(), 1);
+        EXPECT_EQ(r->artRasterised(), 0);
+    }
+    SDL_FreeSurface(surface);
+    std::vector<std::string> kept;
+    for (const std::string& n : dir.Names())
+        if (n.ends_with(".png")) kept.push_back(n);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].starts_with("crate_2-")) << kept[0];
 }
 
 }  // namespace

@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <set>
-#include <utility>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -176,6 +177,8 @@ struct ArtJob {
     std::string cacheDir;
     SDL_Surface* surface = nullptr;
     bool opaque = false, fromCache = false;
+    bool keep = true;  // write what was rasterised to the cache folder
+    bool prefetched = false;
     std::string error, note;
 
     void Run() {
@@ -212,9 +215,16 @@ struct ArtJob {
                 error = "cannot rasterise art \"" + id + "\": " + SDL_GetError();
                 return;
             }
-            if (!path.empty()) Keep(path);
+            if (!path.empty() && keep) Keep(path);
         }
         opaque = AllOpaque(surface);
+    }
+
+    // A prefetched picture is only kept once a renderer takes it: a guess at
+    // the wrong size must not push out the entry a renderer does use.
+    void KeepTaken() {
+        if (fromCache || !surface || cacheDir.empty()) return;
+        Keep(cacheDir + "/" + CacheName(id, ContentKey(*svg), size));
     }
 
     // Written aside and renamed, so a crash never leaves half an entry; older
@@ -286,6 +296,7 @@ struct PrefetchStore {
         }
         if (!found) return false;
         Make(*found);
+        found->job.KeepTaken();
         j.surface = std::exchange(found->job.surface, nullptr);
         j.opaque = found->job.opaque;
         j.fromCache = found->job.fromCache;
@@ -312,6 +323,21 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
     std::set<std::string> ids;
     for (const auto& [_, sprite] : engine::Sprites().all())
         if (!sprite->texture.empty()) ids.insert(sprite->texture);
+    // The sizes the last start kept are the best guess (a full screen, a
+    // resized window); else the size a view as high as the window shows.
+    std::map<std::string, SDL_Point> kept;
+    std::error_code ec;
+    if (!cacheDir.empty())
+        for (const auto& f : std::filesystem::directory_iterator(cacheDir, ec)) {
+            std::string name = f.path().filename().string();
+            size_t dash = name.rfind('-');
+            if (dash == std::string::npos || dash < 17) continue;
+            std::string id = name.substr(0, dash - 17);
+            SDL_Point size{0, 0};
+            if (!IsEntryOf(name, id) || std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.x, &size.y) != 2) continue;
+            const std::string* svg = engine::Sprites().ArtText(id);
+            if (svg && name == CacheName(id, ContentKey(*svg), size)) kept[id] = size;
+        }
     {
         std::lock_guard<std::mutex> lock(store.mutex);
         for (const std::string& id : ids) {
@@ -320,8 +346,11 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
             auto p = std::make_unique<Prefetched>();
             p->job.id = id;
             p->job.svg = svg;
-            p->job.size = ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
+            auto k = kept.find(id);
+            p->job.size = k != kept.end() ? k->second
+                                          : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
             p->job.cacheDir = cacheDir;
+            p->job.keep = false;
             store.entries.push_back(std::move(p));
         }
     }
@@ -405,7 +434,10 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            if (!Prefetch().Take(jobs[i])) jobs[i].Run();
+            if (Prefetch().Take(jobs[i]))
+                jobs[i].prefetched = true;
+            else
+                jobs[i].Run();
     };
     size_t helpers = std::min<size_t>(jobs.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;
@@ -439,7 +471,7 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         SDL_FreeSurface(j.surface);
-        ++(j.fromCache ? loaded_ : rasterised_);
+        ++(j.prefetched ? prefetched_ : j.fromCache ? loaded_ : rasterised_);
     }
 }
 

@@ -73,6 +73,7 @@ public:
     SDL_Point ArtSize(const std::string& id) const;
     int artRasterised() const { return rasterised_; }  // made from the SVG, not loaded
     int artLoaded() const { return loaded_; }          // read back from the cache folder
+    int artPrefetched() const { return prefetched_; }  // made ahead, while the window opened
     SDL_Renderer* sdl() const { return renderer_; }
     FontChain& fonts() { return fonts_; }
     size_t cachedTexts() const { return texts_.size(); }
@@ -128,7 +129,7 @@ private:
     View view_;
     std::map<std::string, ArtTexture, std::less<>> art_;
     SDL_Point artFor_{0, 0};  // the output size the art was made for
-    int rasterised_ = 0, loaded_ = 0;
+    int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
     std::map<std::string, Texture> texts_;
     std::string capturePath_;
     long long frame_ = 0;
