@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint64_t kMenuFingerprint = 0xf9eaaf377334873eull;
-constexpr uint64_t kGameFingerprint = 0x399d1d8abf6f799cull;
+constexpr uint64_t kMenuFingerprint = 0x6abf1fd600a72e17ull;
+constexpr uint64_t kGameFingerprint = 0x380705fd82084ee1ull;
 
 // FNV-1a over the samples: any change of a single sample shows.
 uint64_t Fingerprint(const engine::AudioClip& clip) {
