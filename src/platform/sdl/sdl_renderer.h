@@ -11,6 +11,7 @@
 
 #include "engine/render.h"
 #include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_text_fit.h"
 
 namespace sdl {
 
@@ -126,6 +127,7 @@ private:
     SDL_Renderer* renderer_;
     RendererOptions options_;
     FontChain fonts_;
+    TextFitter fitter_{fonts_};
     View view_;
     std::map<std::string, ArtTexture, std::less<>> art_;
     SDL_Point artFor_{0, 0};  // the output size the art was made for
