@@ -22,7 +22,7 @@ void BuildLangSwitchScene(engine::Engine& e) {
     Landscape(e, -18, 6);
 
     auto* gm = e.CreateObject("_GM")->AddComponent<GM_LangSwitch>();
-    gm->sudClick = AddSound(e, "SudClick", Sounds().menuClick);
+    gm->sudClick = AddSound(e, "SudClick", &SoundBank::menuClick);
     Ref<GM_LangSwitch> ref = gm;
 
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);

@@ -5,6 +5,7 @@
 #include "content/art.h"
 #include "content/scene_kit.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "scenes/GM_Menu.h"
@@ -42,8 +43,8 @@ void BuildMenuScene(engine::Engine& e) {
 
     Object* gmObj = e.CreateObject("_GM");
     auto* gm = gmObj->AddComponent<GM_Menu>();
-    gm->sudClick = AddSound(e, "SudClick", Sounds().menuClick);
-    gm->sudLock = AddSound(e, "SudLock", Sounds().menuClickLock);
+    gm->sudClick = AddSound(e, "SudClick", &SoundBank::menuClick);
+    gm->sudLock = AddSound(e, "SudLock", &SoundBank::menuClickLock);
     gm->siteUrl = "https://mirvo.example.com/";
     gm->facebookUrl = "https://www.facebook.com/mirvo.games";
     gm->googlePlusUrl = "https://plus.google.com/+MirvoGames";

@@ -3,6 +3,7 @@
 #include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "content/art.h"
+#include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
@@ -42,8 +43,14 @@ MusicManager* AddMusicManager(engine::Engine& e) {
     for (const char* key : {"MENU", "GAME"}) {
         Object* track = e.CreateObject(std::string("Music ") + key, music);
         auto* src = track->AddComponent<engine::AudioSource>();
-        src->clip = MusicTrack(key);
         src->loop = true;
+        // A scene may start before the music exists; the track joins when it does.
+        WhenSoundsReady(track, [src = engine::Ref<engine::AudioSource>(src), key](bool late) {
+            if (!src) return;
+            src->clip = ReadyTrack(key);
+            if (late)
+                if (MusicManager* player = MusicManager::Instance()) player->Refresh();
+        });
         mm->musicList.push_back(src);
         mm->musicKeyList.push_back(key);
     }
@@ -62,7 +69,9 @@ LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
     img->raycastTarget = true;  // nothing behind a closed curtain takes a tap
     Object* o = &img->gameObject();
     auto* audio = o->AddComponent<engine::AudioSource>();
-    audio->clip = Sounds().curtain;
+    WhenSoundsReady(o, [audio = engine::Ref<engine::AudioSource>(audio)](bool) {
+        if (audio) audio->clip = ReadySounds().curtain;
+    });
     auto* loading = o->AddComponent<LoadingScene>();
     loading->startPoint = start;
     loading->loadPoint = load;
@@ -70,9 +79,11 @@ LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
     return loading;
 }
 
-engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, const engine::AudioClip& clip) {
+engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, engine::AudioClip SoundBank::*clip) {
     auto* s = e.CreateObject(name)->AddComponent<engine::AudioSource>();
-    s->clip = clip;
+    WhenSoundsReady(&s->gameObject(), [s = engine::Ref<engine::AudioSource>(s), clip](bool) {
+        if (s) s->clip = ReadySounds().*clip;
+    });
     return s;
 }
 

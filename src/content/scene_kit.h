@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/engine.h"
 
@@ -23,7 +24,8 @@ void AddAdManagers(engine::Engine& e);
 // The curtain on a canvas of its own above every other: it covers the screen
 // at any window shape, rests off the right edge and leaves by the left one.
 LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam);
-engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, const engine::AudioClip& clip);
+// A sound of the bank, which the source gets once the sounds are made.
+engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, engine::AudioClip content::SoundBank::*clip);
 // Keyboard use of the buttons under root; the focus mark is made here.
 UIFocus* AddKeyboard(engine::Object* root, LoadingScene* loading);
 // The play's landscape, still, from x = fromX to toX.

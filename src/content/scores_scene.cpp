@@ -33,7 +33,7 @@ void BuildScoresScene(engine::Engine& e) {
     scores->ws = ws;
     auto* gm = gmObj->AddComponent<GM_Scores>();
     gm->scoresManager = scores;
-    gm->sudClick = AddSound(e, "SudClick", Sounds().menuClick);
+    gm->sudClick = AddSound(e, "SudClick", &SoundBank::menuClick);
     Ref<GM_Scores> ref = gm;
 
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);

@@ -41,8 +41,8 @@ void BuildSetNickScene(engine::Engine& e) {
 
     e.CreateObject("WebServices")->AddComponent<WebServices>();
     auto* gm = e.CreateObject("_GM")->AddComponent<GM_SetNick>();
-    gm->sudClick = AddSound(e, "SudClick", Sounds().menuClick);
-    gm->sudLock = AddSound(e, "SudLock", Sounds().menuClickLock);
+    gm->sudClick = AddSound(e, "SudClick", &SoundBank::menuClick);
+    gm->sudLock = AddSound(e, "SudLock", &SoundBank::menuClickLock);
     Ref<GM_SetNick> ref = gm;
 
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);
