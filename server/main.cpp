@@ -14,6 +14,10 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("skarnel-scores %s\n", SKARNEL_VERSION);
+        return 0;
+    }
     std::string error;
     std::optional<scores::Config> config = scores::ParseCommandLine(args, &error);
     if (!config) {
