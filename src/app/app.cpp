@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "app/options.h"
 #include "content/art.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/BirdsManager.h"
@@ -172,6 +174,8 @@ struct ScreenshotCheck {
 };
 
 int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
+    // The start-up benchmark times the first presented frame by this line.
+    bool reportFirstFrame = std::getenv("SKARNEL_REPORT_FIRST_FRAME") != nullptr;
     // Resolved against the current folder now, as any command-line tool does;
     // the game's own relative names go to its data folder.
     const ScreenshotCheck shot(o.screenshot);
@@ -185,6 +189,11 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         bool lastFrame = o.frames > 0 && e.time().frameCount + 1 >= o.frames;
         if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(shot.path.string());
         e.Step(dt);
+        if (reportFirstFrame) {
+            reportFirstFrame = false;
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+        }
         if (lastFrame) break;
     }
     if (!o.screenshot.empty() && !shot.Written()) {
@@ -239,6 +248,8 @@ int Run(int argc, char** argv) {
         }
     }
 
+    // Registered first: a windowed game starts making the art as its window opens.
+    content::RegisterArt();
     engine::Platform platform;
     std::unique_ptr<DesktopLoop> loop;
     if (o.headless) {
@@ -257,9 +268,12 @@ int Run(int argc, char** argv) {
     }
 
     engine::Engine e(std::move(platform));
+    // Sounds are made off the frame loop, and only for a device that can play them.
+    const engine::IAudio* audio = e.platform().audio.get();
+    content::SetSynthesis(o.headless || !audio || !audio->available() ? content::Synthesis::Off
+                                                                      : content::Synthesis::Background);
     uint64_t seed = o.seed ? *o.seed : std::random_device{}();
     e.random().Seed(seed);
-    content::RegisterArt();
     content::RegisterScenes(e);
     ApplySettings(o);
     if (o.autoplay) AddAutoPlayer(e, o);

@@ -60,6 +60,11 @@ std::string ResolveDataDir(const std::string& option) {
 
 bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platform,
                          std::unique_ptr<DesktopLoop>& loop) {
+    // The art is made while the window opens, for a view as high as the window
+    // (the game's camera shows 10 units): the first frame then only uploads it.
+    std::string dataDir = ResolveDataDir(options.dataDir);
+    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache");
+
     sdl::WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
@@ -69,7 +74,8 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     std::unique_ptr<sdl::Renderer> renderer = window->CreateRenderer();
     if (!renderer) return false;
 
-    std::string dataDir = ResolveDataDir(options.dataDir);
+    // A second start reads the art back instead of rasterising it again.
+    renderer->SetArtCacheDir(dataDir + "/art-cache");
     auto input = std::make_unique<sdl::Input>();
     sdl::Input* inputRaw = input.get();
     sdl::Renderer* rendererRaw = renderer.get();

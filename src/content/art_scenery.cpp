@@ -27,7 +27,6 @@ constexpr engine::Vec2 kBottomLeft{0.f, 0.f};
 constexpr engine::Vec2 kBottomCentre{0.5f, 0.f};
 
 constexpr std::array kScenery = {
-    SceneryEntry{"sky", {40.f, 16.f}, kCentre},
     SceneryEntry{"hills_far", {20.f, 6.f}, kBottomLeft},
     SceneryEntry{"hills_near", {20.f, 5.f}, kBottomLeft},
     SceneryEntry{"ground", {8.f, 3.6f}, kBottomLeft},
@@ -86,6 +85,23 @@ void RegisterSceneryArt() {
         const std::string name = FlagSpriteName(Flags::kFieldNames[i]);
         engine::Sprites().AddStrip(name, name, 1, {1.2f, 0.8f}, kCentre);
     }
+
+    // The sky is a gradient with the sun's glow on it: only the glow's square
+    // needs a texture.
+    engine::Sprite sky;
+    sky.name = "sky";
+    sky.texture = "sky_glow";
+    sky.size = {40.f, 16.f};
+    sky.pivot = kCentre;
+    using engine::Color;
+    sky.fill = {{0.f, Color::Hex(0x6fa8dc)},
+                {0.35f, Color::Hex(0x94c2e8)},
+                {0.68f, Color::Hex(0xc4e0f0)},
+                {0.88f, Color::Hex(0xf1ead2)},
+                {1.f, Color::Hex(0xfbe3bc)}};
+    sky.textureRect = {0.55f, 0.3f, 0.35f, 0.7f};  // x 220..360, y 48..160 of the 400 x 160 sky
+    engine::Sprites().SetTextureSize(sky.texture, {sky.size.x * sky.textureRect.w, sky.size.y * sky.textureRect.h});
+    engine::Sprites().Add(std::move(sky));
 }
 
 std::string FlagSpriteName(const std::string& field) {

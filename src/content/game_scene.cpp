@@ -8,6 +8,7 @@
 #include "audio/SoundsManager.h"
 #include "content/art.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "displays/EndWaveHUD.h"
@@ -219,8 +220,6 @@ Object* BonusPopup(Engine& e, const std::string& name, const std::string& key, C
 }  // namespace
 
 void BuildGameScene(Engine& e) {
-    const SoundBank& sounds = Sounds();
-
     // ---- camera and managers kept across scenes --------------------------------------
     Object* camObj = e.CreateObject("MainCamera");
     camObj->setTag("MainCamera");
@@ -234,8 +233,14 @@ void BuildGameScene(Engine& e) {
     for (const char* key : {"MENU", "GAME"}) {
         Object* track = e.CreateObject(std::string("Music ") + key, music);
         auto* src = track->AddComponent<engine::AudioSource>();
-        src->clip = MusicTrack(key);
         src->loop = true;
+        // The play starts before the music exists; the track joins when it does.
+        WhenSoundsReady(track, [src = Ref<engine::AudioSource>(src), key](bool late) {
+            if (!src) return;
+            src->clip = ReadyTrack(key);
+            if (late)
+                if (MusicManager* player = MusicManager::Instance()) player->Refresh();
+        });
         mm->musicList.push_back(src);
         mm->musicKeyList.push_back(key);
     }
@@ -338,21 +343,25 @@ void BuildGameScene(Engine& e) {
         s->AddComponent<engine::AudioSource>();
         sm->sc[size_t(i)] = s;
     }
-    sm->bird0 = sounds.bird0;
-    sm->bird1 = sounds.bird1;
-    sm->bird2 = sounds.bird2;
-    sm->dogBark = sounds.dogBark;
-    sm->dogLaughter = sounds.dogLaughter;
-    sm->dogPain = sounds.dogPain;
-    sm->gunReload = sounds.gunReload;
-    sm->shot = sounds.shot;
-    sm->menuClick = sounds.menuClick;
-    sm->menuClickLock = sounds.menuClickLock;
 
     // ---- the play ---------------------------------------------------------------------------
     Object* gmObj = e.CreateObject("_GM");
     auto* lock = gmObj->AddComponent<engine::AudioSource>();
-    lock->clip = sounds.lock;
+    WhenSoundsReady(smObj, [sm = Ref<SoundsManager>(sm), lock = Ref<engine::AudioSource>(lock)](bool) {
+        const SoundBank& sounds = ReadySounds();
+        if (lock) lock->clip = sounds.lock;
+        if (!sm) return;
+        sm->bird0 = sounds.bird0;
+        sm->bird1 = sounds.bird1;
+        sm->bird2 = sounds.bird2;
+        sm->dogBark = sounds.dogBark;
+        sm->dogLaughter = sounds.dogLaughter;
+        sm->dogPain = sounds.dogPain;
+        sm->gunReload = sounds.gunReload;
+        sm->shot = sounds.shot;
+        sm->menuClick = sounds.menuClick;
+        sm->menuClickLock = sounds.menuClickLock;
+    });
     auto* gm = gmObj->AddComponent<GM_Game>();
     auto* scores = gmObj->AddComponent<ScoresManager>();
     auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();

@@ -2,6 +2,7 @@
 // The full main menu with settings, scores and languages replaces it.
 #include "content/art.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/engine.h"
@@ -57,7 +58,9 @@ void BuildMenuScene(engine::Engine& e) {
     ui::Caption(canvas, "ModeTitle", "MENU_GAME_MODE", ui::At(0.5f, 1), {0, -190}, {900, 60}, 40);
 
     auto click = e.CreateObject("Click")->AddComponent<engine::AudioSource>();
-    click->clip = Sounds().menuClick;
+    WhenSoundsReady(click->owner(), [clip = engine::Ref<engine::AudioSource>(click)](bool) {
+        if (clip) clip->clip = ReadySounds().menuClick;
+    });
     auto clickSound = [clickRef = engine::Ref<engine::AudioSource>(click)] {
         if (clickRef && GamePrefs::CanPlaySounds()) clickRef->Play();
     };

@@ -481,6 +481,11 @@ void Engine::BuildDrawList() {
         if (x.first->sortingOrder != y.first->sortingOrder) return x.first->sortingOrder < y.first->sortingOrder;
         return x.second < y.second;
     });
+    // Sprites wholly outside the view are not handed to the renderer.
+    const bool cull = platform_.renderer != nullptr;
+    const Rect view = cull ? ViewRect(drawList_.cameraX, drawList_.cameraY, drawList_.orthographicSize,
+                                      platform_.renderer->width(), platform_.renderer->height())
+                           : Rect{};
     for (auto& [sr, index] : sprites) {
         Object::Affine m = sr->owner_->WorldMatrix();
         DrawItem it;
@@ -492,6 +497,7 @@ void Engine::BuildDrawList() {
         it.local = {-s->pivot.x * s->size.x, -s->pivot.y * s->size.y, s->size.x, s->size.y};
         it.sprite = s;
         it.color = sr->color;
+        if (cull && !Touches(WorldBounds(it), view)) continue;
         drawList_.world.push_back(it);
     }
     auto& canvases = canvasScratch_;

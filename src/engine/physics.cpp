@@ -18,12 +18,18 @@ void Physics2D::Unregister(Collider2D* c) {
 
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 centre, float radius) const {
     std::vector<Collider2D*> hits;
+    OverlapCircle(centre, radius, hits);
+    return hits;
+}
+
+size_t Physics2D::OverlapCircle(Vec2 centre, float radius, std::vector<Collider2D*>& hits) const {
+    hits.clear();
     for (Collider2D* c : colliders_) {
         const Object& o = c->gameObject();
         if (!c->enabled() || !o.activeInHierarchy() || o.pendingDestroy()) continue;
         if (c->OverlapsCircle(centre, radius)) hits.push_back(c);
     }
-    return hits;
+    return hits.size();
 }
 
 bool CircleCollider2D::OverlapsCircle(Vec2 centre, float r) const {

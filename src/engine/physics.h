@@ -39,6 +39,9 @@ class Physics2D {
 public:
     // Enabled colliders of active objects, in the order they were created.
     std::vector<Collider2D*> OverlapCircleAll(Vec2 centre, float radius) const;
+    // The same into a buffer the caller keeps (cleared first): a steady frame
+    // that queries reuses its storage. Returns the number found.
+    size_t OverlapCircle(Vec2 centre, float radius, std::vector<Collider2D*>& results) const;
     void Register(Collider2D* c);
     void Unregister(Collider2D* c);
     size_t count() const { return colliders_.size(); }

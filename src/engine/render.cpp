@@ -1,5 +1,6 @@
 #include "engine/render.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -73,6 +74,26 @@ Rect SpriteRenderer::bounds() const {
         mxy = std::max(mxy, w.y);
     }
     return {mnx, mny, mxx - mnx, mxy - mny};
+}
+
+Rect WorldBounds(const DrawItem& it) {
+    const Rect& l = it.local;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (float lx : {l.x, l.x + l.w})
+        for (float ly : {l.y, l.y + l.h}) {
+            float wx = it.a * lx + it.c * ly + it.tx, wy = it.b * lx + it.d * ly + it.ty;
+            x0 = std::min(x0, wx);
+            x1 = std::max(x1, wx);
+            y0 = std::min(y0, wy);
+            y1 = std::max(y1, wy);
+        }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect ViewRect(float cameraX, float cameraY, float orthographicSize, int width, int height) {
+    float halfH = orthographicSize > 1e-6f ? orthographicSize : 5.f;
+    float halfW = halfH * float(std::max(1, width)) / float(std::max(1, height));
+    return {cameraX - halfW, cameraY - halfH, 2 * halfW, 2 * halfH};
 }
 
 // ---- animation controller ---------------------------------------------------------

@@ -20,6 +20,16 @@ struct Sprite {
     Rect uv{0, 0, 1, 1};         // region of the texture, normalised, origin top-left
     Vec2 size{1, 1};             // world units at scale 1
     Vec2 pivot{0.5f, 0.5f};      // normalised, from the lower-left corner
+    // A vertical gradient under the texture, top to bottom, drawn from vertex
+    // colours: a sky needs no texture of its own size for it.
+    struct Stop {
+        float offset = 0;  // 0 top .. 1 bottom
+        Color color;
+    };
+    std::vector<Stop> fill{};
+    // Where the texture lies on the sprite, normalised, origin top-left: a
+    // texture need only cover what the fill does not draw.
+    Rect textureRect{0, 0, 1, 1};
 };
 
 // All sprites of the game, by name. Pointers stay valid for the process.
@@ -116,6 +126,16 @@ struct DrawItem {
     bool clip = false;  // draw only inside clipRect (screen pixels, origin lower-left)
     Rect clipRect;
 };
+
+// The item's axis-aligned bounds in world units.
+Rect WorldBounds(const DrawItem& item);
+// The camera's view in world units for an output of width x height pixels.
+Rect ViewRect(float cameraX, float cameraY, float orthographicSize, int width, int height);
+// Whether bounds and view share at least an edge: culling keeps such sprites.
+inline bool Touches(const Rect& bounds, const Rect& view) {
+    return !(bounds.x + bounds.w < view.x || bounds.x > view.x + view.w || bounds.y + bounds.h < view.y ||
+             bounds.y > view.y + view.h);
+}
 
 struct GuiStyle {
     int fontSize = 16;

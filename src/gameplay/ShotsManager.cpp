@@ -39,7 +39,8 @@ void ShotsManager::Fire(engine::Vec2 screen) {
     }
 
     int kills = 0;
-    for (engine::Collider2D* col : e.physics().OverlapCircleAll(p, kHitRadius)) {
+    e.physics().OverlapCircle(p, kHitRadius, hits_);
+    for (engine::Collider2D* col : hits_) {
         engine::Object& o = col->gameObject();
         if (o.pendingDestroy()) continue;
         if (o.CompareTag("Bird")) {
@@ -65,7 +66,8 @@ void ShotsManager::Fire(engine::Vec2 screen) {
     }
     if (popup) e.Clone(*popup, engine::Vec3{p.x, p.y + 0.5f, 0}, 0.f, gameHud.get());
 
-    for (engine::Collider2D* col : e.physics().OverlapCircleAll(p, kHearRadius)) {
+    e.physics().OverlapCircle(p, kHearRadius, hits_);
+    for (engine::Collider2D* col : hits_) {
         engine::Object& o = col->gameObject();
         if (!o.pendingDestroy() && o.CompareTag("Bird")) o.SendMessage("ShootHear", p3);
     }

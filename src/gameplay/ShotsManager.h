@@ -34,6 +34,7 @@ public:
 private:
     void Fire(engine::Vec2 screen);
 
+    std::vector<engine::Collider2D*> hits_;  // the overlap query's buffer, kept between shots
     Weapons weapon = Weapons::PISTOL;
     bool isPaused = false;
     bool canShot = false;

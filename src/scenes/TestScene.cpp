@@ -7,6 +7,7 @@
 
 #include "content/art.h"
 #include "content/score_list.h"
+#include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/audio.h"
@@ -85,7 +86,7 @@ public:
 
     void ToggleMusic(const std::string& key) {
         if (!music) return;
-        engine::AudioClip track = content::MusicTrack(key);
+        engine::AudioClip track = content::WaitForSounds() ? content::ReadyTrack(key) : nullptr;
         if (music->isPlaying() && music->clip == track) {
             music->Stop();
             return;
@@ -308,9 +309,10 @@ void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
     engine::Ref<GM_Test> owner(gm);
     for (const auto& [name, pick] : sounds) {
         Vec2 pos{12 + float(i % kColumns) * (kW + 6), -(top + 30 + float(i / kColumns) * (kH + 6))};
-        // The bank is synthesised on the first press, not when the scene loads.
+        // A press before the sounds are made waits for them; none are made
+        // for a game without a sound device.
         PlainButton(panel, "Sound " + name, TopLeft(), pos, {kW, kH}, name, [owner, pick = pick] {
-            if (owner) owner->Play(content::Sounds().*pick);
+            if (owner && content::WaitForSounds()) owner->Play(content::ReadySounds().*pick);
         });
         ++i;
     }

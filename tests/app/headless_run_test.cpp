@@ -138,4 +138,38 @@ TEST(HeadlessPlayData, FilesAreDatedByTheRealClock) {
     EXPECT_LE(created.ticks(), after.AddSeconds(1).ticks()) << created.ToIso() << " vs " << after.ToIso();
 }
 
+
+// Lines printed by earlier builds for the same arguments: start-up, drawing and
+// sound changes must leave every play exactly as it was. A deliberate change
+// of the rules updates them.
+struct PinnedPlay {
+    const char* name;
+    const char* args;
+    const char* line;  // without wallSeconds
+};
+
+class HeadlessPinned : public ::testing::TestWithParam<PinnedPlay> {};
+
+TEST_P(HeadlessPinned, PrintsTheSameLineAsBefore) {
+    RunResult r = RunGame(GetParam().args);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    nlohmann::json j = LastLine(r.out);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    j.erase("wallSeconds");
+    EXPECT_EQ(j, nlohmann::json::parse(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HeadlessPinned,
+    ::testing::Values(
+        PinnedPlay{"hundred_birds_seed7", "--mode BBIRDS_100 --difficulty NORMAL --seed 7",
+                   R"({"mode":"BBIRDS_100","difficulty":"NORMAL","seed":7,"wave":0,"score":25500,"allKilledBirds":100,"allBirds":100,"allShots":98,"bonus2":10,"bonus3":0,"bonusM":1,"timer":51.1327,"timer2":51.1327,"playTime":64.1326,"frames":3848})"},
+        PinnedPlay{"time_for_birds_seed3", "--mode TIME_FOR_BIRDS --difficulty EASY --seed 3",
+                   R"({"mode":"TIME_FOR_BIRDS","difficulty":"EASY","seed":3,"wave":0,"score":142050,"allKilledBirds":649,"allBirds":656,"allShots":661,"bonus2":46,"bonus3":0,"bonusM":0,"timer":-0.0134,"timer2":354.4742,"playTime":367.4711,"frames":22051})"},
+        PinnedPlay{"passing_time_seed11", "--mode PASSING_TIME --difficulty HARD --seed 11",
+                   R"({"mode":"PASSING_TIME","difficulty":"HARD","seed":11,"wave":0,"score":48500,"allKilledBirds":230,"allBirds":237,"allShots":229,"bonus2":19,"bonus3":1,"bonusM":0,"timer":-0.0112,"timer2":120.0112,"playTime":133.0116,"frames":7980})"},
+        PinnedPlay{"waves_seed5", "--mode WAVES --difficulty NORMAL --seed 5 --max-waves 2",
+                   R"({"mode":"WAVES","difficulty":"NORMAL","seed":5,"wave":3,"score":2200,"allKilledBirds":22,"allBirds":36,"allShots":24,"bonus2":0,"bonus3":0,"bonusM":0,"timer":52.2160,"timer2":52.2160,"playTime":75.2516,"frames":4515})"}),
+    [](const ::testing::TestParamInfo<PinnedPlay>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(SceneryArt, EverySpriteIsRegisteredWithItsSizePivotAndArt) {
         EXPECT_FLOAT_EQ(s->size.y, e.h);
         EXPECT_FLOAT_EQ(s->pivot.x, e.px);
         EXPECT_FLOAT_EQ(s->pivot.y, e.py);
-        // One whole texture per sprite.
+        // One whole texture per sprite, over the part of it that the fill leaves.
         EXPECT_FLOAT_EQ(s->uv.w, 1.f);
         EXPECT_FLOAT_EQ(s->uv.h, 1.f);
         const std::string& svg = Art(s->texture);
@@ -117,7 +117,11 @@ TEST_F(SceneryArt, EverySpriteIsRegisteredWithItsSizePivotAndArt) {
         engine::Vec2 vb = ViewBoxSize(svg);
         ASSERT_GT(vb.x, 0);
         ASSERT_GT(vb.y, 0);
-        EXPECT_NEAR(vb.x / vb.y, e.w / e.h, 0.002f) << "viewBox " << vb.x << " x " << vb.y;
+        const engine::Rect& part = s->textureRect;
+        EXPECT_NEAR(vb.x / vb.y, (e.w * part.w) / (e.h * part.h), 0.002f) << "viewBox " << vb.x << " x " << vb.y;
+        engine::Vec2 world = engine::Sprites().TextureSize(s->texture);
+        EXPECT_NEAR(world.x, e.w * part.w, 1e-4f);
+        EXPECT_NEAR(world.y, e.h * part.h, 1e-4f);
     }
 }
 
@@ -132,7 +136,7 @@ TEST_F(SceneryArt, RegisteringAgainKeepsTheSameSprites) {
 TEST_F(SceneryArt, ArtUsesOnlyWhatTheLoaderDraws) {
     const char* unsupported[] = {"<use", "<clipPath", "<mask", "<filter", "<text", "<style", "class=", "<image"};
     for (const Expected& e : kExpected) {
-        const std::string& svg = Art(e.name);
+        const std::string& svg = Art(engine::Sprites().Get(e.name)->texture);
         for (const char* u : unsupported) EXPECT_EQ(svg.find(u), std::string::npos) << e.name << " uses " << u;
     }
 }
@@ -140,12 +144,39 @@ TEST_F(SceneryArt, ArtUsesOnlyWhatTheLoaderDraws) {
 TEST_F(SceneryArt, ArtRasterisesWithVisiblePixels) {
     for (const Expected& e : kExpected) {
         SCOPED_TRACE(e.name);
-        Raster r = Rasterise(Art(e.name), 64, int(std::lround(64 * e.h / e.w)));
+        const engine::Sprite* s = engine::Sprites().Get(e.name);
+        ASSERT_NE(s, nullptr);
+        if (!s->fill.empty()) continue;  // a glow over a gradient may be faint: see below
+        Raster r = Rasterise(Art(s->texture), 64, int(std::lround(64 * e.h / e.w)));
         ASSERT_GT(r.w * r.h, 0);
         int visible = 0;
         for (size_t i = 3; i < r.px.size(); i += 4) visible += r.px[i] > 128;
         EXPECT_GT(visible, r.w * r.h / 20);
     }
+}
+
+// The sky is drawn without a texture of its size: an opaque gradient over
+// all of it, with only the sun's glow as art, which fades out before its edges.
+TEST_F(SceneryArt, SkyIsAnOpaqueGradientWithASmallGlow) {
+    const engine::Sprite* sky = engine::Sprites().Get("sky");
+    ASSERT_NE(sky, nullptr);
+    ASSERT_GE(sky->fill.size(), 2u);
+    EXPECT_FLOAT_EQ(sky->fill.front().offset, 0.f);
+    EXPECT_FLOAT_EQ(sky->fill.back().offset, 1.f);
+    for (size_t i = 0; i < sky->fill.size(); ++i) {
+        EXPECT_FLOAT_EQ(sky->fill[i].color.a, 1.f);
+        if (i) {
+            EXPECT_GT(sky->fill[i].offset, sky->fill[i - 1].offset);
+        }
+    }
+    EXPECT_LT(sky->textureRect.w * sky->textureRect.h, 0.3f);
+    Raster r = Rasterise(Art(sky->texture), 140, 112);
+    ASSERT_EQ(r.w, 140);
+    int edge = 0, centre = r.at(70, 70)[3];
+    for (int x = 0; x < r.w; ++x) edge = std::max<int>(edge, r.at(x, 0)[3]);
+    for (int y = 0; y < r.h; ++y) edge = std::max({edge, int(r.at(0, y)[3]), int(r.at(r.w - 1, y)[3])});
+    EXPECT_LE(edge, 3) << "the glow is cut at the texture's edge";
+    EXPECT_GT(centre, 128);
 }
 
 // Tiles are laid edge to edge, so the left column of one must continue the

@@ -390,6 +390,68 @@ TEST_F(CoreTest, OverlapQueryFindsCirclesAndBoxesInCreationOrder) {
     EXPECT_EQ(names({-1.2f, 0}, 0.3f), (std::vector<std::string>{"circle"}));
     c->SetActive(false);
     EXPECT_TRUE(names({0, 0}, 0.3f).empty());
+    c->SetActive(true);
+
+    // The caller's buffer: cleared, filled in the same order, its storage kept.
+    std::vector<Collider2D*> buffer{nullptr, nullptr, nullptr};
+    buffer.reserve(8);
+    const auto* storage = buffer.data();
+    EXPECT_EQ(engine().physics().OverlapCircle({1, 0}, 2.f, buffer), 2u);
+    EXPECT_EQ(buffer, engine().physics().OverlapCircleAll({1, 0}, 2.f));
+    EXPECT_EQ(engine().physics().OverlapCircle({50, 50}, 0.1f, buffer), 0u);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.data(), storage);
+}
+
+// The view is 20 x 10 units around the camera: a 1000 x 500 output at orthographic size 5.
+TEST_F(CoreTest, CullingDropsOnlySpritesWhoseBoundsMissTheView) {
+    h.renderer->Resize(1000, 500);
+    Object* cam = engine().CreateObject("MainCamera");
+    cam->setTag("MainCamera");
+    cam->setPosition({2, 1, -10});
+    cam->AddComponent<Camera>()->orthographicSize = 5;
+    static Sprite unit{"cull_unit", "t"};  // one unit square, pivot in the middle
+    struct Case {
+        const char* name;
+        Vec3 at;
+        float angle;
+        bool drawn;
+    };
+    // The view spans x -8..12 and y -4..6.
+    const Case cases[] = {
+        {"inside", {2, 1, 0}, 0, true},
+        {"touching the left edge", {-8.5f, 1, 0}, 0, true},
+        {"touching the right edge", {12.5f, 1, 0}, 0, true},
+        {"touching the top edge", {2, 6.5f, 0}, 0, true},
+        {"touching a corner", {-8.5f, -4.5f, 0}, 0, true},
+        {"just past the left edge", {-8.51f, 1, 0}, 0, false},
+        {"just below", {2, -4.51f, 0}, 0, false},
+        {"turned, its corner reaching in", {-8.6f, 1, 0}, 45, true},
+        {"turned, and far", {-9.3f, 1, 0}, 45, false},
+    };
+    std::vector<SpriteRenderer*> renderers;
+    for (const Case& c : cases) {
+        Object* o = engine().CreateObject(c.name);
+        o->setPosition(c.at);
+        o->setRotation(c.angle);
+        auto* sr = o->AddComponent<SpriteRenderer>();
+        sr->sprite = &unit;
+        renderers.push_back(sr);
+    }
+    Step();
+    const auto& world = engine().drawList().world;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Rect bounds = renderers[i]->bounds();
+        bool listed = std::any_of(world.begin(), world.end(), [&](const DrawItem& it) {
+            return std::fabs(it.tx - bounds.x - bounds.w * 0.5f) < 1e-4f && std::fabs(it.ty - bounds.y - bounds.h * 0.5f) < 1e-4f;
+        });
+        EXPECT_EQ(listed, cases[i].drawn);
+        // Whatever is dropped misses the view by more than rounding.
+        if (!cases[i].drawn) {
+            EXPECT_FALSE(Touches(bounds, ViewRect(2, 1, 5, 1000, 500)));
+        }
+    }
 }
 
 TEST_F(CoreTest, WorldAndLocalTransformsStayConsistentThroughParents) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "engine/engine.h"
 #include "platform/headless/headless.h"
+#include "content/art.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "support/temp_dir.h"
 
@@ -35,13 +38,15 @@ public:
 
 class SdlRenderTest : public ::testing::Test {
 protected:
-    void Open(int w, int h) {
+    // artPpu 0: art at the size it is shown; cacheDir: where it is kept.
+    void Open(int w, int h, float artPpu = 64, std::string cacheDir = "") {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface_, nullptr);
         SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(r, nullptr);
         sdl::RendererOptions o;
-        o.artPixelsPerUnit = 64;
+        o.artPixelsPerUnit = artPpu;
+        o.artCacheDir = std::move(cacheDir);
         o.art = [this](const std::string& id) -> const std::string* {
             auto it = art_.find(id);
             return it == art_.end() ? nullptr : &it->second;
@@ -117,6 +122,10 @@ protected:
 bool IsRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
 bool IsBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
 bool IsBlack(Rgb c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+bool Near(Rgb c, Rgb want, int tolerance = 8) {
+    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+           std::abs(c.b - want.b) <= tolerance;
+}
 
 // ---- the camera --------------------------------------------------------------------
 
@@ -321,6 +330,177 @@ TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(png);
     std::filesystem::remove_all(dir);
+}
+
+// ---- art at the size it is shown, kept on disk ------------------------------------------
+
+struct RasterCase {
+    const char* name;
+    int w, h;
+    float ortho;
+    float size;   // the sprite's side in world units
+    float scale;  // its object's scale
+};
+
+TEST_F(SdlRenderTest, ArtIsRasterisedAtTheSizeItIsShownForEveryWindowShape) {
+    const RasterCase cases[] = {
+        {"landscape 720p", 1280, 720, 5, 1, 1},      {"portrait phone", 720, 1280, 5, 1, 1},
+        {"small window", 640, 360, 5, 2, 1},         {"full HD, wider view", 1920, 1080, 7.5f, 1, 1},
+        {"4:3, small sprite", 1024, 768, 5, 0.5f, 1}, {"scaled object", 1280, 720, 5, 1, 1.5f},
+        {"tablet portrait", 1536, 2048, 6, 1.2f, 1},
+    };
+    for (const RasterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        Open(c.w, c.h, 0);
+        camera_->orthographicSize = c.ortho;
+        camera_->gameObject().setPosition({0, 0, -10});
+        engine::SpriteRenderer* sr = Halves({0, 0, 0}, c.size);
+        sr->gameObject().setLocalScale({c.scale, c.scale, 1});
+        engine_->Step(1.f / 60);
+        // The art's one-unit texture, shown c.size * c.scale units wide.
+        float shown = c.size * c.scale * float(c.h) / (2 * c.ortho);
+        SDL_Point px = renderer_->ArtSize("halves");
+        EXPECT_NEAR(px.x, shown, 0.5f);
+        EXPECT_NEAR(px.y, shown, 0.5f);
+        EXPECT_TRUE(IsRed(AtWorld({-0.25f * c.size * c.scale, 0, 0})));
+        EXPECT_TRUE(IsBlue(AtWorld({0.25f * c.size * c.scale, 0, 0})));
+    }
+}
+
+TEST_F(SdlRenderTest, ArtShownLargerIsMadeAgainAtTheNewSizeAndNotForSmallChanges) {
+    Open(640, 360, 0);
+    engine::SpriteRenderer* sr = Halves({0, 0, 0}, 1);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(renderer_->ArtSize("halves").x, 36);
+    sr->gameObject().setLocalScale({1.1f, 1.1f, 1});  // within the margin: no new raster
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(renderer_->ArtSize("halves").x, 36);
+    EXPECT_EQ(renderer_->artRasterised(), 1);
+    sr->gameObject().setLocalScale({2, 2, 1});
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(renderer_->ArtSize("halves").x, 72);
+    EXPECT_EQ(renderer_->artRasterised(), 2);
+}
+
+TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) {
+    testing_support::TempDir dir;
+    auto start = [&] {
+        TearDown();
+        Open(320, 180, 0, dir.path());
+        Halves({0, 0, 0}, 1);
+        engine_->Step(1.f / 60);
+    };
+    auto pngs = [&] {
+        std::vector<std::string> names;
+        for (const std::string& n : dir.Names())
+            if (n.ends_with(".png")) names.push_back(n);
+        return names;
+    };
+    auto drawnRight = [&] { return IsRed(AtWorld({-0.25f, 0, 0})) && IsBlue(AtWorld({0.25f, 0, 0})); };
+
+    start();
+    EXPECT_EQ(renderer_->artRasterised(), 1);
+    EXPECT_EQ(renderer_->artLoaded(), 0);
+    EXPECT_TRUE(drawnRight());
+    ASSERT_EQ(pngs().size(), 1u);
+    const std::string entry = dir.File(pngs()[0]);
+
+    start();  // a second start reads the entry back
+    EXPECT_EQ(renderer_->artRasterised(), 0);
+    EXPECT_EQ(renderer_->artLoaded(), 1);
+    EXPECT_TRUE(drawnRight());
+
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    std::string real;
+    {
+        std::ifstream in(entry, std::ios::binary);
+        real.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(real.size(), 64u);
+    const Damage damages[] = {
+        {"garbage", "not a picture at all"},
+        {"cut short", real.substr(0, real.size() / 2)},
+        {"empty", ""},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        {
+            std::ofstream out(entry, std::ios::binary | std::ios::trunc);
+            out << d.bytes;
+        }
+        start();
+        EXPECT_EQ(renderer_->artRasterised(), 1) << "a damaged entry is never trusted";
+        EXPECT_EQ(renderer_->artLoaded(), 0);
+        EXPECT_TRUE(drawnRight());
+        start();  // and it was written again, whole
+        EXPECT_EQ(renderer_->artLoaded(), 1);
+        EXPECT_TRUE(drawnRight());
+    }
+
+    // New art under the same id is a new entry, and the old one goes.
+    art_["halves"] = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+                                 R"(<rect x="0" y="0" width="32" height="64" fill="#0000ff"/>)"
+                                 R"(<rect x="32" y="0" width="32" height="64" fill="#ff0000"/></svg>)");
+    start();
+    EXPECT_EQ(renderer_->artRasterised(), 1);
+    EXPECT_TRUE(IsBlue(AtWorld({-0.25f, 0, 0})));
+    EXPECT_EQ(pngs().size(), 1u);
+}
+
+TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared) {
+    Open(200, 100);
+    camera_->backgroundColor = Color(0, 1, 0);
+    sprite_.texture.clear();
+    sprite_.size = {40, 10};  // exactly the view's height, wider than it
+    sprite_.fill = {{0, Color(1, 0, 0)}, {1, Color(0, 0, 1)}};
+    engine::Object* o = engine_->CreateObject("sky");
+    o->AddComponent<engine::SpriteRenderer>()->sprite = &sprite_;
+    engine_->Step(1.f / 60);
+    EXPECT_TRUE(Near(At({100, 99}), {255, 0, 0}, 12));
+    EXPECT_TRUE(Near(At({100, 0}), {0, 0, 255}, 12));
+    EXPECT_TRUE(Near(At({100, 50}), {128, 0, 128}, 12));
+    EXPECT_NEAR(renderer_->overdraw(), 1.0, 0.02) << "the clear is skipped under an opaque sky";
+
+    sprite_.fill[1].color.a = 0.5f;  // see-through: the clear colour must show again
+    engine_->Step(1.f / 60);
+    Rgb bottom = At({100, 0});
+    EXPECT_GT(bottom.g, 80);
+    EXPECT_NEAR(renderer_->overdraw(), 2.0, 0.02);
+}
+
+// Art made while the window opens is what the first frame draws; a guess at
+// a size no renderer wants is not kept in the cache folder.
+TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
+    testing_support::TempDir dir;
+    content::RegisterArt();
+    sdl::PrefetchArt(36, dir.path());  // a 360-high view
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    {
+        headless::Handles h{};
+        engine::Platform p = headless::MakePlatform(&h);
+        auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
+        sdl::Renderer* r = renderer.get();
+        r->SetArtCacheDir(dir.path());
+        p.renderer = std::move(renderer);
+        engine::Engine e(std::move(p));
+        e.CreateObject("MainCamera")->AddComponent<engine::Camera>();
+        e.CreateObject("crate")->AddComponent<engine::SpriteRenderer>()->sprite = engine::Sprites().Get("crate_2");
+        e.Step(1.f / 60);
+        EXPECT_EQ(r->ArtSize("crate_2").x, 36);
+        EXPECT_EQ(r->artPrefetched(), 1);
+        EXPECT_EQ(r->artRasterised(), 0);
+    }
+    SDL_FreeSurface(surface);
+    std::vector<std::string> kept;
+    for (const std::string& n : dir.Names())
+        if (n.ends_with(".png")) kept.push_back(n);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].starts_with("crate_2-")) << kept[0];
 }
 
 }  // namespace

@@ -3,8 +3,20 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -16,6 +28,8 @@ using engine::DrawItem;
 using engine::Rect;
 
 namespace {
+
+using uchar = unsigned char;
 
 Uint8 Channel(float v) { return Uint8(std::lround(engine::Clamp01(v) * 255.f)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
@@ -68,43 +82,396 @@ int Renderer::height() const { return OutputSize().y; }
 
 // ---- textures -------------------------------------------------------------------
 
-const Renderer::Texture* Renderer::Art(const std::string& id) {
-    auto it = art_.find(id);
-    if (it != art_.end()) return it->second.texture ? &it->second : nullptr;
-    Texture& t = art_[id];  // a failure is remembered too: one error line per texture
-    const std::string* svg = options_.art(id);
-    if (!svg) {
-        engine::Log::Error("no art for texture \"" + id + "\"");
-        return nullptr;
-    }
-    if (options_.artPixelsPerUnit <= 0) options_.artPixelsPerUnit = std::max(72.f, float(height()) / 10.f * 1.25f);
-    engine::Vec2 size = engine::Sprites().TextureSize(id);
-    float w = std::max(1.f, size.x * options_.artPixelsPerUnit);
-    float h = std::max(1.f, size.y * options_.artPixelsPerUnit);
-    float side = float(options_.maxTextureSide);
+SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide) {
+    float w = std::max(1.f, worldSize.x * pixelsPerUnit);
+    float h = std::max(1.f, worldSize.y * pixelsPerUnit);
+    float side = float(std::max(1, maxSide));
     if (w > side || h > side) {
         float k = side / std::max(w, h);
         w *= k;
         h *= k;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), int(svg->size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, int(std::lround(w)), int(std::lround(h))) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!s) {
-        engine::Log::Error("cannot rasterise art \"" + id + "\": " + IMG_GetError());
-        return nullptr;
+    return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
+}
+
+float NeededPixelsPerUnit(const DrawItem& item, float viewPixelsPerUnit) {
+    const engine::Sprite* s = item.sprite;
+    if (!s) return 0;
+    // The texture covers uv of its own world size over textureRect of the quad.
+    engine::Vec2 world = engine::Sprites().TextureSize(s->texture);
+    float px = std::fabs(item.local.w) * std::hypot(item.a, item.b) * viewPixelsPerUnit * s->textureRect.w;
+    float py = std::fabs(item.local.h) * std::hypot(item.c, item.d) * viewPixelsPerUnit * s->textureRect.h;
+    float tw = std::max(1e-6f, std::fabs(s->uv.w) * world.x), th = std::max(1e-6f, std::fabs(s->uv.h) * world.y);
+    return std::max(px / tw, py / th);
+}
+
+namespace {
+
+// FNV-1a over the art's text: the cache key that changes with the art.
+uint64_t ContentKey(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
     }
-    t.texture = SDL_CreateTextureFromSurface(renderer_, s);
-    t.w = s->w;
-    t.h = s->h;
-    SDL_FreeSurface(s);
-    if (!t.texture) {
-        engine::Log::Error("cannot make a texture of art \"" + id + "\": " + SDL_GetError());
-        return nullptr;
+    return h;
+}
+
+std::string CacheName(const std::string& id, uint64_t key, SDL_Point size) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "-%016llx-%dx%d.png", static_cast<unsigned long long>(key), size.x, size.y);
+    return id + buf;
+}
+
+// Whether a file name is a cache entry of this art id (of any content or size).
+bool IsEntryOf(const std::string& file, const std::string& id) {
+    if (file.size() <= id.size() + 1 || file.compare(0, id.size(), id) != 0 || file[id.size()] != '-') return false;
+    std::string rest = file.substr(id.size() + 1);
+    return rest.size() > 21 && rest[16] == '-' && rest.ends_with(".png") &&
+           std::all_of(rest.begin(), rest.begin() + 16, [](char c) { return std::isxdigit(uchar(c)) != 0; });
+}
+
+// The SVG with its root's size set to exactly w x h pixels, stretched to it:
+// the loader otherwise keeps the view box's aspect, and a side whose pixel
+// count was rounded would end in a half-covered column (a seam between tiles).
+std::string FitSvg(const std::string& svg, SDL_Point size) {
+    size_t open = svg.find("<svg");
+    size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return svg;
+    std::string tag = svg.substr(open + 4, close - open - 4);
+    for (const char* attr : {" width=\"", " height=\"", " preserveAspectRatio=\""}) {
+        size_t at = tag.find(attr);
+        if (at == std::string::npos) continue;
+        size_t end = tag.find('"', at + std::strlen(attr));
+        if (end == std::string::npos) return svg;
+        tag.erase(at, end + 1 - at);
     }
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    char head[96];
+    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", size.x, size.y);
+    return svg.substr(0, open) + head + tag + svg.substr(close);
+}
+
+bool AllOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; opaque && y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
+
+// One texture to make: from the cache folder when it holds a sound entry,
+// else from the SVG (and then kept there).
+struct ArtJob {
+    std::string id;
+    const std::string* svg = nullptr;
+    SDL_Point size{0, 0};
+    std::string cacheDir;
+    SDL_Surface* surface = nullptr;
+    bool opaque = false, fromCache = false;
+    bool keep = true;  // write what was rasterised to the cache folder
+    bool prefetched = false;
+    std::string error, note;
+
+    void Run() {
+        std::string path;
+        uint64_t key = ContentKey(*svg);
+        if (!cacheDir.empty()) {
+            path = cacheDir + "/" + CacheName(id, key, size);
+            std::error_code ec;
+            if (std::filesystem::exists(path, ec)) {
+                SDL_Surface* s = IMG_Load(path.c_str());
+                // The SVG loader may round a side up by a pixel to keep the aspect.
+                if (s && std::abs(s->w - size.x) <= 1 && std::abs(s->h - size.y) <= 1)
+                    surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+                if (s) SDL_FreeSurface(s);
+                if (surface) {
+                    fromCache = true;
+                } else {
+                    note = "art cache entry " + path + " is damaged; making it again";
+                }
+            }
+        }
+        if (!surface) {
+            const std::string fitted = FitSvg(*svg, size);
+            SDL_RWops* rw = SDL_RWFromConstMem(fitted.data(), int(fitted.size()));
+            SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, size.x, size.y) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!s) {
+                error = "cannot rasterise art \"" + id + "\": " + IMG_GetError();
+                return;
+            }
+            surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(s);
+            if (!surface) {
+                error = "cannot rasterise art \"" + id + "\": " + SDL_GetError();
+                return;
+            }
+            if (!path.empty() && keep) Keep(path);
+        }
+        opaque = AllOpaque(surface);
+    }
+
+    // A prefetched picture is only kept once a renderer takes it: a guess at
+    // the wrong size must not push out the entry a renderer does use.
+    void KeepTaken() {
+        if (fromCache || !surface || cacheDir.empty()) return;
+        Keep(cacheDir + "/" + CacheName(id, ContentKey(*svg), size));
+    }
+
+    // Written aside and renamed, so a crash never leaves half an entry; older
+    // entries of the same art go, so the folder holds one per art id.
+    void Keep(const std::string& path) {
+        std::error_code ec;
+        std::filesystem::create_directories(cacheDir, ec);
+        std::string tmp = path + ".tmp";
+        if (IMG_SavePNG(surface, tmp.c_str()) != 0) {
+            note = "cannot keep rasterised art in " + cacheDir + ": " + IMG_GetError();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+        std::filesystem::rename(tmp, path, ec);
+        if (ec) {
+            note = "cannot keep rasterised art in " + cacheDir + ": " + ec.message();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+        const std::string mine = std::filesystem::path(path).filename().string();
+        for (const auto& f : std::filesystem::directory_iterator(cacheDir, ec)) {
+            std::string name = f.path().filename().string();
+            if (name != mine && IsEntryOf(name, id)) std::filesystem::remove(f.path(), ec);
+        }
+    }
+};
+
+// Art made ahead of the first frame. Each entry is made once, by a prefetch
+// thread or by the renderer that wants it first, whichever comes first.
+struct Prefetched {
+    ArtJob job;
+    std::atomic<int> state{0};  // 0 waiting, 1 being made, 2 made
+    bool claimed = false;
+};
+
+struct PrefetchStore {
+    std::mutex mutex;
+    std::condition_variable made;
+    std::vector<std::unique_ptr<Prefetched>> entries;
+    std::vector<std::thread> threads;
+
+    void Make(Prefetched& p) {
+        int expected = 0;
+        if (p.state.compare_exchange_strong(expected, 1)) {
+            p.job.Run();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                p.state.store(2);
+            }
+            made.notify_all();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        made.wait(lock, [&] { return p.state.load() == 2; });
+    }
+    // The prefetched surface for this id and size, made now if no thread got
+    // to it yet; null when none was asked for. The caller owns the surface.
+    bool Take(ArtJob& j) {
+        Prefetched* found = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& e : entries)
+                if (!e->claimed && e->job.id == j.id && e->job.size.x == j.size.x && e->job.size.y == j.size.y &&
+                    e->job.svg == j.svg && e->job.cacheDir == j.cacheDir) {
+                    e->claimed = true;
+                    found = e.get();
+                    break;
+                }
+        }
+        if (!found) return false;
+        Make(*found);
+        found->job.KeepTaken();
+        j.surface = std::exchange(found->job.surface, nullptr);
+        j.opaque = found->job.opaque;
+        j.fromCache = found->job.fromCache;
+        j.error = found->job.error;
+        j.note = found->job.note;
+        return true;
+    }
+    ~PrefetchStore() {
+        for (auto& t : threads) t.join();
+        for (auto& e : entries)
+            if (e->job.surface) SDL_FreeSurface(e->job.surface);
+    }
+};
+
+PrefetchStore& Prefetch() {
+    static PrefetchStore store;
+    return store;
+}
+
+}  // namespace
+
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
+    PrefetchStore& store = Prefetch();
+    std::set<std::string> ids;
+    for (const auto& [_, sprite] : engine::Sprites().all())
+        if (!sprite->texture.empty()) ids.insert(sprite->texture);
+    // The sizes the last start kept are the best guess (a full screen, a
+    // resized window); else the size a view as high as the window shows.
+    std::map<std::string, SDL_Point> kept;
+    std::error_code ec;
+    if (!cacheDir.empty())
+        for (const auto& f : std::filesystem::directory_iterator(cacheDir, ec)) {
+            std::string name = f.path().filename().string();
+            size_t dash = name.rfind('-');
+            if (dash == std::string::npos || dash < 17) continue;
+            std::string id = name.substr(0, dash - 17);
+            SDL_Point size{0, 0};
+            if (!IsEntryOf(name, id) || std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.x, &size.y) != 2) continue;
+            const std::string* svg = engine::Sprites().ArtText(id);
+            if (svg && name == CacheName(id, ContentKey(*svg), size)) kept[id] = size;
+        }
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        for (const std::string& id : ids) {
+            const std::string* svg = engine::Sprites().ArtText(id);
+            if (!svg) continue;
+            auto p = std::make_unique<Prefetched>();
+            p->job.id = id;
+            p->job.svg = svg;
+            auto k = kept.find(id);
+            p->job.size = k != kept.end() ? k->second
+                                          : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
+            p->job.cacheDir = cacheDir;
+            p->job.keep = false;
+            store.entries.push_back(std::move(p));
+        }
+    }
+    size_t n = std::min<size_t>(store.entries.size(), std::max(1u, std::thread::hardware_concurrency()));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    for (size_t i = 0; i < n; ++i)
+        store.threads.emplace_back([&store, next] {
+            for (size_t k; (k = next->fetch_add(1)) < store.entries.size();) store.Make(*store.entries[k]);
+        });
+}
+
+Renderer::ArtTexture* Renderer::ArtEntry(const std::string& id) {
+    auto it = art_.find(id);
+    if (it != art_.end()) return &it->second;
+    ArtTexture& t = art_[id];
+    t.svg = options_.art(id);
+    t.world = engine::Sprites().TextureSize(id);
+    if (!t.svg) {
+        t.failed = true;  // one error line per texture
+        engine::Log::Error("no art for texture \"" + id + "\"");
+    }
     return &t;
+}
+
+const Renderer::ArtTexture* Renderer::Art(const std::string& id) {
+    if (id.empty()) return nullptr;
+    const ArtTexture* t = ArtEntry(id);
+    return t->texture ? t : nullptr;
+}
+
+void Renderer::DropArt() {
+    for (auto& [_, t] : art_) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+        t.w = t.h = 0;
+        t.ppu = 0;
+    }
+}
+
+SDL_Point Renderer::ArtSize(const std::string& id) const {
+    auto it = art_.find(id);
+    if (it == art_.end() || !it->second.texture) return {0, 0};
+    return {it->second.w, it->second.h};
+}
+
+void Renderer::PrepareArt(const engine::DrawList& list) {
+    // A new output size is a new size class: art is made again at its size.
+    const SDL_Point size{int(view_.width), int(view_.height)};
+    if (size.x != artFor_.x || size.y != artFor_.y) {
+        DropArt();
+        artFor_ = size;
+    }
+    for (auto& [_, t] : art_) t.wanted = 0;
+    auto want = [&](const DrawItem& it) {
+        if (!it.sprite || it.sprite->texture.empty()) return;
+        ArtTexture* t = ArtEntry(it.sprite->texture);
+        float need = options_.artPixelsPerUnit > 0 ? options_.artPixelsPerUnit : NeededPixelsPerUnit(it, view_.pixelsPerUnit);
+        t->wanted = std::max(t->wanted, need);
+    };
+    for (const DrawItem& it : list.world) want(it);
+    for (const DrawItem& it : list.ui)
+        if (it.kind == DrawItem::Kind::Image && !Hidden(it)) want(it);
+
+    // Missing textures, and those shown clearly larger than they were made.
+    std::vector<ArtJob> jobs;
+    std::vector<ArtTexture*> targets;
+    for (auto& [id, t] : art_) {
+        if (t.failed || t.wanted <= 0) continue;
+        if (t.texture && t.wanted <= t.ppu * 1.25f) continue;
+        ArtJob j;
+        j.id = id;
+        j.svg = t.svg;
+        j.size = ArtPixelSize(t.world, std::round(t.wanted), options_.maxTextureSide);
+        if (t.texture && j.size.x == t.w && j.size.y == t.h) continue;
+        j.cacheDir = options_.artCacheDir;
+        jobs.push_back(std::move(j));
+        targets.push_back(&t);
+    }
+    if (jobs.empty()) return;
+    // The first frame needs most of the art at once: made side by side.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            if (Prefetch().Take(jobs[i]))
+                jobs[i].prefetched = true;
+            else
+                jobs[i].Run();
+    };
+    size_t helpers = std::min<size_t>(jobs.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& th : threads) th.join();
+
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ArtJob& j = jobs[i];
+        ArtTexture& t = *targets[i];
+        if (!j.note.empty()) engine::Log::Error(j.note);
+        if (!j.surface) {
+            engine::Log::Error(j.error);
+            t.failed = true;
+            continue;
+        }
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, j.surface);
+        if (!tex) {
+            engine::Log::Error("cannot make a texture of art \"" + j.id + "\": " + SDL_GetError());
+            SDL_FreeSurface(j.surface);
+            t.failed = true;
+            continue;
+        }
+        if (t.texture) SDL_DestroyTexture(t.texture);
+        t.texture = tex;
+        t.w = j.surface->w;
+        t.h = j.surface->h;
+        t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
+        t.opaque = j.opaque;
+        t.blending = true;
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        SDL_FreeSurface(j.surface);
+        ++(j.prefetched ? prefetched_ : j.fromCache ? loaded_ : rasterised_);
+    }
 }
 
 const Renderer::Texture* Renderer::Text(const std::string& text, int pixelSize, bool bold, int wrapWidth,
@@ -162,6 +529,34 @@ void Renderer::Quad(const DrawItem& item, Rect l, Rect uv, SDL_Texture* texture,
     v[3] = {Project(item, l.x, l.y), color, {u0, v1}};              // bottom-left
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+    SDL_FPoint p[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+    CountShaded(p, 4);
+}
+
+void Renderer::CountShaded(const SDL_FPoint* p, int n) {
+    // The polygon's area, scaled by the share of its bounds that is on screen:
+    // exact for upright quads, close enough for turned ones.
+    float area = 0, x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (int i = 0; i < n; ++i) {
+        const SDL_FPoint& a = p[i];
+        const SDL_FPoint& b = p[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+        x0 = std::min(x0, a.x);
+        x1 = std::max(x1, a.x);
+        y0 = std::min(y0, a.y);
+        y1 = std::max(y1, a.y);
+    }
+    float box = (x1 - x0) * (y1 - y0);
+    if (box <= 0) return;
+    float vx = std::max(0.f, std::min(x1, view_.width) - std::max(x0, 0.f));
+    float vy = std::max(0.f, std::min(y1, view_.height) - std::max(y0, 0.f));
+    shaded_ += double(std::fabs(area) * 0.5f) * double(vx * vy / box);
+}
+
+void Renderer::CountShaded(const SDL_Rect& r) {
+    SDL_FPoint p[4] = {{float(r.x), float(r.y)}, {float(r.x + r.w), float(r.y)}, {float(r.x + r.w), float(r.y + r.h)},
+                       {float(r.x), float(r.y + r.h)}};
+    CountShaded(p, 4);
 }
 
 bool Renderer::Hidden(const DrawItem& item) const {
@@ -207,9 +602,79 @@ void Renderer::SetClip(const DrawItem& item) {
 
 void Renderer::DrawSprite(const DrawItem& item) {
     if (!item.sprite) return;
-    const Texture* t = Art(item.sprite->texture);
-    if (!t) return;
-    Quad(item, item.local, item.sprite->uv, t->texture, ToSdl(item.color));
+    DrawArt(item, item.local, item.sprite->uv, ToSdl(item.color));
+}
+
+void Renderer::DrawFill(const DrawItem& item, Rect l, SDL_Color tint) {
+    const auto& stops = item.sprite->fill;
+    bool opaque = tint.a == 255;
+    for (const auto& s : stops) opaque = opaque && s.color.a >= 1.f;
+    auto colour = [&](Color c) {
+        return ToSdl({c.r * float(tint.r) / 255.f, c.g * float(tint.g) / 255.f, c.b * float(tint.b) / 255.f,
+                      c.a * float(tint.a) / 255.f});
+    };
+    // One band per pair of stops, colours interpolated between its edges.
+    std::array<SDL_Vertex, 64> v;
+    std::array<int, 96> idx;
+    int nv = 0, ni = 0;
+    for (size_t i = 0; i < stops.size() && nv + 2 <= int(v.size()); ++i) {
+        float y = l.y + l.h * (1 - engine::Clamp01(stops[i].offset));
+        SDL_Color c = colour(stops[i].color);
+        v[size_t(nv)] = {Project(item, l.x, y), c, {0, 0}};
+        v[size_t(nv) + 1] = {Project(item, l.x + l.w, y), c, {0, 0}};
+        if (nv >= 2 && ni + 6 <= int(idx.size())) {
+            for (int k : {nv - 2, nv - 1, nv + 1, nv - 2, nv + 1, nv}) idx[size_t(ni++)] = k;
+        }
+        nv += 2;
+    }
+    if (ni == 0) return;
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, nullptr, v.data(), nv, idx.data(), ni);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // The bands between the first and the last stop: the rest is not drawn.
+    float top = engine::Clamp01(stops.front().offset), bottom = engine::Clamp01(stops.back().offset);
+    Rect band{l.x, l.y + l.h * (1 - bottom), l.w, l.h * (bottom - top)};
+    SDL_FPoint p[4] = {Project(item, band.x, band.y), Project(item, band.x + band.w, band.y),
+                       Project(item, band.x + band.w, band.y + band.h), Project(item, band.x, band.y + band.h)};
+    CountShaded(p, 4);
+}
+
+void Renderer::DrawArt(const DrawItem& item, Rect local, Rect uv, SDL_Color color) {
+    const engine::Sprite& s = *item.sprite;
+    if (!s.fill.empty()) DrawFill(item, local, color);
+    ArtTexture* t = s.texture.empty() ? nullptr : ArtEntry(s.texture);
+    if (!t || !t->texture) return;
+    const Rect& tr = s.textureRect;
+    Rect part{local.x + tr.x * local.w, local.y + (1 - tr.y - tr.h) * local.h, tr.w * local.w, tr.h * local.h};
+    // Opaque art is copied, not blended: the same pixels for less work.
+    bool blend = !(t->opaque && color.a == 255);
+    if (blend != t->blending) {
+        SDL_SetTextureBlendMode(t->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        t->blending = blend;
+    }
+    Quad(item, part, uv, t->texture, color);
+}
+
+bool Renderer::CoversScreen(const DrawItem& item) {
+    // Only an upright, opaque quad over the whole output makes clearing useless.
+    if (item.kind != DrawItem::Kind::Sprite || !item.sprite || item.b != 0 || item.c != 0) return false;
+    if (ToSdl(item.color).a != 255) return false;
+    const engine::Sprite& s = *item.sprite;
+    Rect area;
+    if (!s.fill.empty()) {
+        for (const auto& st : s.fill)
+            if (st.color.a < 1.f) return false;
+        float top = engine::Clamp01(s.fill.front().offset), bottom = engine::Clamp01(s.fill.back().offset);
+        const Rect& l = item.local;
+        area = {l.x, l.y + l.h * (1 - bottom), l.w, l.h * (bottom - top)};
+    } else {
+        const ArtTexture* t = Art(s.texture);
+        if (!t || !t->opaque || s.textureRect != Rect{0, 0, 1, 1}) return false;
+        area = item.local;
+    }
+    SDL_FPoint a = Project(item, area.x, area.y), b = Project(item, area.x + area.w, area.y + area.h);
+    return std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width && std::min(a.y, b.y) <= 0 &&
+           std::max(a.y, b.y) >= view_.height;
 }
 
 void Renderer::DrawImage(const DrawItem& item) {
@@ -218,10 +683,8 @@ void Renderer::DrawImage(const DrawItem& item) {
     if (color.a == 0) return;
     Rect local = item.local;
     Rect uv{0, 0, 1, 1};
-    const Texture* tex = nullptr;
+    const ArtTexture* tex = nullptr;
     if (item.sprite) {
-        tex = Art(item.sprite->texture);
-        if (!tex) return;
         uv = item.sprite->uv;
         if (img && img->preserveAspect && item.sprite->size.y > 0 && local.h > 0) {
             float aspect = item.sprite->size.x / item.sprite->size.y;
@@ -235,6 +698,14 @@ void Renderer::DrawImage(const DrawItem& item) {
                 local.h = h;
             }
         }
+    }
+    if (item.sprite && (!img || img->type != engine::Image::Type::Filled)) {
+        DrawArt(item, local, uv, color);
+        return;
+    }
+    if (item.sprite) {
+        tex = Art(item.sprite->texture);
+        if (!tex) return;
     }
     if (img && img->type == engine::Image::Type::Filled) {
         float amount = engine::Clamp01(img->fillAmount);
@@ -252,7 +723,7 @@ void Renderer::DrawImage(const DrawItem& item) {
     Quad(item, local, uv, tex ? tex->texture : nullptr, color);
 }
 
-void Renderer::DrawRadial(const DrawItem& item, const Texture* tex, Rect local, Rect uv, SDL_Color color,
+void Renderer::DrawRadial(const DrawItem& item, const ArtTexture* tex, Rect local, Rect uv, SDL_Color color,
                           float amount) {
     // Clockwise from the bottom, in the rectangle's own normalised square, so
     // that a wide rectangle fills by the same fractions as a square one.
@@ -284,6 +755,11 @@ void Renderer::DrawRadial(const DrawItem& item, const Texture* tex, Rect local, 
     }
     SDL_RenderGeometry(renderer_, tex ? tex->texture : nullptr, verts.data(), int(verts.size()), idx.data(),
                        int(idx.size()));
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        SDL_FPoint tri[3] = {verts[size_t(idx[i])].position, verts[size_t(idx[i + 1])].position,
+                             verts[size_t(idx[i + 2])].position};
+        CountShaded(tri, 3);
+    }
 }
 
 void Renderer::DrawLabel(const DrawItem& item) {
@@ -317,6 +793,7 @@ void Renderer::DrawLabel(const DrawItem& item) {
             SDL_SetTextureColorMod(t->texture, col8.r, col8.g, col8.b);
             SDL_SetTextureAlphaMod(t->texture, col8.a);
             SDL_RenderCopy(renderer_, t->texture, nullptr, &dst);
+            CountShaded(dst);
             SDL_SetTextureColorMod(t->texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(t->texture, 255);
             return;
@@ -344,6 +821,8 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
         SDL_FRect fr{r.x, r.y, r.w, r.h};
         SDL_RenderFillRectF(renderer_, &fr);
+        SDL_FPoint p[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+        CountShaded(p, 4);
     }
     if (g.text.empty() || g.style.fontSize <= 0) return;
     int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
@@ -357,6 +836,7 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
     SDL_SetTextureAlphaMod(t->texture, c.a);
     SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), t->w, t->h};
     SDL_RenderCopy(renderer_, t->texture, nullptr, &dst);
+    CountShaded(dst);
     SDL_SetTextureColorMod(t->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t->texture, 255);
 }
@@ -372,9 +852,14 @@ void Renderer::Render(const engine::DrawList& list) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Untextured quads (plain panels, dimmers) blend with what is behind them.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_Color clear = ToSdl(list.clearColor);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
+    PrepareArt(list);
+    shaded_ = 0;
+    if (list.world.empty() || !CoversScreen(list.world.front())) {
+        SDL_Color clear = ToSdl(list.clearColor);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(renderer_);
+        shaded_ = double(view_.width) * double(view_.height);
+    }
 
     for (const DrawItem& it : list.world) DrawSprite(it);
     for (const DrawItem& it : list.ui) {
@@ -397,6 +882,7 @@ void Renderer::Render(const engine::DrawList& list) {
         Capture(path);  // before presenting: the back buffer is undefined after
     }
     SDL_RenderPresent(renderer_);
+    overdraw_ = shaded_ / (double(view_.width) * double(view_.height));
     EvictTexts();
 }
 

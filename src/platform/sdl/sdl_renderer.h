@@ -31,12 +31,28 @@ struct View {
 using ArtLookup = std::function<const std::string*(const std::string& texture)>;
 
 struct RendererOptions {
-    // Art is rasterised once at this many pixels per world unit; 0 picks one
-    // from the output height at the first frame.
+    // Art is rasterised at this many pixels per world unit; 0: at the size it
+    // is shown, again when the output's size changes or an item shows it larger.
     float artPixelsPerUnit = 0;
     int maxTextureSide = 4096;
     ArtLookup art;  // empty: engine::Sprites().ArtText
+    // A folder keeping rasterised art as PNG files, keyed by the art's text and
+    // the pixel size; empty: nothing is kept.
+    std::string artCacheDir;
 };
+
+// The pixel size of a texture of `worldSize` units at `pixelsPerUnit`, at
+// least one pixel and at most `maxSide` on its longer side (aspect kept).
+SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide);
+// The pixels per texture unit an item needs to show its sprite's texture at
+// the size drawn, for a view of `viewPixelsPerUnit`.
+float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);
+
+// Starts making every registered art texture for a view of `pixelsPerUnit`
+// on worker threads, from `cacheDir` when it holds them, while the window and
+// renderer are still being opened. A renderer takes those of the size it
+// wants instead of making them again; the others are made as usual.
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir);
 
 class Renderer : public engine::IRenderer {
 public:
@@ -53,9 +69,17 @@ public:
 
     // Saves the next frame, once drawn, as a PNG at this path.
     void CaptureNext(std::string path) { capturePath_ = std::move(path); }
+    void SetArtCacheDir(std::string dir) { options_.artCacheDir = std::move(dir); }
+    // The pixel size an art id is rasterised at now; {0, 0} when not yet made.
+    SDL_Point ArtSize(const std::string& id) const;
+    int artRasterised() const { return rasterised_; }  // made from the SVG, not loaded
+    int artLoaded() const { return loaded_; }          // read back from the cache folder
+    int artPrefetched() const { return prefetched_; }  // made ahead, while the window opened
     SDL_Renderer* sdl() const { return renderer_; }
     FontChain& fonts() { return fonts_; }
     size_t cachedTexts() const { return texts_.size(); }
+    // Pixels shaded by the last frame, in screens: 1 means every pixel once.
+    double overdraw() const { return overdraw_; }
 
 private:
     struct Texture {
@@ -63,7 +87,24 @@ private:
         int w = 0, h = 0;
         long long lastUsed = 0;
     };
-    const Texture* Art(const std::string& id);
+    struct ArtTexture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        float ppu = 0;     // pixels per world unit of the texture made
+        float wanted = 0;  // the most this frame's items need
+        bool opaque = false;
+        bool blending = true;
+        bool failed = false;  // no art, or art that does not rasterise: reported once
+        engine::Vec2 world{1, 1};
+        const std::string* svg = nullptr;
+    };
+    ArtTexture* ArtEntry(const std::string& id);
+    const ArtTexture* Art(const std::string& id);
+    void PrepareArt(const engine::DrawList& list);
+    void DropArt();
+    bool CoversScreen(const engine::DrawItem& item);
+    void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
+    void DrawFill(const engine::DrawItem& item, engine::Rect local, SDL_Color tint);
     const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     void EvictTexts();
 
@@ -73,23 +114,28 @@ private:
     void DrawImage(const engine::DrawItem& item);
     void DrawLabel(const engine::DrawItem& item);
     void DrawGui(const engine::GuiLabel& label);
-    void DrawRadial(const engine::DrawItem& item, const Texture* tex, engine::Rect local, engine::Rect uv,
+    void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local, engine::Rect uv,
                     SDL_Color color, float amount);
     // The quad `local` of an item, mapped through its matrix and the view.
     void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Texture* texture,
               SDL_Color color);
     SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
     void Capture(const std::string& path);
+    void CountShaded(const SDL_FPoint* points, int count);
+    void CountShaded(const SDL_Rect& r);
 
     SDL_Renderer* renderer_;
     RendererOptions options_;
     FontChain fonts_;
     TextFitter fitter_{fonts_};
     View view_;
-    std::map<std::string, Texture> art_;
+    std::map<std::string, ArtTexture, std::less<>> art_;
+    SDL_Point artFor_{0, 0};  // the output size the art was made for
+    int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
     std::map<std::string, Texture> texts_;
     std::string capturePath_;
     long long frame_ = 0;
+    double shaded_ = 0, overdraw_ = 0;
     bool clipping_ = false;
     engine::Rect clip_;
 };

@@ -78,9 +78,7 @@ std::unique_ptr<Renderer> Window::CreateRenderer() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0) engine::Log::Debug(std::string("renderer: ") + info.name);
-    RendererOptions opts;
-    opts.artPixelsPerUnit = ArtPixelsPerUnit(window_);
-    return std::make_unique<Renderer>(r, opts);
+    return std::make_unique<Renderer>(r);
 }
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -165,21 +163,6 @@ bool Window::Pump(engine::Engine& engine, Input& input, const Renderer& renderer
     input.SetScreen(ww, wh, out.x, out.y);
     input.Poll([&](const SDL_Event& e) { HandleWindowEvent(e, engine); });
     return open_;
-}
-
-float ArtPixelsPerUnit(SDL_Window* window) {
-    int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
-    SDL_DisplayMode mode;
-    float h = 1080;
-    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.h > 0) h = float(mode.h);
-    if (window) {
-        // On a HiDPI screen the display mode counts points, not pixels.
-        int ww = 0, wh = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        SDL_GL_GetDrawableSize(window, &pw, &ph);
-        if (wh > 0 && ph > wh) h *= float(ph) / float(wh);
-    }
-    return std::max(720.f, h) / 10.f * 1.25f;
 }
 
 }  // namespace sdl

@@ -57,8 +57,4 @@ private:
     bool paused_ = false;
 };
 
-// The art's pixels per world unit for this display: a 10-unit-high view at the
-// display's height, with a margin so that zoomed sprites stay crisp.
-float ArtPixelsPerUnit(SDL_Window* window);
-
 }  // namespace sdl

@@ -1,0 +1,164 @@
+// Start-up, frame cost and memory of the windowed game, each measured in the
+// same run against the reference program (bench/reference): a bare SDL2
+// program with the game's window and renderer, alone and linked with the
+// game's libraries. Needs a display; without one it runs itself under
+// xvfb-run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    bool ok = false;
+    double firstFrame = 0;  // seconds from the start to the first presented frame
+    double wall = 0;        // seconds from the start to the exit
+    double cpu = 0;         // user + system seconds of the process and its threads
+    double peakMiB = 0;
+};
+
+Run Spawn(const std::string& exe, const std::vector<std::string>& args, bool vsync) {
+    Run r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        setenv("SKARNEL_REPORT_FIRST_FRAME", "1", 1);
+        if (!vsync) setenv("SDL_RENDER_VSYNC", "0", 1);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+        out.append(buf, size_t(n));
+        if (r.firstFrame == 0 && out.find("first-frame") != std::string::npos)
+            r.firstFrame = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    r.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.peakMiB = double(ru.ru_maxrss) / 1024.0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrame > 0;
+    if (!r.ok) std::fprintf(stderr, "bench_window: %s did not run cleanly (status %d)\n", exe.c_str(), status);
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+constexpr int kStarts = 7;
+
+double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& args, const char* freshDirBase = nullptr) {
+    std::vector<double> t;
+    for (int i = 0; i < kStarts; ++i) {
+        std::vector<std::string> a = args;
+        std::string dir;
+        if (freshDirBase) {
+            dir = std::string(freshDirBase) + "/cold" + std::to_string(i);
+            std::filesystem::remove_all(dir);
+            a.push_back("--data-dir");
+            a.push_back(dir);
+        }
+        Run r = Spawn(exe, a, true);
+        if (r.ok) t.push_back(r.firstFrame);
+    }
+    return Median(t);
+}
+
+void Row(const char* what, double game, const char* unit, double ref, const char* refName, double goal,
+         bool lowerIsBetter = true) {
+    double ratio = ref > 0 ? game / ref : 0;
+    bool met = lowerIsBetter ? ratio <= goal : ratio >= goal;
+    std::printf("%-34s %9.3f %-6s ref %9.3f (%s)  ratio %5.2f  goal <= %.2f  %s\n", what, game, unit, ref, refName,
+                ratio, goal, met ? "met" : "NOT MET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("SKARNEL_BENCH_NO_XVFB")) {
+        // No screen: run again under a virtual one of the game's usual size.
+        setenv("SKARNEL_BENCH_NO_XVFB", "1", 1);
+        std::vector<char*> a{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                             const_cast<char*>("-screen 0 1280x720x24")};
+        for (int i = 0; i < argc; ++i) a.push_back(argv[i]);
+        a.push_back(nullptr);
+        execvp("xvfb-run", a.data());
+        std::fprintf(stderr, "bench_window: no display and no xvfb-run\n");
+        return 1;
+    }
+    const std::string game = SKARNEL_BINARY, bare = REF_BARE, linked = REF_LINKED;
+    char tmpl[] = "/tmp/skarnel-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string tmp = tmpl;
+    const std::string warmDir = tmp + "/warm";
+    const std::vector<std::string> one{"--frames", "1"};
+    const std::vector<std::string> gameOne{"--frames", "1", "--seed", "7"};
+
+    std::printf("Windowed game against the reference program (medians of %d starts)\n", kStarts);
+    double refBare = MedianFirstFrame(bare, one);
+    double refLinked = MedianFirstFrame(linked, one);
+    double cold = MedianFirstFrame(game, gameOne, tmp.c_str());
+    // The warm starts share one data folder that a first start has filled.
+    std::vector<std::string> warmArgs = gameOne;
+    warmArgs.insert(warmArgs.end(), {"--data-dir", warmDir});
+    Spawn(game, warmArgs, true);
+    double warm = MedianFirstFrame(game, warmArgs);
+    std::printf("%-34s %9.3f s      (bare SDL2 program, for comparison)\n", "first frame, reference alone", refBare);
+    Row("first frame, cold (empty cache)", cold, "s", refLinked, "with libs", 1.5);
+    Row("first frame, warm (second start)", warm, "s", refLinked, "with libs", 1.2);
+
+    // 30 seconds of play at the display's rate.
+    const int frames = 30 * 60;
+    std::vector<std::string> play{"--autoplay", "--seed", "7", "--frames", std::to_string(frames), "--data-dir", warmDir};
+    Run g = Spawn(game, play, true);
+    Run rf = Spawn(linked, {"--frames", std::to_string(frames)}, true);
+    double gameCpu = g.wall > g.firstFrame ? g.cpu / g.wall : 0, refCpu = rf.wall > 0 ? rf.cpu / rf.wall : 0;
+    Row("CPU per second of play (vsync)", gameCpu * 100, "%", refCpu * 100, "with libs", 3.0);
+    Row("peak memory, 30 s of play", g.peakMiB, "MiB", rf.peakMiB, "with libs", 1.2);
+    std::printf("%-34s %9.1f frames/s\n", "  (frame rate of that play)", double(frames) / std::max(1e-9, g.wall - g.firstFrame));
+
+    // Uncapped: how long a frame takes when nothing waits for the display.
+    const int fast = 900;
+    std::vector<std::string> uncapped{"--autoplay", "--seed", "7", "--frames", std::to_string(fast), "--data-dir", warmDir};
+    Run gu = Spawn(game, uncapped, false);
+    Run ru = Spawn(linked, {"--frames", std::to_string(fast)}, false);
+    double gms = (gu.wall - gu.firstFrame) * 1000 / (fast - 1), rms = (ru.wall - ru.firstFrame) * 1000 / (fast - 1);
+    std::printf("%-34s %9.3f ms     ref %9.3f (with libs)  (no goal; frame work, not waiting)\n",
+                "ms per frame, uncapped", gms, rms);
+
+    std::filesystem::remove_all(tmp);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Where and when the game's sounds are synthesised. A windowed game with a
+// sound device makes them on a worker thread while its first scene runs; a
+// headless run, or one whose device did not open, makes none; tests, by
+// default, make them at once on first use, as they need them.
+#include <functional>
+#include <string>
+
+#include "content/sounds.h"
+#include "engine/engine.h"
+
+namespace content {
+
+enum class Synthesis {
+    AtOnce,      // on the first request, on the calling thread
+    Background,  // on a worker thread, started by SetSynthesis
+    Off,         // never: the game runs silent
+};
+
+// Chooses how the sounds are made; Background starts the worker at once.
+void SetSynthesis(Synthesis how);
+Synthesis CurrentSynthesis();
+
+// True once the effects and both music tracks exist (never while Off).
+// Never waits on the worker.
+bool SoundsReady();
+// The sounds once ready; before, an empty bank and null tracks.
+const SoundBank& ReadySounds();
+engine::AudioClip ReadyTrack(const std::string& key);
+// Waits for the worker (or makes the sounds now when AtOnce); false while Off.
+bool WaitForSounds();
+
+// Hands the sounds to a scene: `apply` runs now when they are ready, else on
+// the first frame after they are (with late set), as long as `owner` lives.
+class SoundsArrival : public engine::Behaviour<SoundsArrival> {
+public:
+    std::function<void(bool late)> apply;
+    void Update() override;
+};
+void WhenSoundsReady(engine::Object* owner, std::function<void(bool late)> apply);
+
+}  // namespace content
