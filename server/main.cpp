@@ -14,7 +14,6 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // The service ships with the game and carries the same version.
     if (args.size() == 1 && args[0] == "--version") {
         std::printf("skarnel-scores %s\n", SKARNEL_VERSION);
         return 0;

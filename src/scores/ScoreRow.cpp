@@ -12,25 +12,27 @@ void Set(const engine::Ref<engine::Label>& l, const std::string& text) {
 
 void ScoreRow::SetScoreValues(int no, int score, int wave, float time, const std::string& nick,
                               const std::string& language, bool myScore, GameMode gameMode) {
-    const std::string n = std::to_string(no);
+    const std::string n = std::to_string(no), points = std::to_string(score), waves = std::to_string(wave);
+    const std::string clock = GetTimeString(time);
+    // The columns each mode shows; a mode the table lacks leaves the row as it is.
+    struct Columns {
+        const std::string *score, *time, *wave;
+    };
+    static const std::string none;
+    Columns c{};
     switch (gameMode) {
-        case GameMode::WAVES:
-            Set(noLab, n), Set(scoreLab, std::to_string(score)), Set(timeLab, GetTimeString(time));
-            Set(waveLab, std::to_string(wave)), Set(nickLab, nick);
-            break;
-        case GameMode::BBIRDS_100:
-            Set(noLab, n), Set(scoreLab, ""), Set(timeLab, GetTimeString(time)), Set(waveLab, ""), Set(nickLab, nick);
-            break;
-        case GameMode::TIME_FOR_BIRDS:
-            Set(noLab, n), Set(scoreLab, std::to_string(score)), Set(timeLab, GetTimeString(time));
-            Set(waveLab, ""), Set(nickLab, nick);
-            break;
-        case GameMode::PASSING_TIME:
-            Set(noLab, n), Set(scoreLab, std::to_string(score)), Set(timeLab, ""), Set(waveLab, "");
-            Set(nickLab, nick);
-            break;
-        default:
-            break;
+        case GameMode::WAVES: c = {&points, &clock, &waves}; break;
+        case GameMode::BBIRDS_100: c = {&none, &clock, &none}; break;
+        case GameMode::TIME_FOR_BIRDS: c = {&points, &clock, &none}; break;
+        case GameMode::PASSING_TIME: c = {&points, &none, &none}; break;
+        default: break;
+    }
+    if (c.score) {
+        Set(noLab, n);
+        Set(scoreLab, *c.score);
+        Set(timeLab, *c.time);
+        Set(waveLab, *c.wave);
+        Set(nickLab, nick);
     }
     if (myScore)
         for (const auto* l : {&noLab, &scoreLab, &timeLab, &waveLab, &nickLab})

@@ -406,6 +406,8 @@ TEST(ServiceAddress, PlainHttpOnlyForThisMachine) {
         {"https_anywhere", "https://scores.example.org", true, "https://scores.example.org/Services/Score.asmx/"},
         {"http_elsewhere", "http://scores.example.org", false, ""},
         {"http_lan", "http://192.168.1.10:8787", false, ""},
+        {"http_name_that_looks_local", "http://127.0.0.1.example.org:8787", false, ""},
+        {"loopback_other_address", "http://127.1.2.3:8787", true, "http://127.1.2.3:8787/Services/Score.asmx/"},
         {"a_path", "https://scores.example.org/api", false, ""},
         {"no_scheme", "scores.example.org", false, ""},
         {"ftp", "ftp://127.0.0.1", false, ""},
