@@ -24,10 +24,13 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a bad argument returns nullopt and fills error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string Usage();
+// The game's version, as the build names it.
+std::string Version();
 
 }  // namespace app

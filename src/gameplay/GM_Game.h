@@ -16,6 +16,7 @@ class GameHUD;
 class GameOverHUD;
 class EndWaveHUD;
 class Cloud;
+class HudPanel;
 
 class GM_Game : public engine::Behaviour<GM_Game> {
 public:
@@ -58,6 +59,7 @@ private:
     engine::Routine ShareScreenshot();
 
     engine::Ref<MusicManager> musicManager;
+    std::vector<engine::Ref<HudPanel>> shownBeforePause;
     bool canPlaySound = true;
     float timer = 0;
     bool shareIsProcessing = false;
