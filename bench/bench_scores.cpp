@@ -337,6 +337,17 @@ int main() {
         std::printf("  ratio          %9.1f %%  (goal >= 50 %%)\n",
                     health.rps > 0 ? 100 * list.rps / health.rps : 0);
 
+        {
+            // The same without the list cache: every request runs the query.
+            std::vector<std::string> args = Unlimited("sqlite:" + league);
+            args.insert(args.end(), {"--list-cache-seconds", "0"});
+            Service uncached(args);
+            WrkResult raw = Wrk(uncached.Base(), wrkThreads, 64, 5, listScript);
+            std::printf(
+                "  without the list cache %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz)\n",
+                raw.rps, raw.p99ms, health.rps > 0 ? 100 * raw.rps / health.rps : 0);
+        }
+
         // Ten thousand keep-alive connections at once, all asking for lists.
         WrkResult many;
         std::pair<double, double> memory;

@@ -12,10 +12,18 @@
 #include "options.h"
 #include "store.h"
 
+#ifndef SKARNEL_VERSION
+#define SKARNEL_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
         std::printf("skarnel-scores %s\n", SKARNEL_VERSION);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(scores::kUsage, stdout);
         return 0;
     }
     std::string error;

@@ -17,7 +17,7 @@ const char* const kUsage =
     "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
     "                      [--list-burst N] [--list-per-second N] [--list-cache-seconds S]\n"
-    "                      [--no-access-log]\n";
+    "                      [--no-access-log] [--version] [--help]\n";
 
 namespace {
 

@@ -75,6 +75,12 @@ struct Param {
 class Connection {
   public:
     explicit Connection(const std::string& path) {
+        static std::once_flag configured;
+        std::call_once(configured, [] {
+            // Memory statistics take a process-wide mutex on every
+            // allocation, which serialises the readers of all connections.
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        });
         int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
@@ -89,6 +95,9 @@ class Connection {
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
+        // Reads straight from the mapped file rather than through each
+        // connection's own copy of the pages.
+        Exec("PRAGMA mmap_size=1073741824");
     }
     ~Connection() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);

@@ -180,6 +180,13 @@ TEST(Program, BadCommandLinesExitWithUsage) {
     }
 }
 
+TEST(Program, VersionAndHelp) {
+    ServiceProcess version({"--version"});
+    EXPECT_EQ(version.Wait(), 0);
+    ServiceProcess help({"--help"});
+    EXPECT_EQ(help.Wait(), 0);
+}
+
 TEST(Program, TermStopsCleanly) {
     TempDir dir;
     ServiceProcess p(Args("sqlite:" + dir.path() + "/s.db"));
