@@ -160,6 +160,8 @@ int Run(int argc, char** argv) {
     content::RegisterArt();
     content::RegisterScenes(e);
     ApplySettings(o);
+    // The first menu of every run may try one interstitial.
+    GamePrefs::SetCanShowMirvoAdInMenu(true);
     if (o.autoplay) AddAutoPlayer(e, o);
     if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
 

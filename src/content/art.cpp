@@ -10,6 +10,7 @@ void RegisterArt() {
     engine::Sprites().SetArtSource(&EmbeddedArt());
     RegisterCreatureArt();
     RegisterSceneryArt();
+    RegisterAdArt();
 }
 
 const engine::Sprite* Sprite(const std::string& name) {

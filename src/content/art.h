@@ -12,6 +12,7 @@ namespace content {
 void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
+void RegisterAdArt();        // house-ad pictures
 
 // A registered sprite by name; logs an error line and returns null when unknown.
 const engine::Sprite* Sprite(const std::string& name);

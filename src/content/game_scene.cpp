@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundsManager.h"
+#include "content/ads_content.h"
 #include "content/art.h"
 #include "content/scenes.h"
 #include "content/sounds.h"
@@ -24,6 +24,7 @@
 #include "gameplay/Duck.h"
 #include "gameplay/DuckLauncher.h"
 #include "gameplay/GM_Game.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
 #include "localization/Translations.h"
 #include "scenes/LoadingScene.h"
@@ -235,7 +236,7 @@ void BuildGameScene(Engine& e) {
         mm->musicList.push_back(src);
         mm->musicKeyList.push_back(key);
     }
-    e.CreateObject("AdMobManager")->AddComponent<AdMobManager>();
+    AddAdManagers(e);
 
     // ---- landscape --------------------------------------------------------------------
     Object* sky = e.CreateObject("Sky");
@@ -438,6 +439,11 @@ void BuildGameScene(Engine& e) {
                                              [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });
     ui::Image(&shareButton->gameObject(), "ShareIcon", ui::Stretch(), {}, {-26, -26}, "icon_share");
     over->SetActive(false);
+    engine::Label* noticeLabel = ui::Label(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 40}, {1200, 110}, 30);
+    ui::AddShadow(noticeLabel, 3);
+    noticeLabel->gameObject().SetActive(false);
+    auto* shareNotice = noticeLabel->gameObject().AddComponent<ShareNotice>();
+    shareNotice->label = noticeLabel;
 
     Object* pause = Dialog(canvas, "PausePanel", {560, 420}, &card);
     ui::Caption(card, "PauseTitle", "GAME_PAUSE", ui::At(0.5f, 1), {0, -36}, {500, 90}, 66,
@@ -464,6 +470,7 @@ void BuildGameScene(Engine& e) {
     gm->pauseHud = pause;
     gm->sudLock = lock;
     gm->clouds = clouds;
+    gm->shareNotice = shareNotice;
 
     bm->gm = gm;
     bm->shotsManager = shots;

@@ -1,5 +1,7 @@
 // A plain menu: pick a game mode and a difficulty, open the diagnostics scene.
 // The full main menu with settings, scores and languages replaces it.
+#include "ads/AdMobManager.h"
+#include "content/ads_content.h"
 #include "content/art.h"
 #include "content/scenes.h"
 #include "content/sounds.h"
@@ -26,6 +28,16 @@ public:
         int stored = static_cast<int>(GamePrefs::GetDiffcult());
         for (int i = 0; i < 3; ++i)
             if (levels[i]) levels[i]->color = i == stored ? Color::White() : Color{0.55f, 0.55f, 0.55f, 0.8f};
+    }
+};
+
+// The first menu of a run may bring one interstitial, after the "Loading ad" bar.
+class FirstMenuAd : public engine::Behaviour<FirstMenuAd> {
+public:
+    void Start() override {
+        if (!GamePrefs::CanShowMirvoAdInMenu()) return;
+        if (AdMobManager* ads = AdMobManager::Instance()) ads->TryLoadAndShowInterstitialAd(10);
+        GamePrefs::SetCanShowMirvoAdInMenu(false);
     }
 };
 
@@ -106,6 +118,11 @@ void BuildMenuScene(engine::Engine& e) {
     t->text = "Test";
     ui::Button(canvas, "QuitButton", ui::At(0, 0), {30, 30}, {150, 60}, "ui_button", "MENU_QUIT",
                [eng = &e] { eng->app().Quit(); }, 26);
+
+    AddAdManagers(e);
+    AddMoreFromUsButton(canvas, "MoreFromUsButton", {1, 1}, {-30, -30});
+    AddAdPanel(canvas);
+    canvas->AddComponent<FirstMenuAd>();
 }
 
 }  // namespace content

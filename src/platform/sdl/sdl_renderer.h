@@ -51,7 +51,13 @@ public:
     void Render(const engine::DrawList& list) override;
 
     // Saves the next frame, once drawn, as a PNG at this path.
-    void CaptureNext(std::string path) { capturePath_ = std::move(path); }
+    // done (may be empty) hears whether the file was written; a capture asked
+    // for again before the next frame replaces the first, which reports false.
+    void CaptureNext(std::string path, std::function<void(bool)> done = {}) {
+        if (captureDone_) captureDone_(false);
+        capturePath_ = std::move(path);
+        captureDone_ = std::move(done);
+    }
     SDL_Renderer* sdl() const { return renderer_; }
     FontChain& fonts() { return fonts_; }
     size_t cachedTexts() const { return texts_.size(); }
@@ -78,7 +84,7 @@ private:
     void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Texture* texture,
               SDL_Color color);
     SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
-    void Capture(const std::string& path);
+    bool Capture(const std::string& path);
 
     SDL_Renderer* renderer_;
     RendererOptions options_;
@@ -87,6 +93,7 @@ private:
     std::map<std::string, Texture> art_;
     std::map<std::string, Texture> texts_;
     std::string capturePath_;
+    std::function<void(bool)> captureDone_;
     long long frame_ = 0;
     bool clipping_ = false;
     engine::Rect clip_;
