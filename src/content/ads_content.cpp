@@ -59,7 +59,7 @@ engine::Object* AddAdPanel(engine::Object* canvas) {
     auto* ad = panel->AddComponent<AdOffline>();
     auto* tap = panel->AddComponent<engine::Button>();
     tap->onClick = [r = engine::Ref<AdOffline>(ad)] { if (r) r->ShowAd(); };
-    engine::Label* caption = ui::Label(panel, "AdCaption", ui::At(0.5f, 0), {0, 124}, {1000, 110}, 50);
+    engine::Label* caption = ui::Label(panel, "AdCaption", ui::At(0.5f, 0), {0, 50}, {1000, 110}, 50);
     caption->wrap = true;
     ui::AddShadow(caption, 4);
     ad->caption = caption;

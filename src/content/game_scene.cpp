@@ -439,11 +439,16 @@ void BuildGameScene(Engine& e) {
                                              [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });
     ui::Image(&shareButton->gameObject(), "ShareIcon", ui::Stretch(), {}, {-26, -26}, "icon_share");
     over->SetActive(false);
-    engine::Label* noticeLabel = ui::Label(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 40}, {1200, 110}, 30);
-    ui::AddShadow(noticeLabel, 3);
-    noticeLabel->gameObject().SetActive(false);
-    auto* shareNotice = noticeLabel->gameObject().AddComponent<ShareNotice>();
+    // Over the bottom edge, below the results panel's buttons.
+    engine::Image* noticeBox = ui::Image(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 4}, {1240, 84}, "",
+                                         Color{0.1f, 0.07f, 0.04f, 0.75f});
+    engine::Label* noticeLabel = ui::Label(&noticeBox->gameObject(), "ShareNoticeText", ui::Stretch(), {}, {-24, 0}, 26);
+    ui::AddShadow(noticeLabel, 2);
+    auto* shareNotice = noticeBox->gameObject().AddComponent<ShareNotice>();
     shareNotice->label = noticeLabel;
+    shareNotice->backdrop = noticeBox;
+    shareNotice->box = &noticeBox->gameObject();
+    noticeBox->gameObject().SetActive(false);
 
     Object* pause = Dialog(canvas, "PausePanel", {560, 420}, &card);
     ui::Caption(card, "PauseTitle", "GAME_PAUSE", ui::At(0.5f, 1), {0, -36}, {500, 90}, 66,

@@ -177,7 +177,9 @@ void Notify(const engine::Ref<ShareNotice>& notice, ShareNotice::Kind kind, cons
 
 engine::Routine GM_Game::ShareScreenshot() {
     shareIsProcessing = true;
-    // The pause panel must not be in the picture.
+    // The pause panel must not be in the picture. It comes back as it was: made
+    // active when it never showed, it would cover the results panel.
+    const bool pauseWasActive = pauseHud && pauseHud->activeSelf();
     if (pauseHud) pauseHud->SetActive(false);
     co_await engine::EndOfFrame{};
 
@@ -209,6 +211,6 @@ engine::Routine GM_Game::ShareScreenshot() {
         }
     }
     // Whatever became of the picture, sharing has to stay possible.
-    if (pauseHud) pauseHud->SetActive(true);
+    if (pauseHud) pauseHud->SetActive(pauseWasActive);
     shareIsProcessing = false;
 }

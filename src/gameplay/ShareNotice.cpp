@@ -20,15 +20,22 @@ void ShareNotice::Show(const std::string& text) {
     left_ = showSeconds;
     if (!label) return;
     label->text = text;
-    label->color = label->color.WithAlpha(1);
-    label->gameObject().SetActive(true);
+    Fade(1);
+    if (engine::Object* o = Box()) o->SetActive(true);
+}
+
+engine::Object* ShareNotice::Box() const { return box ? box.get() : label ? &label->gameObject() : nullptr; }
+
+void ShareNotice::Fade(float a) {
+    if (label) label->color = label->color.WithAlpha(a);
+    if (backdrop) backdrop->color = backdrop->color.WithAlpha(0.75f * a);
 }
 
 void ShareNotice::Update() {
     if (left_ <= 0) return;
     // Unscaled: a notice over the paused game still goes away.
     left_ -= unscaledDeltaTime();
-    if (!label) return;
-    label->color = label->color.WithAlpha(std::clamp(left_ / fadeSeconds, 0.f, 1.f));
-    if (left_ <= 0) label->gameObject().SetActive(false);
+    Fade(std::clamp(left_ / fadeSeconds, 0.f, 1.f));
+    if (left_ <= 0)
+        if (engine::Object* o = Box()) o->SetActive(false);
 }

@@ -6,7 +6,9 @@
 
 class ShareNotice : public engine::Behaviour<ShareNotice> {
 public:
-    engine::Ref<engine::Label> label;  // designer-set; its object is shown while a notice runs
+    engine::Ref<engine::Label> label;     // designer-set
+    engine::Ref<engine::Image> backdrop;  // designer-set, optional: behind the text
+    engine::Ref<engine::Object> box;      // designer-set: shown while a notice runs (else the label's object)
     float showSeconds = 4;
     float fadeSeconds = 0.5f;
 
@@ -20,6 +22,8 @@ public:
     bool showing() const { return left_ > 0; }
 
 private:
+    engine::Object* Box() const;
+    void Fade(float a);
     std::string text_;
     float left_ = 0;
 };

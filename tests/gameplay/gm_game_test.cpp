@@ -277,6 +277,8 @@ TEST_F(GameControllerTest, ShareCapturesHandsOverAndRestoresThePausePanel) {
 TEST_F(GameControllerTest, ShareHandsTheFileOnOnlyOnceTheCaptureIsWritten) {
     BuildPlay();
     Step();
+    gm->SetPause(true);
+    Step(30);
     h.clock->now = engine::DateTime::FromParts(2025, 3, 8, 9, 0, 0);
     h.app->captureWaits = true;
     gm->Share();
@@ -358,7 +360,7 @@ TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShar
     h.share->accept = false;
     gm->Share();
     Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_FALSE(pauseObj->activeSelf()) << "back as it was";
     EXPECT_EQ(log.CountErrors(), 1);
     h.share->accept = true;
     gm->Share();
@@ -366,14 +368,13 @@ TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShar
     EXPECT_EQ(h.share->requests.size(), 2u);
 }
 
-TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
+TEST_F(GameControllerTest, PausePanelComesBackAsItWasAfterAShare) {
     BuildPlay();
     Step();
+    ASSERT_FALSE(pauseObj->activeSelf());
     gm->Share();
-    Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
-    Step(2);
-    EXPECT_TRUE(pauseObj->activeSelf()) << "a panel that was never hidden by animation stays";
+    Step(3);
+    EXPECT_FALSE(pauseObj->activeSelf()) << "a panel that never showed does not pop up over the results";
 
     gm->SetPause(true);
     Step(30);
@@ -382,9 +383,7 @@ TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
     ASSERT_FALSE(pauseObj->activeSelf());
     gm->Share();
     Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
-    Step();
-    EXPECT_FALSE(pauseObj->activeSelf()) << "its hide animation is over, so it deactivates again";
+    EXPECT_FALSE(pauseObj->activeSelf()) << "hidden by its animation, it stays hidden";
 }
 
 }  // namespace
