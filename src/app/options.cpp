@@ -10,7 +10,8 @@ std::string Usage() {
     return "usage: skarnel [--scene NAME] [--mode WAVES|BBIRDS_100|TIME_FOR_BIRDS|PASSING_TIME]\n"
            "               [--difficulty EASY|NORMAL|HARD] [--data-dir DIR] [--seed N]\n"
            "               [--headless] [--autoplay] [--accuracy A] [--max-waves N]\n"
-           "               [--frames N] [--screenshot FILE.png] [--fullscreen] [--size WxH]\n";
+           "               [--frames N] [--screenshot FILE.png] [--fullscreen] [--size WxH]\n"
+           "               [--service-url URL] [--service-ca FILE] [--nick NAME]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -75,6 +76,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.width = w;
             o.height = h;
         }
+        else if (a == "--service-url") ok = value(o.serviceUrl);
+        else if (a == "--service-ca") ok = value(o.serviceCa);
+        else if (a == "--nick") { std::string v; ok = value(v); o.nick = v; }
         else if (a == "--help" || a == "-h") o.help = true;
         else { error = "unknown option " + std::string(a); ok = false; }
         if (!ok) return std::nullopt;

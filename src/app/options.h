@@ -24,6 +24,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool help = false;
+    std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL or the default
+    std::string serviceCa;   // certificates to trust for a self-hosted https service
+    std::optional<std::string> nick;  // stored as the nickname screen stores it
 };
 
 // Parses argv; on a bad argument returns nullopt and fills error.

@@ -75,8 +75,8 @@ engine::Object* AddAdPanel(engine::Object* canvas) {
 }
 
 engine::Button* AddMoreFromUsButton(engine::Object* parent, const std::string& name, engine::Vec2 anchor,
-                                    engine::Vec2 pos) {
-    engine::Button* b = ui::Button(parent, name, ui::At(anchor.x, anchor.y), pos, {300, 76}, "ui_button", "", [] {
+                                    engine::Vec2 pos, engine::Vec2 size) {
+    engine::Button* b = ui::Button(parent, name, ui::At(anchor.x, anchor.y), pos, size, "ui_button", "", [] {
         if (MirvoAdsManager* m = MirvoAdsManager::Instance()) m->ShowAd();
     });
     engine::Label* l = ui::Label(&b->gameObject(), name + " Label", ui::Stretch(), {0, 4}, {-24, 0}, 28);

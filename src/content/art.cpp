@@ -11,6 +11,7 @@ void RegisterArt() {
     RegisterCreatureArt();
     RegisterSceneryArt();
     RegisterAdArt();
+    RegisterMenuArt();
 }
 
 const engine::Sprite* Sprite(const std::string& name) {

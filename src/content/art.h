@@ -3,8 +3,11 @@
 // by name in engine::Sprites(), and the animation controllers of the creatures.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render.h"
+
+class Flags;
 
 namespace content {
 
@@ -13,6 +16,13 @@ void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
 void RegisterAdArt();        // house-ad pictures
+void RegisterMenuArt();      // curtain, logo, menu icons, mode pictures, flags
+const std::vector<std::string>& MenuArtNames();
+
+// The thirty flag pictures: "flag_pl" for the field plFlag, "flag_unknown"
+// for unknownFlag. SetFlagSprites fills every field of a Flags component.
+std::string FlagSpriteName(const std::string& field);
+void SetFlagSprites(Flags& flags);
 
 // A registered sprite by name; logs an error line and returns null when unknown.
 const engine::Sprite* Sprite(const std::string& name);

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "content/art.h"
+#include "localization/Flags.h"
 
 namespace content {
 namespace {
@@ -81,6 +82,22 @@ void RegisterSceneryArt() {
     if (done) return;
     done = true;
     for (const SceneryEntry& e : kScenery) engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+    for (int i = 0; i < Flags::kFieldCount; ++i) {
+        const std::string name = FlagSpriteName(Flags::kFieldNames[i]);
+        engine::Sprites().AddStrip(name, name, 1, {1.2f, 0.8f}, kCentre);
+    }
+}
+
+std::string FlagSpriteName(const std::string& field) {
+    // "plFlag" is drawn in flag_pl.svg, "unknownFlag" in flag_unknown.svg.
+    std::string code = field.substr(0, field.size() - 4);
+    return "flag_" + code;
+}
+
+void SetFlagSprites(Flags& flags) {
+    RegisterSceneryArt();
+    auto fields = flags.Fields();
+    for (int i = 0; i < Flags::kFieldCount; ++i) flags.*(fields[i]) = Sprite(FlagSpriteName(Flags::kFieldNames[i]));
 }
 
 }  // namespace content

@@ -6,8 +6,11 @@
 namespace content {
 
 void RegisterScenes(engine::Engine& e) {
+    e.RegisterScene("Start", BuildStartScene);
     e.RegisterScene("Game", BuildGameScene);
     e.RegisterScene("Menu", BuildMenuScene);
+    e.RegisterScene("SetNick", BuildSetNickScene);
+    e.RegisterScene("LangSwitch", BuildLangSwitchScene);
     RegisterTestScene(e);
 }
 

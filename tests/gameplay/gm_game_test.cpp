@@ -185,8 +185,10 @@ TEST_F(GameControllerTest, StartPlaysGameMusicAndAsksForAnInterstitial) {
     gm->BackToMenu();
     EXPECT_EQ(h.ads->interstitialsShown, 1) << "the preloaded ad goes up before the next scene";
     EXPECT_EQ(loading->target(), "Menu");
+    // The curtain closes first; the scene changes behind it.
     Step();
-    EXPECT_EQ(engine().sceneName(), "Menu");
+    EXPECT_EQ(engine().sceneName(), "Game");
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == "Menu"; }, 30));
     EXPECT_NE(engine().Find("AdMob"), nullptr) << "the ad manager is kept across scenes";
 }
 
@@ -198,7 +200,7 @@ TEST_F(GameControllerTest, PlayAgainBuildsTheSceneAnew) {
     bm->score = 500;
     gm->SetGameOver();
     gm->PlayAgain();
-    Step();
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneLoads() == 2; }, 30));
     EXPECT_EQ(engine().sceneLoads(), 2);
     EXPECT_FALSE(gm->isGameEnd);
     EXPECT_EQ(bm->score, 0);

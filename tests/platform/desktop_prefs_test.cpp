@@ -107,7 +107,8 @@ TEST_F(DesktopPrefs, EverySetReplacesTheFileWithoutLeftovers) {
     EXPECT_EQ(nlohmann::json::parse(ReadAll(PrefsPath()))["ints"]["A"], 1);
     prefs.SetInt("A", 2);
     EXPECT_EQ(nlohmann::json::parse(ReadAll(PrefsPath()))["ints"]["A"], 2);
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"prefs.json"});
+    // The lock file stays: removing it would let two writers lock two files.
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"prefs.json", "prefs.json.lock"}));
 }
 
 TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {

@@ -163,7 +163,7 @@ Object* HouseAds::EnsureOverlay() {
     Object* o = e->CreateObject("HouseAdsOverlay");
     o->AddComponent<engine::RectTransform>();
     auto* c = o->AddComponent<engine::Canvas>();
-    c->sortingOrder = 1000;  // over every scene's own canvases
+    c->sortingOrder = 2000;  // over every scene's own canvases, the curtain too
     c->referenceResolution = {1280, 720};
     c->match = 1;
     o->AddComponent<OverlayDriver>()->ads = weak_from_this();
