@@ -5,7 +5,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DSKARNEL_WERROR=ON
 endif
 
-.PHONY: deps build build-asan play serve test test-normal test-asan bench clean
+.PHONY: deps build build-asan play serve test test-normal test-asan bench sound-report clean
 
 deps:
 	@bash scripts/install-deps
@@ -38,6 +38,14 @@ test: test-normal test-asan
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Every clip and a simulated minute of play to WAV, with their levels against
+# the mix's targets; spectrograms beside them where sox is installed.
+sound-report: build
+	./build/release/tools/sound_report build/sound-report
+	@if command -v sox >/dev/null; then for f in shot MENU GAME play_mix; do \
+	  sox build/sound-report/$$f.wav -n spectrogram -t $$f -o build/sound-report/$$f.png; done; \
+	  echo "spectrograms: build/sound-report/*.png"; fi
 
 clean:
 	rm -rf build

@@ -1,13 +1,11 @@
 #include "content/sounds.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <map>
-#include <sstream>
-#include <tuple>
+#include <string>
 #include <vector>
 
+#include "content/sound_levels.h"
 #include "content/synth.h"
 
 namespace content {
@@ -18,26 +16,26 @@ using synth::OnePole;
 using synth::Osc;
 using synth::Rng;
 using synth::Signal;
+using synth::TimeOf;
 
-// Effects keep their crisp top end; the long music tracks are happy at half
-// the rate, which also halves their synthesis time.
+// Effects keep their crisp top end.
 constexpr int kFxRate = 44100;
-constexpr int kMusicRate = 22050;
-constexpr float kFxPeak = 0.9f;
-constexpr float kMusicPeak = 0.8f;
 
-float TimeOf(int i, int rate) { return static_cast<float>(i) / rate; }
-
-// Shared finish of every effect: no click at either end, centred, loud but unclipped.
+// Shared finish of every effect: no click at either end, centred, and as loud
+// as the mix wants it (its peak kept under the ceiling all the same).
 engine::AudioClip Finish(const std::string& name, Signal s) {
     synth::FadeEdges(s, synth::Samples(0.001f, kFxRate), synth::Samples(0.01f, kFxRate));
     synth::RemoveDc(s);
     synth::FadeEdges(s, synth::Samples(0.001f, kFxRate), synth::Samples(0.003f, kFxRate));
-    synth::Normalise(s, kFxPeak);
+    synth::ScaleTo(s, kFxRate, LoudnessOf(name), false, kClipPeakDb);
     return synth::ToClip(name, kFxRate, s);
 }
 
 // ---- Building blocks ------------------------------------------------------
+
+// Every syllable, chirp and strike dies away over its last few milliseconds,
+// however its envelope ends: a sound cut short is heard as a tick.
+constexpr float kSyllableFade = 0.006f;
 
 // A whistled tone; freq and amp take the normalised time u (0..1) and seconds t.
 template <class Freq, class Amp>
@@ -50,6 +48,7 @@ Signal Whistle(float seconds, Freq freq, Amp amp, float secondHarmonic) {
         float f = freq(u, t);
         s[i] = amp(u, t) * (o.Sine(f) + secondHarmonic * o2.Sine(2 * f));
     }
+    synth::FadeOut(s, kSyllableFade, kFxRate);
     return s;
 }
 
@@ -78,6 +77,7 @@ Signal Voiced(float seconds, Pitch pitch, Amp amp, const Formant (&formants)[3],
         for (int k = 0; k < 3; ++k) v += formants[k].gain * f[k].Process(src);
         s[i] = amp(u, t) * mellow.Process(v);
     }
+    synth::FadeOut(s, kSyllableFade, kFxRate);
     return s;
 }
 
@@ -98,6 +98,7 @@ Signal Strike(float seconds, const std::vector<Mode>& modes, float tickTau, uint
             v += modes[m].amp * synth::AttackDecay(t, 0.0005f, modes[m].tau) * osc[m].Sine(modes[m].hz);
         s[i] = v;
     }
+    synth::FadeOut(s, kSyllableFade, kFxRate);
     return s;
 }
 
@@ -109,23 +110,45 @@ void Put(Signal& dst, const Signal& src, float atSeconds, float gain = 1.f) {
 
 // ---- Effects --------------------------------------------------------------
 
+// A shotgun's report across open fields: a sharp crack, a dense blast with a
+// low thump under it, the blast saturated so that it is loud for its peak, and
+// an echo off the far hills. It has to carry at a third of full volume.
 engine::AudioClip Shot() {
-    Signal s = Silence(0.45f);
+    constexpr float kHold = 0.08f;  // seconds the blast stays at its full roar
+    Signal blast = Silence(0.35f);
     Rng rng(11);
-    Biquad crackHp = Biquad::Highpass(1200, 0.7f, kFxRate);
-    Biquad body = Biquad::Bandpass(900, 0.9f, kFxRate);
-    OnePole room = OnePole::Lowpass(2500, kFxRate);
+    Biquad crackHp = Biquad::Highpass(2000, 0.7f, kFxRate);
+    Biquad low = Biquad::Bandpass(700, 0.8f, kFxRate), high = Biquad::Bandpass(2200, 1.0f, kFxRate);
     Osc thump(kFxRate);
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0; i < blast.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kFxRate);
         float n = rng.Uniform();
-        float crack = crackHp.Process(n) * synth::AttackDecay(t, 0.0004f, 0.010f);
-        float punch = body.Process(n) * synth::AttackDecay(t, 0.001f, 0.035f) * 1.4f;
-        float tail = room.Low(n) * synth::AttackDecay(t, 0.006f, 0.10f) * 0.5f;
-        float hz = 50 + 110 * std::exp(-t / 0.025f);
-        float low = thump.Sine(hz) * synth::AttackDecay(t, 0.002f, 0.06f) * 0.8f;
-        s[i] = crack + punch + tail + low;
+        float crack = crackHp.Process(n) * synth::AttackDecay(t, 0.0003f, 0.006f) * 1.2f;
+        float body = (1.6f * low.Process(n) + 1.1f * high.Process(n)) * synth::AttackDecay(t, 0.0008f, 0.1f);
+        float hz = 55 + 150 * std::exp(-t / 0.02f);
+        float boom = thump.Sine(hz) * synth::AttackDecay(t, 0.0015f, 0.08f) * 0.9f;
+        // Driven hard, the flattened top is what makes a blast sound big; the
+        // decay comes after the drive, so the blast dies away smoothly
+        // instead of staying flat-topped until it is cut off.
+        float decay = t < kHold ? 1.f : std::exp(-(t - kHold) / 0.09f);
+        blast[i] = std::tanh(6.f * (crack + body + boom)) * decay;
     }
+    synth::FadeOut(blast, 0.03f, kFxRate);
+
+    Signal s = Silence(0.6f);
+    Put(s, blast, 0.f);
+    // The air after the blast, and the hills answering it.
+    Rng air(12);
+    OnePole roomLp = OnePole::Lowpass(2200, kFxRate);
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = TimeOf(static_cast<int>(i), kFxRate);
+        s[i] += 0.6f * roomLp.Low(air.Uniform()) * synth::AttackDecay(t, 0.01f, 0.16f);
+    }
+    OnePole echoLp = OnePole::Lowpass(1500, kFxRate);
+    Signal echo = blast;
+    for (float& v : echo) v = echoLp.Low(v);
+    Put(s, echo, 0.11f, 0.3f);
+    Put(s, echo, 0.23f, 0.12f);
     return Finish("shot", s);
 }
 
@@ -269,6 +292,7 @@ engine::AudioClip MenuClickLock() {
             thud[i] = o.Sine(hz) * synth::AttackDecay(t, 0.002f, 0.022f) +
                       0.6f * lp.Low(rng.Uniform()) * synth::AttackDecay(t, 0.001f, 0.008f);
         }
+        synth::FadeOut(thud, kSyllableFade, kFxRate);
         Put(s, thud, 0.003f + k * 0.075f, k == 0 ? 1.f : 0.8f);
     }
     return Finish("menuClickLock", s);
@@ -301,299 +325,36 @@ engine::AudioClip Curtain() {
     return Finish("curtain", s);
 }
 
-// ---- Music ----------------------------------------------------------------
-
-struct Chord {
-    int root;  // MIDI number in the octave below middle C
-    bool minor;
-    int Tone(int index) const {  // 0 root, 1 third, 2 fifth, 3 the root an octave up, ...
-        const int step = index % 3;
-        const int interval = step == 0 ? 0 : step == 1 ? (minor ? 3 : 4) : 7;
-        return root + 12 * (index / 3) + interval;
-    }
-};
-
-Chord ParseChord(const std::string& name) {
-    bool minor = name.size() > 1 && name.back() == 'm';
-    std::string root = minor ? name.substr(0, name.size() - 1) : name;
-    return {synth::NoteNumber(root + "3"), minor};
-}
-
-// A loop of whole bars; every note is mixed in with wrap-around, so the
-// sound still ringing at the end continues at the start.
-class Song {
-public:
-    Song(float bpm, int bars) : eighth_(30.f / bpm), bars_(bars) {
-        out_.assign(At(bars * 8.f), 0.f);
-    }
-    int At(float eighths) const { return static_cast<int>(std::lround(eighths * eighth_ * kMusicRate)); }
-    float Seconds(float eighths) const { return eighths * eighth_; }
-    int bars() const { return bars_; }
-    void Add(const Signal& note, float atEighth, float gain) { synth::MixWrapped(out_, note, At(atEighth), gain); }
-    // A line of "E5:3 D5:1 r:2" tokens: a note (or rest) and its length in eighths.
-    template <class Render>
-    void Melody(const std::string& line, float fromEighth, Render render) {
-        std::istringstream in(line);
-        std::string token;
-        float at = fromEighth;
-        while (in >> token) {
-            auto colon = token.find(':');
-            std::string name = token.substr(0, colon);
-            float length = colon == std::string::npos ? 1.f : std::stof(token.substr(colon + 1));
-            int midi = synth::NoteNumber(name);
-            if (midi >= 0) render(midi, at, length);
-            at += length;
-        }
-    }
-    engine::AudioClip Finish(const std::string& name) {
-        synth::RemoveDc(out_);
-        synth::Normalise(out_, kMusicPeak);
-        return synth::ToClip(name, kMusicRate, out_);
-    }
-
-private:
-    float eighth_;
-    int bars_;
-    Signal out_;
-};
-
-// One buffer reused by every note; a track is synthesised on one thread.
-Signal& Scratch(float seconds) {
-    thread_local Signal buffer;
-    buffer.assign(synth::Samples(seconds, kMusicRate), 0.f);
-    return buffer;
-}
-
-const Signal& PadNote(float hz, float seconds) {
-    constexpr float kRelease = 0.8f;
-    Signal& s = Scratch(seconds + kRelease);
-    Osc a(kMusicRate, 0.0), b(kMusicRate, 0.33), c(kMusicRate, 0.71);
-    OnePole lp = OnePole::Lowpass(1400, kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float v = 0.5f * a.Triangle(hz * 1.004f) + 0.5f * b.Triangle(hz * 0.996f) + 0.4f * c.Sine(hz * 0.5f);
-        s[i] = lp.Low(v) * synth::Adsr(t, 0.35f, 0.5f, 0.8f, kRelease, seconds);
-    }
-    return s;
-}
-
-// A harp-like pluck: bright at the strike, mellowing as it rings.
-const Signal& PluckNote(float hz, float seconds) {
-    Signal& s = Scratch(seconds);
-    Osc a(kMusicRate), b(kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float v = a.Sine(hz) * synth::AttackDecay(t, 0.003f, 0.2f) + 0.35f * b.Sine(2 * hz) * synth::AttackDecay(t, 0.002f, 0.07f);
-        s[i] = v * std::min(1.f, (seconds - t) / 0.02f);
-    }
-    return s;
-}
-
-// A flute-like voice whose vibrato grows in as the note is held.
-const Signal& SoftLead(float hz, float seconds) {
-    constexpr float kRelease = 0.18f;
-    Signal& s = Scratch(seconds + kRelease);
-    Osc a(kMusicRate), b(kMusicRate), c(kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float vib = 1 + 0.005f * std::min(1.f, t / 0.4f) * synth::Sin(5.5 * t);
-        float v = a.Sine(hz * vib) + 0.18f * b.Sine(2 * hz * vib) + 0.06f * c.Sine(3 * hz * vib);
-        s[i] = v * synth::Adsr(t, 0.04f, 0.2f, 0.75f, kRelease, seconds);
-    }
-    return s;
-}
-
-// A chiptune-like pulse, rounded off by a low-pass so it stays friendly.
-const Signal& PulseLead(float hz, float seconds) {
-    constexpr float kRelease = 0.06f;
-    Signal& s = Scratch(seconds + kRelease);
-    Osc a(kMusicRate);
-    Biquad lp = Biquad::Lowpass(3000, 0.7f, kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float vib = 1 + 0.004f * std::min(1.f, t / 0.25f) * synth::Sin(6.0 * t);
-        s[i] = lp.Process(a.Pulse(hz * vib, 0.25f)) * synth::Adsr(t, 0.005f, 0.08f, 0.6f, kRelease, seconds);
-    }
-    return s;
-}
-
-const Signal& BassNote(float hz, float seconds, bool bright) {
-    constexpr float kRelease = 0.06f;
-    Signal& s = Scratch(seconds + kRelease);
-    Osc a(kMusicRate), b(kMusicRate);
-    OnePole lp1 = OnePole::Lowpass(bright ? 900.f : 500.f, kMusicRate), lp2 = lp1;
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float v = bright ? lp2.Low(lp1.Low(a.Saw(hz))) * 1.6f + 0.5f * b.Sine(hz)
-                         : a.Sine(hz) + 0.3f * lp1.Low(b.Triangle(hz));
-        s[i] = v * synth::Adsr(t, 0.008f, bright ? 0.1f : 0.2f, bright ? 0.55f : 0.7f, kRelease, seconds);
-    }
-    return s;
-}
-
-const Signal& KickNote() {
-    Signal& s = Scratch(0.3f);
-    Osc o(kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        s[i] = o.Sine(48 + 100 * std::exp(-t / 0.03f)) * synth::AttackDecay(t, 0.002f, 0.1f);
-    }
-    return s;
-}
-
-// Pads, plucks, basses and kicks depend only on their pitch and length, and a
-// tune repeats the same ones bar after bar: each is synthesised once per tune.
-std::map<std::tuple<char, float, float>, Signal>& Notes() {
-    thread_local std::map<std::tuple<char, float, float>, Signal> notes;
-    return notes;
-}
-
-template <class Make>
-const Signal& Once(char instrument, float hz, float seconds, Make make) {
-    auto key = std::make_tuple(instrument, hz, seconds);
-    auto it = Notes().find(key);
-    if (it == Notes().end()) it = Notes().emplace(key, make()).first;
-    return it->second;
-}
-
-const Signal& Pad(float hz, float seconds) { return Once('p', hz, seconds, [=] { return PadNote(hz, seconds); }); }
-const Signal& Pluck(float hz, float seconds) {
-    return Once('k', hz, seconds, [=] { return PluckNote(hz, seconds); });
-}
-const Signal& Bass(float hz, float seconds, bool bright) {
-    return Once(bright ? 'B' : 'b', hz, seconds, [=] { return BassNote(hz, seconds, bright); });
-}
-const Signal& Kick() { return Once('K', 0, 0, [] { return KickNote(); }); }
-
-const Signal& Snare(uint32_t seed) {
-    Signal& s = Scratch(0.22f);
-    Rng rng(seed);
-    Biquad bp = Biquad::Bandpass(1900, 0.7f, kMusicRate);
-    Osc o(kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        s[i] = 1.4f * bp.Process(rng.Uniform()) * synth::AttackDecay(t, 0.001f, 0.055f) +
-               0.5f * o.Sine(190) * synth::AttackDecay(t, 0.001f, 0.035f);
-    }
-    return s;
-}
-
-const Signal& Hat(uint32_t seed, bool shaker) {
-    Signal& s = Scratch(shaker ? 0.14f : 0.08f);
-    Rng rng(seed);
-    Biquad f = shaker ? Biquad::Bandpass(4500, 1.2f, kMusicRate) : Biquad::Highpass(6500, 0.7f, kMusicRate);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float env = shaker ? synth::AttackDecay(t, 0.015f, 0.03f) : synth::AttackDecay(t, 0.001f, 0.016f);
-        s[i] = f.Process(rng.Uniform()) * env;
-    }
-    return s;
-}
-
-float Hz(int midi) { return synth::MidiToHz(static_cast<float>(midi)); }
-
-// Calm: a slow C major walk with a harp arpeggio, a flute tune and a shaker.
-engine::AudioClip MenuTune() {
-    Song song(84, 8);
-    const char* chords[] = {"C", "Am", "F", "G", "C", "Am", "Dm", "G"};
-    const char* tune =
-        "E5:3 D5:1 C5:2 G4:2  A4:3 C5:1 E5:4  F5:3 E5:1 D5:2 C5:2  D5:6 r:2 "
-        "E5:2 G5:2 E5:2 C5:2  A5:3 G5:1 E5:4  F5:2 E5:2 D5:2 A4:2  B4:4 D5:2 r:2";
-    static constexpr int kArpeggio[8] = {3, 5, 6, 7, 8, 7, 6, 5};
-    uint32_t seed = 1000;
-    for (int bar = 0; bar < song.bars(); ++bar) {
-        const Chord c = ParseChord(chords[bar]);
-        const float at = bar * 8.f;
-        for (int k = 0; k < 3; ++k) song.Add(Pad(Hz(c.Tone(k) + 12), song.Seconds(8)), at, 0.09f);
-        song.Add(Bass(Hz(c.root - 12), song.Seconds(5), false), at, 0.45f);
-        song.Add(Bass(Hz(c.Tone(2) - 12), song.Seconds(2), false), at + 6, 0.4f);
-        for (int e = 0; e < 8; ++e) song.Add(Pluck(Hz(c.Tone(kArpeggio[e])), 0.5f), at + e, 0.11f);
-        song.Add(Kick(), at, 0.45f);
-        song.Add(Kick(), at + 4, 0.3f);
-        for (int e = 1; e < 8; e += 2) song.Add(Hat(seed++, true), at + e, 0.22f);
-    }
-    song.Melody(tune, 0, [&](int midi, float at, float length) {
-        song.Add(SoftLead(Hz(midi), song.Seconds(length) * 0.95f), at, 0.32f);
-    });
-    Notes().clear();
-    return song.Finish("MENU");
-}
-
-// Lively: a bouncing G major tune over a pumping bass, offbeat chords and a backbeat.
-engine::AudioClip GameTune() {
-    Song song(140, 16);
-    const char* chords[] = {"G", "D", "Em", "C", "G", "D", "C", "D", "Em", "C", "G", "D", "C", "D", "G", "D"};
-    const char* tune =
-        "D5 G5 B5 G5 D5 G5 B5:2  A5 F#5 D5 F#5 A5:2 r A5  G5 E5 B4 E5 G5:2 F#5 E5  E5 G5 E5 C5 D5:2 r:2 "
-        "B4 D5 G5:2 F#5 G5 A5:2  F#5:2 D5 A4 D5:2 E5 F#5  G5:2 E5 C5 E5 G5 C6:2  B5:2 A5:2 F#5:2 r:2 "
-        "B5:2 G5 E5 G5:2 B5:2  C6:2 B5 A5 G5:2 E5:2  D5 G5 B5 D6 B5:2 G5:2  A5:3 G5 F#5:2 A5:2 "
-        "G5 E5 C5 E5 G5 C6 E6:2  D6:2 C6 B5 A5:2 F#5:2  G5:2 B5 A5 G5:2 D5:2  F#5 G5 A5 B5 A5:2 r:2";
-    static constexpr int kBassOctave[8] = {0, 0, 12, 0, 0, 0, 12, 0};
-    uint32_t seed = 2000;
-    for (int bar = 0; bar < song.bars(); ++bar) {
-        const Chord c = ParseChord(chords[bar]);
-        const float at = bar * 8.f;
-        for (int k = 0; k < 3; ++k) song.Add(Pad(Hz(c.Tone(k) + 12), song.Seconds(8)), at, 0.04f);
-        for (int e = 0; e < 8; ++e)
-            song.Add(Bass(Hz(c.root - 12 + kBassOctave[e]), song.Seconds(0.85f), true), at + e, 0.32f);
-        for (int e = 1; e < 8; e += 2)
-            for (int k = 0; k < 3; ++k) song.Add(Pluck(Hz(c.Tone(k + 3)), 0.18f), at + e, 0.08f);
-        song.Add(Kick(), at, 0.6f);
-        song.Add(Kick(), at + 4, 0.6f);
-        if (bar % 2 == 1) song.Add(Kick(), at + 3, 0.4f);
-        song.Add(Snare(seed++), at + 2, 0.4f);
-        song.Add(Snare(seed++), at + 6, 0.4f);
-        if (bar == song.bars() - 1) song.Add(Snare(seed++), at + 7, 0.3f);  // a fill into the loop
-        for (int e = 0; e < 8; ++e) song.Add(Hat(seed++, false), at + e, e % 2 ? 0.2f : 0.12f);
-    }
-    song.Melody(tune, 0, [&](int midi, float at, float length) {
-        song.Add(PulseLead(Hz(midi), song.Seconds(length) * 0.8f), at, 0.2f);
-    });
-    Notes().clear();
-    return song.Finish("GAME");
-}
-
-bool SameKey(const std::string& a, const char* b) {
-    std::string lower;
-    for (char ch : a) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    std::string other;
-    for (const char* p = b; *p; ++p) other += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return lower == other;
-}
-
 }  // namespace
 
+SoundBank SynthesiseSounds() {
+    SoundBank b;
+    b.shot = Shot();
+    b.bird0 = Bird0();
+    b.bird1 = Bird1();
+    b.bird2 = Bird2();
+    b.dogBark = DogBark();
+    b.dogLaughter = DogLaughter();
+    b.dogPain = DogPain();
+    b.gunReload = GunReload();
+    b.menuClick = MenuClick();
+    b.menuClickLock = MenuClickLock();
+    b.lock = Lock();
+    b.curtain = Curtain();
+    return b;
+}
+
 const SoundBank& Sounds() {
-    static const SoundBank bank = [] {
-        SoundBank b;
-        b.shot = Shot();
-        b.bird0 = Bird0();
-        b.bird1 = Bird1();
-        b.bird2 = Bird2();
-        b.dogBark = DogBark();
-        b.dogLaughter = DogLaughter();
-        b.dogPain = DogPain();
-        b.gunReload = GunReload();
-        b.menuClick = MenuClick();
-        b.menuClickLock = MenuClickLock();
-        b.lock = Lock();
-        b.curtain = Curtain();
-        return b;
-    }();
+    static const SoundBank bank = SynthesiseSounds();
     return bank;
 }
 
-engine::AudioClip MusicTrack(const std::string& key) {
-    // The music player matches keys in any letter case; so does this.
-    if (SameKey(key, "MENU")) {
-        static const engine::AudioClip menu = MenuTune();
-        return menu;
-    }
-    if (SameKey(key, "GAME")) {
-        static const engine::AudioClip game = GameTune();
-        return game;
-    }
-    return nullptr;
+engine::AudioClip ClipByName(const std::string& name) {
+    const SoundBank& b = Sounds();
+    for (const engine::AudioClip* c : {&b.shot, &b.bird0, &b.bird1, &b.bird2, &b.dogBark, &b.dogLaughter, &b.dogPain,
+                                       &b.gunReload, &b.menuClick, &b.menuClickLock, &b.lock, &b.curtain})
+        if ((*c)->name == name) return *c;
+    return name == "MENU" || name == "GAME" ? MusicTrack(name) : nullptr;
 }
 
 }  // namespace content

@@ -21,7 +21,13 @@ struct SoundBank {
 
 // Synthesised on first use, then shared.
 const SoundBank& Sounds();
+// The same sounds and tracks made afresh, nothing cached or shared: pure and
+// deterministic, so they may run on any thread and give the same samples.
+SoundBank SynthesiseSounds();
+engine::AudioClip SynthesiseMusic(const std::string& key);
 // A looping music track by key: "MENU" or "GAME"; null for another key.
 engine::AudioClip MusicTrack(const std::string& key);
+// An effect by its clip name ("shot", "bird0", ...) or a music track by key; null for another name.
+engine::AudioClip ClipByName(const std::string& name);
 
 }  // namespace content

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "content/loudness.h"
+
 namespace synth {
 
 int Samples(float seconds, int rate) { return std::max(0, static_cast<int>(std::lround(seconds * rate))); }
@@ -203,6 +205,21 @@ void Normalise(Signal& s, float peak) {
     if (m <= 0) return;
     const float g = peak / m;
     for (float& v : s) v *= g;
+}
+
+void ScaleTo(Signal& s, int rate, float lufs, bool integrated, float peakDb) {
+    const float now = integrated ? loudness::Integrated(s, rate) : loudness::MomentaryMax(s, rate);
+    if (now <= loudness::kSilence) return;
+    const float peak = loudness::PeakDb(s);
+    const float gainDb = std::min(lufs - now, peakDb - peak);
+    const float g = std::pow(10.f, gainDb / 20.f);
+    for (float& v : s) v *= g;
+}
+
+void FadeOut(Signal& s, float seconds, int rate) {
+    const int n = static_cast<int>(s.size()), fade = std::min(n, Samples(seconds, rate));
+    // A raised-cosine slope: no corner where the fade begins either.
+    for (int i = 0; i < fade; ++i) s[n - 1 - i] *= 0.5f - 0.5f * std::cos(kPi * i / fade);
 }
 
 engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s) {

@@ -15,6 +15,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2 * kPi;
 
 int Samples(float seconds, int rate);
+inline float TimeOf(int sample, int rate) { return static_cast<float>(sample) / rate; }
 float MidiToHz(float midi);
 // "C4", "F#5", "Bb3" to a MIDI number; -1 for anything else.
 int NoteNumber(const std::string& name);
@@ -92,6 +93,12 @@ void MixWrapped(Signal& dst, const Signal& src, int offset, float gain = 1.f);
 void FadeEdges(Signal& s, int fadeIn, int fadeOut);
 void RemoveDc(Signal& s);  // subtracts the mean: keeps a loop a loop
 void Normalise(Signal& s, float peak);
+// Scales s to a loudness in LUFS: of its loudest 400 ms, or with integrated
+// true, of the whole; then lower still if its peak would pass peakDb.
+void ScaleTo(Signal& s, int rate, float lufs, bool integrated, float peakDb);
+// Fades the last seconds out to nothing: a note or syllable that ends there
+// stops without a tick.
+void FadeOut(Signal& s, float seconds, int rate);
 engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s);
 
 }  // namespace synth

@@ -1,5 +1,6 @@
 // The synthesised sounds and music, checked the way an ear would notice a
-// fault: clipping, offset, clicks, wrong length, a missing burst, a loop seam.
+// fault: clipping, offset, clicks, wrong length, a missing burst, a loop seam,
+// a level that does not fit the mix.
 #include "content/sounds.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "content/loudness.h"
+#include "content/sound_levels.h"
+#include "content/synth.h"
 
 namespace {
 
@@ -33,12 +39,6 @@ const Effect kEffects[] = {
     {"lock", &content::SoundBank::lock, 0},
     {"curtain", &content::SoundBank::curtain, 1},
 };
-
-float Peak(const engine::AudioClipData& c) {
-    int m = 0;
-    for (int16_t s : c.samples) m = std::max(m, std::abs(int(s)));
-    return m / kFull;
-}
 
 float Mean(const engine::AudioClipData& c) {
     double sum = 0;
@@ -72,13 +72,63 @@ int CountBursts(const engine::AudioClipData& c) {
     return bursts;
 }
 
+const content::ClipLevel& LevelOf(const std::string& name) {
+    for (const content::ClipLevel& l : content::ClipLevels())
+        if (l.name == name) return l;
+    ADD_FAILURE() << name << " has no level";
+    return content::ClipLevels()[0];
+}
+
+// As loud as the mix wants it, and with room above its peak.
 void ExpectCleanClip(const engine::AudioClipData& c) {
     ASSERT_FALSE(c.samples.empty());
     EXPECT_TRUE(c.sampleRate == 22050 || c.sampleRate == 44100) << c.sampleRate;
-    const float peak = Peak(c);
-    EXPECT_GT(peak, 0.5f) << "not normalised";
-    EXPECT_LT(peak, 0.999f) << "clipped";
+    const content::ClipLevel& level = LevelOf(c.name);
+    const std::vector<float> s = loudness::ToFloat(c);
+    EXPECT_LE(loudness::PeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
+    const float loud = level.music ? loudness::Integrated(s, c.sampleRate) : loudness::MomentaryMax(s, c.sampleRate);
+    EXPECT_NEAR(loud, level.loudness, 1.f) << "off its level";
     EXPECT_LT(std::abs(Mean(c)), 0.005f) << "DC offset";
+}
+
+// Every place where the sound stops, inside the clip (a syllable ending in a
+// gap) or at its end: the 5 ms after it are silent, the sample before is not.
+std::vector<size_t> Stops(const std::vector<int16_t>& s, int rate) {
+    const size_t gap = rate / 200;
+    std::vector<size_t> stops;
+    size_t quietSince = s.size();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) > 2) {
+            quietSince = s.size();
+            continue;
+        }
+        if (quietSince == s.size()) quietSince = i;
+        if (i - quietSince + 1 == gap && quietSince > 0) stops.push_back(quietSince);
+    }
+    if (quietSince == s.size()) stops.push_back(s.size());  // sounding up to the last sample
+    return stops;
+}
+
+// A sound that fades is quiet in its last millisecond; one cut off is not.
+void ExpectNoTicks(const engine::AudioClipData& c) {
+    const std::vector<int16_t>& s = c.samples;
+    std::vector<int> steps;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (std::abs(s[i]) > 2 || std::abs(s[i - 1]) > 2) steps.push_back(std::abs(s[i] - s[i - 1]));
+    ASSERT_FALSE(steps.empty());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const int ordinary = steps[steps.size() / 2];
+    // The drop to silence after the last sample is a step like any other.
+    EXPECT_LE(std::abs(s.back()), ordinary) << "ends on a jump";
+    const std::vector<float> env = Envelope(c);
+    const float loudest = *std::max_element(env.begin(), env.end()) * kFull;
+    const size_t ms = c.sampleRate / 1000;
+    for (size_t stop : Stops(s, c.sampleRate)) {
+        if (stop < ms) continue;
+        double sum = 0;
+        for (size_t i = stop - ms; i < stop; ++i) sum += double(s[i]) * s[i];
+        EXPECT_LT(std::sqrt(sum / ms), 0.01 * loudest) << "cut off at " << 1000.0 * stop / c.sampleRate << " ms";
+    }
 }
 
 class Clip : public ::testing::TestWithParam<Effect> {};
@@ -91,7 +141,7 @@ TEST_P(Clip, IsAShortCleanNamedClip) {
     EXPECT_LT(clip->Seconds(), 3.f);
     // Starting or stopping at a loud sample is heard as a click.
     EXPECT_LT(std::abs(clip->samples.front()) / kFull, 0.01f);
-    EXPECT_LT(std::abs(clip->samples.back()) / kFull, 0.01f);
+    ExpectNoTicks(*clip);
     if (GetParam().bursts > 0) {
         EXPECT_EQ(CountBursts(*clip), GetParam().bursts);
     }
@@ -116,13 +166,28 @@ TEST(SoundBank, EveryEffectIsItsOwnSound) {
 }
 
 TEST(SoundBank, TheShotIsASharpCrack) {
-    // Most of its energy lands in the first 60 ms; a slow swell would not read as a shot.
+    // Most of its energy lands in the first 100 ms, the loudest of it in the
+    // first 20; a slow swell would not read as a shot, whatever its echo does.
     const std::vector<float> env = Envelope(*content::Sounds().shot);
     double early = 0, total = 0;
-    for (size_t i = 0; i < env.size(); ++i) (i < 6 ? early : total) += env[i] * env[i];
+    for (size_t i = 0; i < env.size(); ++i) (i < 10 ? early : total) += env[i] * env[i];
     total += early;
     EXPECT_GT(early / total, 0.6);
-    EXPECT_EQ(std::max_element(env.begin(), env.end()) - env.begin(), 0);
+    EXPECT_LE(std::max_element(env.begin(), env.end()) - env.begin(), 1);
+}
+
+TEST(SoundBank, SynthesisIsTheSameEveryTimeAndOnAnyThread) {
+    const content::SoundBank& shared = content::Sounds();
+    content::SoundBank elsewhere;
+    std::thread([&] { elsewhere = content::SynthesiseSounds(); }).join();
+    for (const Effect& e : kEffects) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ((shared.*e.clip)->samples, (elsewhere.*e.clip)->samples);
+    }
+    engine::AudioClip menu;
+    std::thread([&] { menu = content::SynthesiseMusic("MENU"); }).join();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->samples, content::MusicTrack("MENU")->samples);
 }
 
 TEST(SoundBank, TheLaughterIsASeriesOfSnickers) {
@@ -131,14 +196,39 @@ TEST(SoundBank, TheLaughterIsASeriesOfSnickers) {
 
 class Track : public ::testing::TestWithParam<const char*> {};
 
+// Level of a band: two band-pass sections in a row for steeper sides.
+float BandDb(const std::vector<float>& s, int rate, float low, float high) {
+    const float centre = std::sqrt(low * high), q = centre / (high - low);
+    synth::Biquad a = synth::Biquad::Bandpass(centre, q, rate), b = a;
+    std::vector<float> out(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i] = b.Process(a.Process(s[i]));
+    return loudness::RmsDb(out);
+}
+
 TEST_P(Track, IsACleanTrackOfTheRightLength) {
     const engine::AudioClip clip = content::MusicTrack(GetParam());
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name, GetParam());
     ExpectCleanClip(*clip);
     EXPECT_GE(clip->Seconds(), 16.f);
-    EXPECT_LE(clip->Seconds(), 32.f);
+    // The game's track is heard for minutes on end: it must not come round
+    // twice a minute.
+    if (clip->name == "GAME") {
+        EXPECT_GE(clip->Seconds(), 60.f);
+    }
+    EXPECT_LE(clip->Seconds(), 90.f);
     EXPECT_EQ(content::MusicTrack(GetParam()), clip) << "synthesised again";
+}
+
+TEST_P(Track, HasPresenceThatSmallSpeakersPlay) {
+    // Phone and laptop speakers play little under 200 Hz; what carries the
+    // music there is its 200 Hz to 6 kHz, the 2 to 6 kHz not far under the mids.
+    const engine::AudioClip clip = content::MusicTrack(GetParam());
+    ASSERT_NE(clip, nullptr);
+    const std::vector<float> s = loudness::ToFloat(*clip);
+    const float mids = BandDb(s, clip->sampleRate, 200, 2000);
+    EXPECT_GT(BandDb(s, clip->sampleRate, 2000, 6000), mids - 15.f);
+    EXPECT_GT(mids, BandDb(s, clip->sampleRate, 40, 200) - 6.f) << "the bass has no harmonics above 200 Hz";
 }
 
 TEST_P(Track, LoopsWithoutASeam) {
@@ -168,7 +258,8 @@ TEST_P(Track, LoopsWithoutASeam) {
         for (size_t i = 0; i < w; ++i) sum += double(s[(from + i) % n]) * s[(from + i) % n];
         return std::sqrt(sum / w);
     };
-    EXPECT_GT(rms(n - w), 0.02 * kFull) << "the loop fades out before its end";
+    EXPECT_GT(rms(n - w), 0.15 * std::pow(10.0, loudness::RmsDb(loudness::ToFloat(*clip)) / 20) * kFull)
+        << "the loop fades out before its end";
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundMusic, Track, ::testing::Values("MENU", "GAME"),
@@ -179,6 +270,15 @@ TEST(SoundMusicKeys, KeysAreMatchedInAnyCaseAndOthersHaveNoTrack) {
     EXPECT_NE(content::MusicTrack("MENU"), content::MusicTrack("GAME"));
     EXPECT_EQ(content::MusicTrack(""), nullptr);
     EXPECT_EQ(content::MusicTrack("SCORES"), nullptr);
+}
+
+TEST(SoundMusicKeys, BothTracksAreEquallyLoudAtTheirVolumes) {
+    const engine::AudioClip menu = content::MusicTrack("MENU"), game = content::MusicTrack("GAME");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(game, nullptr);
+    EXPECT_NEAR(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) + 20 * std::log10(LevelOf("MENU").volume),
+                loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) + 20 * std::log10(LevelOf("GAME").volume),
+                0.5f);
 }
 
 TEST(SoundMusicKeys, TheGameTuneIsLivelierThanTheMenuTune) {

@@ -1,0 +1,116 @@
+#include "content/loudness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace loudness {
+namespace {
+
+struct Section {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double Process(double x) {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+// The two stages come from analogue prototypes, so that the filter is the
+// same at 22.05 kHz as at 48 kHz.
+Section Shelf(int rate) {
+    const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+    const double k = std::tan(std::numbers::pi * f0 / rate);
+    const double vh = std::pow(10.0, gainDb / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    const double a0 = 1.0 + k / q + k * k;
+    return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+            2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+Section HighPass(int rate) {
+    const double f0 = 38.13547087602444, q = 0.5003270373238773;
+    const double k = std::tan(std::numbers::pi * f0 / rate);
+    const double a0 = 1.0 + k / q + k * k;
+    return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+float Lufs(double meanSquare) {
+    if (!(meanSquare > 1e-13)) return kSilence;
+    return static_cast<float>(-0.691 + 10.0 * std::log10(meanSquare));
+}
+
+// Mean square of the K-weighted signal over each window.
+std::vector<double> Powers(std::span<const float> s, int rate, float windowSeconds, float hopSeconds) {
+    std::vector<float> k = KWeight(s, rate);
+    const size_t window = std::max<size_t>(1, static_cast<size_t>(std::lround(windowSeconds * rate)));
+    const size_t hop = std::max<size_t>(1, static_cast<size_t>(std::lround(hopSeconds * rate)));
+    if (k.size() < window) k.resize(window, 0.f);
+    // Running sums of squares make every window O(1).
+    std::vector<double> cumulative(k.size() + 1, 0.0);
+    for (size_t i = 0; i < k.size(); ++i) cumulative[i + 1] = cumulative[i] + double(k[i]) * k[i];
+    std::vector<double> out;
+    for (size_t at = 0; at + window <= k.size(); at += hop)
+        out.push_back((cumulative[at + window] - cumulative[at]) / window);
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> ToFloat(const engine::AudioClipData& clip) {
+    std::vector<float> out(clip.samples.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = clip.samples[i] / 32768.f;
+    return out;
+}
+
+float PeakDb(std::span<const float> s) {
+    float m = 0;
+    for (float v : s) m = std::max(m, std::abs(v));
+    return m > 0 ? 20.f * std::log10(m) : kSilence;
+}
+
+float RmsDb(std::span<const float> s) {
+    if (s.empty()) return kSilence;
+    double sum = 0;
+    for (float v : s) sum += double(v) * v;
+    sum /= s.size();
+    return sum > 1e-12 ? static_cast<float>(10.0 * std::log10(sum)) : kSilence;
+}
+
+std::vector<float> KWeight(std::span<const float> s, int rate) {
+    Section shelf = Shelf(rate), high = HighPass(rate);
+    std::vector<float> out(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<float>(high.Process(shelf.Process(s[i])));
+    return out;
+}
+
+std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds, float hopSeconds) {
+    std::vector<float> out;
+    for (double p : Powers(s, rate, windowSeconds, hopSeconds)) out.push_back(Lufs(p));
+    return out;
+}
+
+float MomentaryMax(std::span<const float> s, int rate) {
+    const std::vector<float> m = Windowed(s, rate, 0.4f, 0.01f);
+    return m.empty() ? kSilence : *std::max_element(m.begin(), m.end());
+}
+
+std::vector<float> ShortTerm(std::span<const float> s, int rate) { return Windowed(s, rate, 3.f, 1.f); }
+
+float Integrated(std::span<const float> s, int rate) {
+    // 400 ms blocks overlapping by three quarters; first the silence, then
+    // everything 10 LU under the loudness of what is left, is gated out.
+    const std::vector<double> blocks = Powers(s, rate, 0.4f, 0.1f);
+    auto meanAbove = [&](float gate) {
+        double sum = 0;
+        size_t n = 0;
+        for (double p : blocks)
+            if (Lufs(p) > gate) sum += p, ++n;
+        return n ? sum / n : 0.0;
+    };
+    const double ungated = meanAbove(-70.f);
+    if (ungated <= 0) return kSilence;
+    return Lufs(meanAbove(std::max(-70.f, Lufs(ungated) - 10.f)));
+}
+
+}  // namespace loudness

@@ -1,0 +1,37 @@
+#pragma once
+// Loudness as a listener hears it: the K-weighting filter, momentary (400 ms),
+// short-term (3 s) and gated integrated loudness in LUFS, and plain peak and
+// RMS levels in dBFS. Pure functions of their input, callable from any thread.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "engine/audio.h"
+
+namespace loudness {
+
+// What a level reads when there is nothing to measure.
+constexpr float kSilence = -120.f;
+
+// The clip's samples as floats in -1..1.
+std::vector<float> ToFloat(const engine::AudioClipData& clip);
+
+float PeakDb(std::span<const float> s);
+float RmsDb(std::span<const float> s);
+
+// The K-weighted signal: a high shelf for the head's effect and a high-pass
+// for the ear's indifference to the lowest bass, designed for any sample rate.
+std::vector<float> KWeight(std::span<const float> s, int rate);
+
+// Loudness of every window of windowSeconds, one every hopSeconds; a signal
+// shorter than one window is measured as one window padded with silence.
+std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds, float hopSeconds);
+
+// The loudest 400 ms: how loud a short effect sounds.
+float MomentaryMax(std::span<const float> s, int rate);
+// Short-term loudness: 3 s windows, one a second.
+std::vector<float> ShortTerm(std::span<const float> s, int rate);
+// The whole signal's loudness, silent stretches and quiet gaps gated out.
+float Integrated(std::span<const float> s, int rate);
+
+}  // namespace loudness
