@@ -94,7 +94,9 @@ TEST_P(AdMobPaceTest, CountAndClock) {
     Advance(c.secondsLater);
     EXPECT_EQ(m->CanShowAd(c.weight), c.passes);
     EXPECT_FLOAT_EQ(Count(), c.storedAfter);
-    if (c.passes) EXPECT_EQ(LastShow(), h.clock->now.ToIso()) << "a pass records an ad as shown";
+    if (c.passes) {
+        EXPECT_EQ(LastShow(), h.clock->now.ToIso()) << "a pass records an ad as shown";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

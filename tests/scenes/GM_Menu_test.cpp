@@ -144,7 +144,9 @@ TEST_F(MenuSceneTest, EveryWayOutLoadsItsScene) {
         OpenMenu();
         Tap(button);
         EXPECT_EQ(gm->loadingScene->target(), scene);
-        if (engine().HasScene(scene)) EXPECT_TRUE(ReachScene(scene));
+        if (engine().HasScene(scene)) {
+            EXPECT_TRUE(ReachScene(scene));
+        }
     }
 }
 
