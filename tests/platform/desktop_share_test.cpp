@@ -83,3 +83,18 @@ TEST(CopyIntoFolderTest, MissingFileOrUnusableFolderIsReported) {
 }
 
 }  // namespace
+
+#include "platform/sdl/sdl_services.h"
+
+namespace {
+
+TEST(ShareViewerTest, MissingPictureIsAFailedShare) {
+    TempDir data, pics;
+    sdl::ShareViewer viewer(pics.path());
+    engine::ShareResult r = viewer.Share({data.File("SKN-none.png"), "Skarnel", "image/png"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(pics.Names().empty());
+}
+
+}  // namespace
