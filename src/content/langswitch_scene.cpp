@@ -61,9 +61,9 @@ void BuildLangSwitchScene(engine::Engine& e) {
 
     engine::Button* back = ui::TapArea(canvas, "BackButton", ui::At(0.5f, 0), {0, 90}, {340, 96}, "ui_button",
                                        [ref] { if (ref) { ref->SoundClick(); ref->BackToMenu(); } });
-    ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {50, 4}, {54, 54}, "icon_back");
-    engine::Label* menu = ui::Caption(&back->gameObject(), "MenuLab", "SELECT_LANGUAGE_MENU", ui::Stretch(), {30, 4},
-                                      {-90, 0}, 36);
+    ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {22, 4}, {54, 54}, "icon_back");
+    engine::Label* menu = ui::Caption(&back->gameObject(), "MenuLab", "SELECT_LANGUAGE_MENU", ui::Stretch(), {36, 4},
+                                      {-92, 0}, 36);
     menu->wrap = false;
     gm->menuButton = menu;
 

@@ -120,8 +120,8 @@ void BuildMenuScene(engine::Engine& e) {
         engine::Button* b = ui::TapArea(canvas, std::string("Play ") + modes[i].value, ui::Center(), pos, {440, 112},
                                         i == 0 ? "ui_button_green" : "ui_button", nullptr);
         Bind(b, gm, "PlayGameClick", modes[i].value);
-        ui::Image(&b->gameObject(), "Picture", ui::At(0, 0.5f), {62, 4}, {86, 86}, modes[i].picture);
-        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", modes[i].key, ui::Stretch(), {50, 4}, {-130, 0}, 34);
+        ui::Image(&b->gameObject(), "Picture", ui::At(0, 0.5f), {20, 4}, {86, 86}, modes[i].picture);
+        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", modes[i].key, ui::Stretch(), {48, 4}, {-128, 0}, 34);
         l->wrap = false;
     }
 
@@ -140,12 +140,12 @@ void BuildMenuScene(engine::Engine& e) {
     for (const Way& w : ways) {
         engine::Button* b = ui::TapArea(canvas, w.name, ui::Center(), {w.x, -196}, {400, 80}, "ui_button", nullptr);
         Bind(b, gm, w.message);
-        ui::Image(&b->gameObject(), "Icon", ui::At(0, 0.5f), {46, 4}, {56, 56}, w.icon);
-        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", w.key, ui::Stretch(), {34, 4}, {-90, 0}, 28);
+        ui::Image(&b->gameObject(), "Icon", ui::At(0, 0.5f), {20, 4}, {56, 56}, w.icon);
+        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", w.key, ui::Stretch(), {36, 4}, {-92, 0}, 28);
         l->wrap = false;
     }
     // Where the house ads put their "More from us" button.
-    Object* moreSlot = ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 0), {-270, 30}, {220, 84});
+    Object* moreSlot = ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 0), {-300, 24}, {220, 84});
     AddMoreFromUsButton(moreSlot, "MoreFromUsButton", {0.5f, 0.5f}, {}, {220, 84});
 
     // The maker's pages, bottom left; the diagnostics scene beside them.
@@ -155,10 +155,10 @@ void BuildMenuScene(engine::Engine& e) {
     engine::Button* test = IconButton(canvas, "TestButton", ui::At(0, 0), {316, 18}, 84, "icon_wrench", nullptr);
     Bind(test, gm, "OpenTestScene");
 
-    engine::Button* quit = ui::TapArea(canvas, "QuitButton", ui::At(1, 0), {-30, 24}, {220, 84}, "ui_button", nullptr);
+    engine::Button* quit = ui::TapArea(canvas, "QuitButton", ui::At(1, 0), {-30, 24}, {250, 84}, "ui_button", nullptr);
     Bind(quit, gm, "Exit");
-    ui::Image(&quit->gameObject(), "Icon", ui::At(0, 0.5f), {40, 4}, {52, 52}, "icon_quit");
-    ui::Caption(&quit->gameObject(), "Caption", "MENU_QUIT", ui::Stretch(), {30, 4}, {-80, 0}, 28)->wrap = false;
+    ui::Image(&quit->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {52, 52}, "icon_quit");
+    ui::Caption(&quit->gameObject(), "Caption", "MENU_QUIT", ui::Stretch(), {33, 4}, {-86, 0}, 28)->wrap = false;
 
     // Over everything of the menu, under the curtain; on a canvas of its own so
     // that the keyboard's round of the menu's buttons does not stop on it.

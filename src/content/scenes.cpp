@@ -11,6 +11,7 @@ void RegisterScenes(engine::Engine& e) {
     e.RegisterScene("Menu", BuildMenuScene);
     e.RegisterScene("SetNick", BuildSetNickScene);
     e.RegisterScene("LangSwitch", BuildLangSwitchScene);
+    e.RegisterScene("Scores", BuildScoresScene);
     RegisterTestScene(e);
 }
 

@@ -11,4 +11,5 @@ void BuildGameScene(engine::Engine& engine);
 void BuildMenuScene(engine::Engine& engine);
 void BuildSetNickScene(engine::Engine& engine);
 void BuildLangSwitchScene(engine::Engine& engine);
+void BuildScoresScene(engine::Engine& engine);
 }  // namespace content

@@ -68,8 +68,8 @@ void BuildSetNickScene(engine::Engine& e) {
 
     engine::Button* random = ui::TapArea(card, "RandomButton", ui::At(0.5f, 1), {290, -135}, {250, 88}, "ui_button",
                                          [ref] { if (ref) ref->SetRandomNick(); });
-    ui::Image(&random->gameObject(), "Icon", ui::At(0, 0.5f), {44, 4}, {58, 58}, "icon_dice");
-    ui::Caption(&random->gameObject(), "RandomCaption", "NICK_RANDOM", ui::Stretch(), {34, 4}, {-92, 0}, 30)->wrap =
+    ui::Image(&random->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {58, 58}, "icon_dice");
+    ui::Caption(&random->gameObject(), "RandomCaption", "NICK_RANDOM", ui::Stretch(), {36, 4}, {-92, 0}, 30)->wrap =
         false;
 
     DarkCaption(card, "AgeTitle", "NICK_YOUR_AGE", -222);

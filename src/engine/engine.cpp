@@ -255,6 +255,7 @@ void Engine::BuildScene(std::string_view name) {
     FlushDestroyed();
     sceneName_ = it->first;
     ++sceneLoads_;
+    Log::Debug("scene: " + sceneName_);
     ++building_;
     templateRoot_ = CreateObject("__templates");
     templateRoot_->SetActive(false);

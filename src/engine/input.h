@@ -25,6 +25,7 @@ struct InputState {
     int arrowX = 0;
     int arrowY = 0;
     bool spaceDown = false;
+    int pageStep = 0;  // Page Down +1, Page Up -1
 };
 
 class IInput {

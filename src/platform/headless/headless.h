@@ -33,6 +33,7 @@ public:
     void Tab(int step = 1) { next_.focusStep += step; }
     void Arrow(int x, int y) { next_.arrowX += x; next_.arrowY += y; }
     void Space() { next_.spaceDown = true; }
+    void Page(int step) { next_.pageStep += step; }
     bool textInput = false;
 
 private:

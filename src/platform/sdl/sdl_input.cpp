@@ -105,6 +105,8 @@ bool Input::Handle(const SDL_Event& e) {
         if (k == SDLK_UP) ++next_.arrowY;
         if (k == SDLK_DOWN) --next_.arrowY;
         if (k == SDLK_SPACE && !e.key.repeat) next_.spaceDown = true;
+        if (k == SDLK_PAGEDOWN) ++next_.pageStep;
+        if (k == SDLK_PAGEUP) --next_.pageStep;
         return false;  // the window looks at keys too
     }
     case SDL_TEXTINPUT:
