@@ -14,6 +14,11 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The installed service names the release it belongs to, as the game does.
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("skarnel-scores %s\n", SKARNEL_VERSION);
+        return 0;
+    }
     std::string error;
     std::optional<scores::Config> config = scores::ParseCommandLine(args, &error);
     if (!config) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "app/desktop.h"
@@ -45,7 +46,7 @@ std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
     BirdsManager* bm = gm ? gm->bm.get() : nullptr;
     ShotsManager* sh = bm ? bm->shotsManager.get() : nullptr;
     std::string s = "{";
-    s += "\"mode\":" + Quote(NameOf(GamePrefs::GetGameMode()));
+    s += "\"mode\":" + Quote(NameOf(PlayableMode(GamePrefs::GetGameMode())));
     s += ",\"difficulty\":" + Quote(NameOf(GamePrefs::GetDiffcult()));
     s += ",\"seed\":" + std::to_string(seed);
     s += ",\"wave\":" + std::to_string(bm ? bm->wave : 0);
@@ -116,6 +117,9 @@ engine::Platform HeadlessPlatform(const Options& o, bool realService) {
         // A data folder makes the headless run keep its settings and score book.
         p.files = std::make_unique<desktop::DiskFiles>(o.dataDir);
         p.prefs = std::make_unique<desktop::FilePrefs>(o.dataDir);
+        // What lands in the files is dated by the real calendar; the play
+        // itself still runs on the fixed frame time, so seeds still repeat.
+        p.clock = std::make_unique<desktop::SystemClock>();
     }
     return p;
 }
@@ -146,7 +150,31 @@ int RunHeadless(engine::Engine& e, uint64_t seed, bool realService) {
     return 0;
 }
 
+// A screenshot named on the command line counts only if this run wrote it:
+// an old file of the same name must not pass for a new one.
+struct ScreenshotCheck {
+    std::filesystem::path path;
+    std::optional<std::filesystem::file_time_type> before;
+
+    explicit ScreenshotCheck(const std::string& name) {
+        if (name.empty()) return;
+        std::error_code ec;
+        path = std::filesystem::absolute(name, ec);
+        if (ec) path = name;
+        auto t = std::filesystem::last_write_time(path, ec);
+        if (!ec) before = t;
+    }
+    bool Written() const {
+        std::error_code ec;
+        auto t = std::filesystem::last_write_time(path, ec);
+        return !ec && (!before || t != *before) && std::filesystem::file_size(path, ec) > 0 && !ec;
+    }
+};
+
 int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
+    // Resolved against the current folder now, as any command-line tool does;
+    // the game's own relative names go to its data folder.
+    const ScreenshotCheck shot(o.screenshot);
     double last = loop.Seconds();
     while (!e.quitRequested()) {
         if (!loop.PumpEvents(e)) break;
@@ -155,9 +183,13 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         float dt = float(std::clamp(now - last, 0.0, 0.1));
         last = now;
         bool lastFrame = o.frames > 0 && e.time().frameCount + 1 >= o.frames;
-        if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(o.screenshot);
+        if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(shot.path.string());
         e.Step(dt);
         if (lastFrame) break;
+    }
+    if (!o.screenshot.empty() && !shot.Written()) {
+        std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n", shot.path.string().c_str());
+        return 1;
     }
     return 0;
 }
@@ -176,6 +208,10 @@ int Run(int argc, char** argv) {
         std::printf("%s", Usage().c_str());
         return 0;
     }
+    if (o.version) {
+        std::printf("skarnel %s\n", Version().c_str());
+        return 0;
+    }
     engine::Log::Quiet(o.headless);
 
     std::string serviceUrl = o.serviceUrl;
@@ -192,6 +228,15 @@ int Run(int argc, char** argv) {
     if (o.nick && IsBlank(*o.nick)) {
         std::fprintf(stderr, "skarnel: --nick: a nickname cannot be blank\n");
         return 64;
+    }
+    // Known before any window opens, so a mistyped name costs nothing.
+    if (!o.scene.empty()) {
+        engine::Engine probe(headless::MakePlatform());
+        content::RegisterScenes(probe);
+        if (!probe.HasScene(o.scene)) {
+            std::fprintf(stderr, "skarnel: unknown scene %s\n%s", o.scene.c_str(), Usage().c_str());
+            return 64;
+        }
     }
 
     engine::Platform platform;

@@ -1,7 +1,11 @@
 #include "app/options.h"
 
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace app {
@@ -11,8 +15,56 @@ std::string Usage() {
            "               [--difficulty EASY|NORMAL|HARD] [--data-dir DIR] [--seed N]\n"
            "               [--headless] [--autoplay] [--accuracy A] [--max-waves N]\n"
            "               [--frames N] [--screenshot FILE.png] [--fullscreen] [--size WxH]\n"
-           "               [--service-url URL] [--service-ca FILE] [--nick NAME]\n";
+           "               [--service-url URL] [--service-ca FILE] [--nick NAME]\n"
+           "               [--version] [--help]\n";
 }
+
+namespace {
+
+// Whole-text numbers only: a sign where none belongs, trailing characters or
+// a value out of range is a mistake worth a refusal, not a guess.
+bool ParseUnsigned(const std::string& v, uint64_t& out) {
+    if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0]))) return false;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() && end == v.data() + v.size();
+}
+
+bool ParseCount(const std::string& v, long long limit, long long& out) {
+    uint64_t n = 0;
+    if (!ParseUnsigned(v, n) || n > static_cast<uint64_t>(limit)) return false;
+    out = static_cast<long long>(n);
+    return true;
+}
+
+bool ParseFraction(const std::string& v, float& out) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    float f = std::strtof(v.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(f) || f < 0 || f > 1) return false;
+    out = f;
+    return true;
+}
+
+bool ParseSize(const std::string& v, int& w, int& h) {
+    auto x = v.find('x');
+    if (x == std::string::npos) return false;
+    long long a = 0, b = 0;
+    if (!ParseCount(v.substr(0, x), 16384, a) || !ParseCount(v.substr(x + 1), 16384, b)) return false;
+    if (a < 160 || b < 120) return false;
+    w = int(a);
+    h = int(b);
+    return true;
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    std::string end = s.substr(s.size() - tail.size());
+    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == tail;
+}
+
+}  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
@@ -26,21 +78,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             out = argv[++i];
             return true;
         };
-        auto number = [&](auto& out, auto parse) {
+        // Reads the option's value with parse; on a refusal says what was wanted.
+        auto checked = [&](auto parse, const char* wanted) {
             std::string v;
             if (!value(v)) return false;
-            char* end = nullptr;
-            auto n = parse(v.c_str(), &end);
-            if (v.empty() || *end != '\0') {
-                error = std::string(a) + ": not a number: " + v;
-                return false;
-            }
-            out = n;
-            return true;
+            if (parse(v)) return true;
+            error = std::string(a) + " wants " + wanted + ", not \"" + v + "\"";
+            return false;
         };
-        auto toLL = [](const char* s, char** e) { return std::strtoll(s, e, 10); };
-        auto toULL = [](const char* s, char** e) { return std::strtoull(s, e, 10); };
-        auto toF = [](const char* s, char** e) { return std::strtof(s, e); };
         bool ok = true;
         // Names are checked here, before any window or device is opened.
         auto named = [&](auto& out, auto parse, const char* what) {
@@ -54,28 +99,30 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--mode") ok = named(o.mode, ParseGameMode, "game mode");
         else if (a == "--difficulty") ok = named(o.difficulty, ParseDifficultMode, "difficulty");
         else if (a == "--data-dir") ok = value(o.dataDir);
-        else if (a == "--seed") { uint64_t s = 0; ok = number(s, toULL); o.seed = s; }
+        else if (a == "--seed") {
+            ok = checked([&](const std::string& v) { uint64_t s = 0; return ParseUnsigned(v, s) && (o.seed = s, true); },
+                         "a whole number from 0 to 18446744073709551615");
+        }
         else if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--accuracy") {
-            ok = number(o.accuracy, toF);
-            if (ok && (o.accuracy < 0 || o.accuracy > 1)) { error = "--accuracy must be within 0..1"; ok = false; }
+        else if (a == "--accuracy")
+            ok = checked([&](const std::string& v) { return ParseFraction(v, o.accuracy); }, "a number from 0 to 1");
+        else if (a == "--max-waves") {
+            ok = checked([&](const std::string& v) {
+                long long n = 0;
+                return ParseCount(v, std::numeric_limits<int>::max(), n) && (o.maxWaves = int(n), true);
+            }, "a whole number of waves, 0 or more");
         }
-        else if (a == "--max-waves") { long long n = 0; ok = number(n, toLL); o.maxWaves = int(n); }
-        else if (a == "--frames") ok = number(o.frames, toLL);
-        else if (a == "--screenshot") ok = value(o.screenshot);
+        else if (a == "--frames")
+            ok = checked([&](const std::string& v) { return ParseCount(v, std::numeric_limits<long long>::max(), o.frames); },
+                         "a whole number of frames, 0 or more");
+        else if (a == "--screenshot")
+            ok = checked([&](const std::string& v) { o.screenshot = v; return EndsWith(v, ".png"); }, "a FILE.png");
         else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--size") {
-            std::string v;
-            ok = value(v);
-            int w = 0, h = 0;
-            if (ok && (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120)) {
-                error = "--size wants WIDTHxHEIGHT";
-                ok = false;
-            }
-            o.width = w;
-            o.height = h;
-        }
+        else if (a == "--size")
+            ok = checked([&](const std::string& v) { return ParseSize(v, o.width, o.height); },
+                         "WIDTHxHEIGHT, at least 160x120");
+        else if (a == "--version") o.version = true;
         else if (a == "--service-url") ok = value(o.serviceUrl);
         else if (a == "--service-ca") ok = value(o.serviceCa);
         else if (a == "--nick") { std::string v; ok = value(v); o.nick = v; }
@@ -83,7 +130,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else { error = "unknown option " + std::string(a); ok = false; }
         if (!ok) return std::nullopt;
     }
+    // Combinations that could only run to nothing.
+    if (o.headless && !o.scene.empty() && o.scene != "Game") {
+        error = "--headless plays the Game scene only, not " + o.scene;
+        return std::nullopt;
+    }
+    if (!o.screenshot.empty() && (o.headless || o.frames == 0)) {
+        error = "--screenshot saves the last frame of a windowed run: it needs --frames N and a window";
+        return std::nullopt;
+    }
     return o;
 }
+
+std::string Version() { return SKARNEL_VERSION; }
 
 }  // namespace app

@@ -27,10 +27,13 @@ struct Options {
     std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL or the default
     std::string serviceCa;   // certificates to trust for a self-hosted https service
     std::optional<std::string> nick;  // stored as the nickname screen stores it
+    bool version = false;
 };
 
 // Parses argv; on a bad argument returns nullopt and fills error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string Usage();
+// The game's version, as the build names it.
+std::string Version();
 
 }  // namespace app

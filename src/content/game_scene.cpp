@@ -54,7 +54,8 @@ enum Layer {
 // Where the ground is: the dog's feet, the props' bases.
 constexpr float kGroundY = -2.55f;
 constexpr float kGroundTileBottom = -5.6f;
-// How far right the scenery reaches: twenty waves pan the camera 80 units.
+// How far right the scenery reaches at the start; beyond it the rows grow
+// ahead of the camera.
 constexpr float kSceneryEnd = 120.f;
 
 engine::SpriteRenderer* AddSprite(Object* o, const std::string& sprite, int layer, int order = 0) {
@@ -172,13 +173,14 @@ HudPanel* Panel(Object* o, Color shown) {
 }
 
 // A dimmed full-screen panel with a framed card in the middle.
-Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card) {
+Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card, float dim = 0.55f,
+               ui::Anchors where = ui::Center(), Vec2 at = {}) {
     Object* o = ui::Rect(canvas, name, ui::Stretch(), {}, {});
-    auto* dim = o->AddComponent<engine::Image>();
-    dim->color = {0.05f, 0.07f, 0.12f, 0.55f};
-    dim->raycastTarget = true;  // the play behind a dialog takes no taps
-    Panel(o, dim->color);
-    *card = &ui::Image(o, name + " Card", ui::Center(), {}, cardSize, "ui_panel")->gameObject();
+    auto* shade = o->AddComponent<engine::Image>();
+    shade->color = {0.05f, 0.07f, 0.12f, dim};
+    shade->raycastTarget = true;  // the play behind a dialog takes no taps
+    Panel(o, shade->color);
+    *card = &ui::Image(o, name + " Card", where, at, cardSize, "ui_panel")->gameObject();
     return o;
 }
 
@@ -265,6 +267,7 @@ void BuildGameScene(Engine& e) {
     treeItems->minStep = 3.5f;
     treeItems->maxStep = 9.f;
     treeItems->boundX = kSceneryEnd;
+    treeItems->camera = cam;
 
     std::vector<Ref<Object>> scatter;
     for (const char* s : {"bush_a", "bush_b", "rock_a", "flowers_a", "stump", "fence", "bush_a", "flowers_a"}) {
@@ -282,6 +285,7 @@ void BuildGameScene(Engine& e) {
     bushItems->minStep = 1.2f;
     bushItems->maxStep = 5.f;
     bushItems->boundX = kSceneryEnd;
+    bushItems->camera = cam;
 
     std::vector<Ref<Cloud>> clouds;
     const char* cloudArt[] = {"cloud_a", "cloud_b", "cloud_c", "cloud_a", "cloud_b", "cloud_c"};
@@ -379,7 +383,8 @@ void BuildGameScene(Engine& e) {
     auto* gameHud = hud->AddComponent<GameHUD>();
     auto counter = [&](const std::string& name, engine::Vec2 anchor, Vec2 pos, engine::TextAnchor align) {
         engine::Label* l = ui::Label(hud, name, ui::At(anchor.x, anchor.y), pos, {360, 64}, 44, align);
-        ui::AddShadow(l, 3);
+        // The counters sit in the clouds' band: a rim keeps them readable over white.
+        ui::AddOutline(l, 3);
         return l;
     };
     gameHud->leftLab = counter("LeftLab", {0, 1}, {30, -18}, engine::TextAnchor::UpperLeft);
@@ -388,7 +393,7 @@ void BuildGameScene(Engine& e) {
     gameHud->rightLab = counter("RightLab", {1, 1}, {-130, -18}, engine::TextAnchor::UpperRight);
     engine::Label* wave = ui::Label(hud, "WaveLab", ui::Center(), {0, 120}, {900, 140}, 96);
     wave->color = Color{1, 1, 1, 0};
-    ui::AddShadow(wave, 5);
+    ui::AddOutline(wave, 4);
     gameHud->waveLab = wave;
     gameHud->gm = gm;
     engine::Button* pauseButton = ui::Button(hud, "PauseButton", ui::At(1, 1), {-24, -20}, {84, 84}, "ui_round", "",
@@ -396,13 +401,16 @@ void BuildGameScene(Engine& e) {
     ui::Image(&pauseButton->gameObject(), "PauseIcon", ui::Stretch(), {}, {-26, -26}, "icon_pause");
 
     Object* card = nullptr;
-    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 400}, &card);
+    // The summary hangs from the top, lightly shaded, so that the dog and its
+    // catch come up in full view below it: the dog's head is never above 45%
+    // of the screen's height (the largest view setting puts it lowest).
+    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 330}, &card, 0.15f, ui::At(0.5f, 1), {0, -24});
     auto* endWaveHud = endWave->AddComponent<EndWaveHUD>();
     endWaveHud->gm = gm;
-    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -70);
-    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -135);
-    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -200);
-    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 40}, {360, 96}, "ui_button_green", "GAME_NEXT_WAVE",
+    endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -55);
+    endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -110);
+    endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -165);
+    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 28}, {360, 90}, "ui_button_green", "GAME_NEXT_WAVE",
                [g = Ref<GM_Game>(gm)] { if (g) g->NextWave(); });
     endWave->SetActive(false);
 
@@ -470,6 +478,11 @@ void BuildGameScene(Engine& e) {
                [g = Ref<GM_Game>(gm)] { if (g) g->BackToMenu(); }, 30);
     pause->SetActive(false);
 
+    // Bonus popups live on their own clock above the panels: one from the
+    // wave's last shot plays out over the summary instead of freezing with
+    // the hidden HUD and coming back a wave later.
+    Object* popups = ui::Rect(canvas, "PopupLayer", ui::Stretch(), {}, {});
+
     Object* bonus2 = BonusPopup(e, "BonusHit2", "GAME_BONUS_HIT_2", Color::Hex(0xffe066));
     Object* bonus3 = BonusPopup(e, "BonusHit3", "GAME_BONUS_HIT_3", Color::Hex(0xff9f43));
     Object* bonusM = BonusPopup(e, "BonusHitMulti", "GAME_BONUS_HIT_MULTI", Color::Hex(0xff4d6d));
@@ -504,7 +517,7 @@ void BuildGameScene(Engine& e) {
     shots->sm = sm;
     shots->pistolShotEfect = shotFx;
     shots->actorLayer = actors;
-    shots->gameHud = hud;
+    shots->gameHud = popups;
     shots->bonusHit2 = bonus2;
     shots->bonusHit3 = bonus3;
     shots->bonusHitMulti = bonusM;

@@ -35,6 +35,13 @@ void AddShadow(engine::Label* label, float distance) {
     s->effectDistance = {distance, -distance};
 }
 
+void AddOutline(engine::Label* label, float width) {
+    auto* s = label->gameObject().AddComponent<engine::Shadow>();
+    s->effectColor = engine::Color::Hex(0x2b1b12);
+    s->effectDistance = {width, -width};
+    s->outline = true;
+}
+
 engine::Label* Label(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
                      int fontSize, engine::TextAnchor align, engine::Color color) {
     engine::Object* o = Rect(parent, name, a, pos, size);

@@ -38,5 +38,7 @@ engine::Button* Button(engine::Object* parent, const std::string& name, Anchors 
                        engine::Vec2 size, const std::string& sprite, const std::string& key,
                        std::function<void()> onClick, int fontSize = 34);
 void AddShadow(engine::Label* label, float distance = 3);
+// A dark rim all round the text, for labels drawn over the changing sky.
+void AddOutline(engine::Label* label, float width = 3);
 
 }  // namespace content::ui

@@ -15,7 +15,7 @@ std::string Pair(int a, int b) { return std::to_string(a) + " / " + std::to_stri
 
 }  // namespace
 
-void GameHUD::Awake() { gameMode = GamePrefs::GetGameMode(); }
+void GameHUD::Awake() { gameMode = PlayableMode(GamePrefs::GetGameMode()); }
 
 void GameHUD::Start() { Refresh(); }
 

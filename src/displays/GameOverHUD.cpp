@@ -27,7 +27,7 @@ void BonusLine(int count, const engine::Ref<engine::Label>& lab, const engine::R
 
 }  // namespace
 
-void GameOverHUD::Awake() { gameMode = GamePrefs::GetGameMode(); }
+void GameOverHUD::Awake() { gameMode = PlayableMode(GamePrefs::GetGameMode()); }
 
 void GameOverHUD::Update() {
     if (r) {

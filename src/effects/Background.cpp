@@ -16,20 +16,43 @@ constexpr int kStartTiles = 11;
 }  // namespace
 
 void BackgroundItems::Awake() {
+    // A copy of the game's generator, moved on, without a draw from the game's own.
+    rowRandom_ = random();
+    rowRandom_.Seed(rowRandom_.NextU64() ^ 0x7265e5u);
     if (!startPosition || itemsToClone.empty()) return;
-    Object& marker = *startPosition;
     // Steps that never move the marker right would never reach the end of the row.
-    const bool advances = std::max(minStep, maxStep) > 0;
-    do {
-        Vec3 p = marker.position();
-        p.x += random().Range(minStep, maxStep);
-        marker.setPosition(p);
-        const auto& tpl = itemsToClone[random().Range(0, static_cast<int>(itemsToClone.size()))];
-        if (tpl) {
-            Object* item = engine().Clone(*tpl, marker.position(), 0.f);
-            item->SetParent(&gameObject(), true);
-        }
-    } while (advances && marker.position().x < boundX);
+    while (PlaceNext(random()) && startPosition->position().x < boundX) {
+    }
+}
+
+bool BackgroundItems::PlaceNext(engine::Random& rng) {
+    Object& marker = *startPosition;
+    Vec3 p = marker.position();
+    p.x += rng.Range(minStep, maxStep);
+    marker.setPosition(p);
+    const auto& tpl = itemsToClone[rng.Range(0, static_cast<int>(itemsToClone.size()))];
+    if (tpl) {
+        Object* item = engine().Clone(*tpl, marker.position(), 0.f);
+        item->SetParent(&gameObject(), true);
+        if (&rng == &rowRandom_)
+            if (auto* tree = item->GetComponent<Tree>()) tree->rng = &rowRandom_;
+        placed_.push_back(item);
+    }
+    return std::max(minStep, maxStep) > 0;
+}
+
+void BackgroundItems::Update() {
+    if (!camera || !startPosition || itemsToClone.empty()) return;
+    const auto view = camera->InnerBounds(0, 0, 0);
+    // One item a frame: a jump of the camera is caught up within a few frames.
+    if (startPosition->position().x < view.right + aheadDistance && PlaceNext(rowRandom_)) {
+        std::erase_if(placed_, [&](engine::Ref<Object>& item) {
+            if (!item) return true;
+            if (item->position().x >= view.left - behindDistance) return false;
+            engine().Destroy(item.get());
+            return true;
+        });
+    }
 }
 
 void BackgroundParallax::Start() {
@@ -70,11 +93,12 @@ void BackgroundRepeat::Update() {
 }
 
 void Tree::Start() {
-    if (random().Range(0.f, 1.f) > 0.5f) gameObject().setLocalScale({-1, 1, 1});
+    engine::Random& r = rng ? *rng : random();
+    if (r.Range(0.f, 1.f) > 0.5f) gameObject().setLocalScale({-1, 1, 1});
     for (const auto& point : positions) {
-        if (!(random().Range(0.f, 1.f) > 0.1f)) continue;
+        if (!(r.Range(0.f, 1.f) > 0.1f)) continue;
         if (Leafs.empty() || !point) continue;
-        const auto& leaf = Leafs[random().Range(0, static_cast<int>(Leafs.size()))];
+        const auto& leaf = Leafs[r.Range(0, static_cast<int>(Leafs.size()))];
         if (leaf) engine().Clone(*leaf, point->position(), 0.f, &gameObject());
     }
 }

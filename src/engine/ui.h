@@ -79,6 +79,9 @@ class Shadow : public Behaviour<Shadow> {
 public:
     Color effectColor{0, 0, 0, 0.5f};
     Vec2 effectDistance{2, -2};  // layout units
+    // Drawn on every side, effectDistance.x away, as a rim rather than a
+    // shadow: the text reads over light and dark alike.
+    bool outline = false;
 };
 
 class Label : public Behaviour<Label> {

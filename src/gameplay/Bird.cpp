@@ -15,7 +15,7 @@ using engine::Vec3;
 void Bird::DeclareMessages(engine::MessageTable<Bird>& m) { m.Accept("ShootHear", &Bird::ShootHear); }
 
 void Bird::Awake() {
-    gameMode = GamePrefs::GetGameMode();
+    gameMode = PlayableMode(GamePrefs::GetGameMode());
     soundPlayTimer = random().Range(0.f, 4.f);
 }
 

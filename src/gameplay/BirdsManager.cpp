@@ -13,7 +13,7 @@
 #include "scores/GamePrefs.h"
 
 void BirdsManager::Awake() {
-    gameMode = GamePrefs::GetGameMode();
+    gameMode = PlayableMode(GamePrefs::GetGameMode());
     difficult = GamePrefs::GetDiffcult();
 }
 

@@ -27,6 +27,12 @@ public:
 // The modes whose clock counts down to the end of the play.
 inline bool CountsDown(GameMode m) { return m == GameMode::TIME_FOR_BIRDS || m == GameMode::PASSING_TIME; }
 
+// The mode a play runs in: a stored value outside the four modes plays WAVES,
+// so a damaged setting still gives a play with counters and an end.
+inline GameMode PlayableMode(GameMode m) {
+    return m >= GameMode::WAVES && m <= GameMode::PASSING_TIME ? m : GameMode::WAVES;
+}
+
 // Member names; a value outside the enumeration (or NONE) gives the empty text.
 std::string NameOf(GameMode m);
 std::string NameOf(DifficultMode d);

@@ -1,5 +1,7 @@
 #include "gameplay/Dog.h"
 
+#include <algorithm>
+
 #include "audio/SoundsManager.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
@@ -47,6 +49,14 @@ void Dog::Move() {
 void Dog::EndWave() {
     move = false;
     atack = false;
+    // The catch is the wave's best moment: it comes up where the whole dog is
+    // in view, whatever the window's shape.
+    if (gm && gm->camera) {
+        const auto view = gm->camera->InnerBounds(kPopUpInset, 0, 0);
+        engine::Vec3 p = gameObject().position();
+        if (view.left <= view.right) p.x = std::clamp(p.x, view.left, view.right);
+        gameObject().setPosition(p);
+    }
     float r = random().Value();
     bird1 = r > 0.5f;
     bird2 = !bird1;

@@ -9,6 +9,8 @@ class SoundsManager;
 
 class Dog : public engine::Behaviour<Dog> {
 public:
+    // Half the dog's width and a little room: how far inside the view's sides it pops up.
+    static constexpr float kPopUpInset = 1.5f;
     enum class AnimationStatus {
         NONE = 0, MOVE_1 = 1, MOVE_2 = 2, IDLE_1 = 3, IDLE_2 = 4, ATACK = 5,
         ATACK_W8 = 6, MOVE_BACK = 7, ATACK_BACK = 8, HAHA = 9

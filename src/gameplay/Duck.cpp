@@ -1,6 +1,8 @@
 #include "gameplay/Duck.h"
 #include "gameplay/FlightArea.h"
 
+#include <cmath>
+
 #include "audio/SoundsManager.h"
 #include "displays/GameHUD.h"
 #include "gameplay/BirdsManager.h"
@@ -37,6 +39,9 @@ void Duck::Start() {
     } else {
         direction = Vec2{1, 2}.Normalized();
     }
+    // Head up along the course; a mirrored duck turns the other way to do so.
+    const float climb = std::atan2(direction.y, std::fabs(direction.x)) * 180.f / 3.14159265f;
+    gameObject().setRotation(direction.x < 0 ? -climb : climb);
 }
 
 void Duck::SetBound() {
@@ -50,8 +55,8 @@ void Duck::Update() {
 
     Object& self = gameObject();
     if (!isHit) {
-        // Per frame on purpose: the duck's pace follows the frame rate.
-        self.Translate(Vec3(direction * speed));
+        // speed is per 1/60 s, so the duck climbs as fast at 144 Hz as at 60.
+        self.Translate(Vec3(direction * (speed * deltaTime() * 60.f)));
         if (self.position().y > boundTop + 3) engine().Destroy(&self);
         return;
     }

@@ -27,7 +27,7 @@ private:
     void HitAt(engine::Vec3 p);
     void SetBound();
 
-    float speed = 0.04f;  // per frame: the frame time is not applied
+    float speed = 0.04f;  // per 1/60 s of frame time
     int points = 150;
     float boundLeft = 0, boundRight = 0, boundTop = 0, boundBottom = 0;
     engine::Ref<GM_Game> gm;

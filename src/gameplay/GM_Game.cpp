@@ -35,6 +35,14 @@ void Hide(HudPanel* p) {
 void GM_Game::DeclareMessages(engine::MessageTable<GM_Game>& m) { m.Accept("PlaySudLock", &GM_Game::PlaySudLock); }
 
 void GM_Game::Awake() {
+    // The store keeps what it was given; the play says once what it makes of it.
+    const int storedMode = engine().prefs().GetInt(GamePrefs::GAME_MODE_PREFS);
+    if (PlayableMode(static_cast<GameMode>(storedMode)) != static_cast<GameMode>(storedMode))
+        engine::Log::Error("GM_Game: unknown stored game mode " + std::to_string(storedMode) + "; playing WAVES");
+    const int storedDifficulty = engine().prefs().GetInt(GamePrefs::DIFFICULT_MODE_PREFS);
+    if (storedDifficulty < 0 || storedDifficulty > 2)
+        engine::Log::Error("GM_Game: unknown stored difficulty " + std::to_string(storedDifficulty) + "; playing EASY");
+
     // Birds and ducks take their flight area from the camera, so a bigger
     // setting shows more landscape and widens where they fly.
     if (!camera) return;
@@ -74,12 +82,24 @@ void GM_Game::OnApplicationPause(bool pauseStatus) {
 void GM_Game::StartGame() { bm->Reset(); }
 
 void GM_Game::SetPause(bool p) {
+    // The pause panel covers whatever was up (the HUD, the summary or the
+    // results) and resuming brings back just that.
+    HudPanel* panels[] = {PanelOf(gameHud), PanelOf(endWaveHUD), PanelOf(gameOverHUD)};
+    if (p && !isPause) {
+        shownBeforePause.clear();
+        for (HudPanel* panel : panels)
+            if (panel && panel->gameObject().activeSelf() && !panel->hideStart) shownBeforePause.push_back(panel);
+    }
+    const bool wasPaused = isPause;
     isPause = p;
     if (p) {
-        Hide(PanelOf(gameHud));
+        for (HudPanel* panel : panels)
+            if (panel && panel->gameObject().activeSelf() && !panel->hideStart) panel->Hide();
         Show(PanelOf(pauseHud.get()));
-    } else {
-        Show(PanelOf(gameHud));
+    } else if (wasPaused) {
+        for (auto& panel : shownBeforePause)
+            if (panel) panel->Show();
+        shownBeforePause.clear();
         Hide(PanelOf(pauseHud.get()));
     }
     bm->SetPause(p);
@@ -112,7 +132,7 @@ void GM_Game::SetGameOver() {
     if (musicManager) musicManager->Play("MENU", 0.5f);
 
     // The timed modes count down in timer; the elapsed time is in timer2.
-    GameMode mode = GamePrefs::GetGameMode();
+    GameMode mode = PlayableMode(GamePrefs::GetGameMode());
     bool countsDown = CountsDown(mode);
     double time = countsDown ? bm->timer2 : bm->timer;
     scoresManager->AddScore(bm->score, time, bm->wave, mode, GamePrefs::GetDiffcult());

@@ -17,6 +17,7 @@ class GameOverHUD;
 class EndWaveHUD;
 class Cloud;
 class ShareNotice;
+class HudPanel;
 
 class GM_Game : public engine::Behaviour<GM_Game> {
 public:
@@ -65,6 +66,7 @@ private:
     engine::Routine ShareScreenshot();
 
     engine::Ref<MusicManager> musicManager;
+    std::vector<engine::Ref<HudPanel>> shownBeforePause;
     bool canPlaySound = true;
     float timer = 0;
     bool shareIsProcessing = false;

@@ -1,5 +1,8 @@
 #include "scores/GamePrefs.h"
 
+#include <cmath>
+#include <string>
+
 #include "engine/engine.h"
 
 namespace {
@@ -68,8 +71,19 @@ engine::DateTime GamePrefs::GetUserAge() {
 void GamePrefs::SetUserKey(const std::string& key) { Store().SetString(USER_KEY_PREFS, key); }
 std::string GamePrefs::GetUserKey() { return Store().GetString(USER_KEY_PREFS); }
 
-float GamePrefs::GetAllGameTime() { return Store().GetFloat(ALL_GAME_TIME_PREFS); }
-void GamePrefs::AddGameTime(float add) { Store().SetFloat(ALL_GAME_TIME_PREFS, GetAllGameTime() + add); }
+// A total that is not a finite count of seconds would swallow every play
+// added to it: it reads as nothing played yet.
+float GamePrefs::GetAllGameTime() {
+    const float t = Store().GetFloat(ALL_GAME_TIME_PREFS);
+    if (std::isfinite(t) && t >= 0) return t;
+    engine::Log::Error("GamePrefs: stored play time " + std::to_string(t) + " is not a time; reading 0");
+    return 0;
+}
+
+void GamePrefs::AddGameTime(float add) {
+    if (!std::isfinite(add)) return;
+    Store().SetFloat(ALL_GAME_TIME_PREFS, GetAllGameTime() + add);
+}
 
 bool GamePrefs::CanShowMirvoAdInMenu() { return ReadSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS); }
 void GamePrefs::SetCanShowMirvoAdInMenu(bool can) { WriteSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS, can); }

@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/clock.h"
+#include "platform/desktop/desktop.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -116,6 +119,23 @@ TEST(HeadlessPlayData, APlayWithADataFolderStoresItsScore) {
     RunResult again = RunGame("--accuracy 0.4 --seed 4 --data-dir " + dir.string());  // the stored mode is reused
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_EQ(LastLine(again.out)["mode"], "TIME_FOR_BIRDS");
+}
+
+TEST(HeadlessPlayData, FilesAreDatedByTheRealClock) {
+    testing_support::TempDir tmp;
+    const std::filesystem::path dir = tmp.path();
+    const engine::DateTime before = desktop::SystemClock().Now();
+    RunResult r = RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
+    const engine::DateTime after = desktop::SystemClock().Now();
+    ASSERT_EQ(r.exitCode, 0);
+    std::ifstream in(dir / "Scores.json");
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    ASSERT_EQ(doc["scores"].size(), 1u);
+    const engine::DateTime created(doc["scores"][0]["createdDate"].get<int64_t>());
+    // A second either way for the clock's rounding.
+    EXPECT_GE(created.ticks(), before.AddSeconds(-1).ticks()) << created.ToIso() << " vs " << before.ToIso();
+    EXPECT_LE(created.ticks(), after.AddSeconds(1).ticks()) << created.ToIso() << " vs " << after.ToIso();
 }
 
 }  // namespace

@@ -118,19 +118,18 @@ TEST_F(GameHUDTest, BirdsHundredCountsUpToTheFullHundred) {
     EXPECT_EQ(c1->text, "");
 }
 
-TEST_F(GameHUDTest, UnknownStoredModeChangesNothing) {
+TEST_F(GameHUDTest, UnknownStoredModeShowsTheWavesCounters) {
     for (int stored : {-1, 4, 7}) {
         SCOPED_TRACE(stored);
         MakeHud(stored);
         SetCounters();
-        right->color = Color::Black();
         Step();
         hud->Refresh();
-        EXPECT_EQ(left->text, "L");
-        EXPECT_EQ(c1->text, "C1");
-        EXPECT_EQ(c2->text, "C2");
-        EXPECT_EQ(right->text, "R");
-        EXPECT_EQ(right->color, Color::Black());
+        EXPECT_EQ(left->text, "4 / 10");
+        EXPECT_EQ(c1->text, "1250");
+        EXPECT_EQ(c2->text, "");
+        EXPECT_EQ(right->text, "5 / 6");
+        EXPECT_EQ(right->color, Color::Red());
     }
 }
 

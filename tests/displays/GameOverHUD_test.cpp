@@ -144,16 +144,16 @@ TEST_F(GameOverHUDTest, DifficultyIsTheTranslatedNameOfTheStoredOne) {
     EXPECT_EQ(difficult->text, Translations::GetTranslationByKey("MENU_DIFFICULT_HARD"));
 }
 
-TEST_F(GameOverHUDTest, UnknownModeKeepsTheMainResultButFillsTheRest) {
+TEST_F(GameOverHUDTest, UnknownModeShowsTheResultsOfTheWavesMode) {
     MakeHud(9);
     EndPlay();
     bm->bonus2 = 2;
     hud->Refresh();
-    EXPECT_EQ(waveVal->text, "wv");
-    EXPECT_EQ(scoreVal->text, "sv");
+    EXPECT_EQ(waveVal->text, "4");
+    EXPECT_EQ(scoreVal->text, "1250");
     EXPECT_TRUE(Shown(waveLab));
     EXPECT_TRUE(Shown(scoreLab));
-    EXPECT_TRUE(Shown(timeLab));
+    EXPECT_FALSE(Shown(timeLab));
     EXPECT_EQ(b2Val->text, "2x");
     EXPECT_EQ(rate->text, "75%");
     EXPECT_FALSE(difficult->text.empty());

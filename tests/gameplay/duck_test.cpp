@@ -105,16 +105,33 @@ TEST_F(DuckTest, RisesFromBelowTheAreaTowardsTheMiddle) {
     EXPECT_GT(right, 0);
 }
 
-TEST_F(DuckTest, FliesAFixedDistancePerFrameWhateverTheFrameTime) {
-    for (float dt : {1.f / 120.f, 1.f / 60.f, 0.1f}) {
-        SCOPED_TRACE(dt);
+TEST_F(DuckTest, ClimbsAsFastAtEveryFrameRate) {
+    // 0.04 units per 1/60 s: 2.4 units a second along its course.
+    const float climbPerSecond = 2.4f * Vec2{1, 2}.Normalized().y;
+    for (int fps : {30, 60, 144}) {
+        SCOPED_TRACE(fps);
         Duck* d = Launch();
-        const Vec3 before = d->gameObject().position();
-        Step(10, dt);
-        const Vec3 moved = d->gameObject().position() - before;
-        EXPECT_NEAR(std::hypot(moved.x, moved.y), 10 * 0.04f, 1e-4f);
+        const float before = d->gameObject().position().y;
+        Step(fps, 1.f / float(fps));
+        EXPECT_NEAR(d->gameObject().position().y - before, climbPerSecond, 1e-3f);
         engine().Destroy(&d->gameObject());
     }
+}
+
+TEST_F(DuckTest, TiltsAlongItsCourseAndLevelsWhenItFalls) {
+    const float course = std::atan2(2.f, 1.f) * 180.f / 3.14159265f;  // above the horizontal
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        Duck* d = Launch();
+        const Object& o = d->gameObject();
+        // Mirrored to face left, it turns the other way to raise its head.
+        EXPECT_NEAR(o.rotation(), d->direction.x > 0 ? course : -course, 1e-3f);
+        engine().Destroy(&d->gameObject());
+    }
+    Duck* d = Launch();
+    d->Hit();
+    Step(60);
+    EXPECT_EQ(d->gameObject().rotation(), 0.f) << "a falling duck drops level";
 }
 
 TEST_F(DuckTest, LeavesOnceThreeUnitsAboveTheTop) {

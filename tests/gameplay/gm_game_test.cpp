@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/AdMobManager.h"
@@ -387,5 +390,92 @@ TEST_F(GameControllerTest, PausePanelComesBackAsItWasAfterAShare) {
     Step();
     EXPECT_FALSE(pauseObj->activeSelf()) << "hidden by its animation, it stays hidden";
 }
+
+struct PausedPanelCase {
+    const char* name;
+    bool summary;  // else the results panel
+};
+
+class PauseOverAPanelTest : public testing_support::PlayTest,
+                            public ::testing::WithParamInterface<PausedPanelCase> {};
+
+TEST_P(PauseOverAPanelTest, ResumingBringsBackThePanelThatWasUpNotTheHud) {
+    BuildPlay();
+    SkipWalkIn();
+    HudPanel* up = GetParam().summary ? endPanel : overPanel;
+    if (GetParam().summary)
+        gm->EndWave();
+    else
+        gm->SetGameOver();
+    Step(30);
+    ASSERT_FALSE(hudPanel->gameObject().activeSelf());
+
+    gm->SetPause(true);
+    gm->SetPause(true);  // the window losing focus while paused changes nothing
+    Step(30);
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_FALSE(up->gameObject().activeSelf()) << "the pause panel stands alone";
+
+    gm->SetPause(false);
+    Step(30);
+    EXPECT_FALSE(hudPanel->gameObject().activeSelf()) << "the HUD stays hidden behind the panel";
+    EXPECT_TRUE(up->gameObject().activeSelf());
+    EXPECT_FALSE(up->hideStart);
+    EXPECT_FALSE(pauseObj->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PauseOverAPanelTest,
+                         ::testing::Values(PausedPanelCase{"Summary", true}, PausedPanelCase{"Results", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- damaged settings ----
+
+struct StoredCase {
+    const char* name;
+    int mode;
+    int difficulty;
+    float playTime;
+    int errorLines;  // what the play says about them
+    float totalBefore;  // the stored total as the play reads it
+};
+
+class DamagedSettingsTest : public testing_support::PlayTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(DamagedSettingsTest, APlayRunsInWavesOnEasyAndEndsWithAFiniteTotal) {
+    const StoredCase& c = GetParam();
+    h.prefs->SetInt(GamePrefs::GAME_MODE_PREFS, c.mode);
+    h.prefs->SetInt(GamePrefs::DIFFICULT_MODE_PREFS, c.difficulty);
+    h.prefs->SetFloat(GamePrefs::ALL_GAME_TIME_PREFS, c.playTime);
+    BuildPlay();
+    EXPECT_EQ(h.prefs->GetInt(GamePrefs::GAME_MODE_PREFS), c.mode) << "the store keeps what it was given";
+    EXPECT_EQ(bm->gameMode, PlayableMode(static_cast<GameMode>(c.mode)));
+    SkipWalkIn();
+    EXPECT_EQ(hud->leftLab->text, std::to_string(bm->birdStarted) + " / " + std::to_string(bm->birdCount))
+        << "the counters of the waves mode";
+    // Nobody shoots: the first wave is lost and the play ends.
+    ASSERT_TRUE(StepUntil([&] { return gm->isGameEnd; }, 3000, 0.1f));
+    EXPECT_EQ(bm->wave, 1);
+    const float total = h.prefs->GetFloat(GamePrefs::ALL_GAME_TIME_PREFS);
+    EXPECT_TRUE(std::isfinite(total));
+    EXPECT_NEAR(total, c.totalBefore + gm->playTime(), 1e-3);
+    EXPECT_EQ(log.CountErrors(), c.errorLines) << log.All();
+    auto doc = nlohmann::json::parse(h.files->files["/data/Scores.json"]);
+    EXPECT_EQ(doc["scores"][0]["gameMode"], "WAVES");
+    EXPECT_EQ(doc["scores"][0]["difficult"], c.difficulty >= 0 && c.difficulty <= 2 ? NameOf(static_cast<DifficultMode>(c.difficulty)) : "EASY");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, DamagedSettingsTest,
+    ::testing::Values(StoredCase{"Sound", 0, 0, 12.5f, 0, 12.5f},
+                      StoredCase{"Mode99", 99, 0, 0.f, 1, 0.f},
+                      StoredCase{"ModeMinus1", -1, 1, 0.f, 1, 0.f},
+                      StoredCase{"ModeIntMin", std::numeric_limits<int>::min(), 0, 0.f, 1, 0.f},
+                      StoredCase{"Difficulty7", 0, 7, 0.f, 1, 0.f},
+                      StoredCase{"DifficultyMinus3", 0, -3, 0.f, 1, 0.f},
+                      StoredCase{"PlayTimeInfinite", 0, 0, std::numeric_limits<float>::infinity(), 1, 0.f},
+                      StoredCase{"PlayTimeNaN", 0, 0, std::numeric_limits<float>::quiet_NaN(), 1, 0.f},
+                      StoredCase{"PlayTimeNegative", 0, 0, -40.f, 1, 0.f},
+                      StoredCase{"Everything", 99, 5, -1.f, 3, 0.f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

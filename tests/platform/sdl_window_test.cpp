@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "engine/engine.h"
@@ -90,6 +91,74 @@ TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
         for (int x = 0; x < rgb->w; x += 7) colours.insert(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x]);
     // Sprites, text and buttons: far more than a cleared screen's one colour.
     EXPECT_GT(colours.size(), 50u);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(png);
+}
+
+// Full screen as the player sees it, on a display of another shape than the
+// game's and with no window manager to carry the request out: the picture
+// fills the screen, and leaving full screen brings back the window.
+TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    testing_support::TempDir tmp;
+    const std::filesystem::path dir = tmp.path();
+    const std::string script = (dir / "run.sh").string();
+    {
+        std::ofstream sh(script);
+        sh << "'" << SKARNEL_BINARY << "' --data-dir '" << dir.string() << "' --fullscreen --size 800x450 "
+           << ">/dev/null 2>&1 & p=$!\n"
+           << "sleep 2\n"
+           << "for i in $(seq 50); do w=$(xdotool search --onlyvisible --name Skarnel | tail -1); "
+              "[ -n \"$w\" ] && break; sleep 0.2; done\n"
+           // Until the first frame is up (a sanitizer build takes a while): the sky is never dark.
+           << "for i in $(seq 60); do sleep 0.5; import -window root '" << (dir / "full.png").string() << "'; "
+              "[ \"$(convert '" << (dir / "full.png").string() << "' -crop 1280x2+0+0 +repage -format "
+              "'%[fx:minima>0.2]' info:)\" = 1 ] && break; done\n"
+           << "xdotool getwindowgeometry --shell $w > '" << (dir / "full.txt").string() << "'\n"
+           << "xdotool key --window $w F11; sleep 1.5\n"
+           << "xdotool getwindowgeometry --shell $w > '" << (dir / "window.txt").string() << "'\n"
+           << "xdotool key --window $w F11; sleep 1.5\n"
+           << "xdotool getwindowgeometry --shell $w > '" << (dir / "again.txt").string() << "'\n"
+           << "kill $p; wait $p\n";
+    }
+    std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    auto geometry = [&](const char* file) {
+        std::ifstream in(dir / file);
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        auto value = [&](const std::string& key) {
+            auto at = all.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(all.c_str() + at + key.size() + 1);
+        };
+        return SDL_Rect{value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    };
+    const SDL_Rect full = geometry("full.txt"), window = geometry("window.txt"), again = geometry("again.txt");
+    EXPECT_EQ(full.w, 1280);
+    EXPECT_EQ(full.h, 1024);
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
+    EXPECT_EQ(window.w, 800) << "the size asked for comes back";
+    EXPECT_EQ(window.h, 450);
+    EXPECT_EQ(window.x, (1280 - 800) / 2) << "centred";
+    EXPECT_EQ(window.y, (1024 - 450) / 2);
+    EXPECT_EQ(again.w, 1280);
+    EXPECT_EQ(again.h, 1024);
+
+    // No black band at the top or the bottom of the screen, nor at the sides.
+    SDL_Surface* png = IMG_Load((dir / "full.png").string().c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(rgb, nullptr);
+    auto dark = [&](int x, int y) {
+        Uint8 r, g, b;
+        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g, &b);
+        return r + g + b < 30;
+    };
+    int darkEdge = 0;
+    for (int x = 0; x < rgb->w; x += 16) darkEdge += dark(x, 2) + dark(x, rgb->h - 3);
+    for (int y = 0; y < rgb->h; y += 16) darkEdge += dark(2, y) + dark(rgb->w - 3, y);
+    EXPECT_EQ(darkEdge, 0) << "black at the screen's edges";
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(png);
 }

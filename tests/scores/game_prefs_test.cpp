@@ -166,7 +166,8 @@ TEST_F(GamePrefsTest, TotalsAddUpWithoutLimits) {
     GamePrefs::AddGameTime(30.5f);
     EXPECT_EQ(h.prefs->GetFloat("ALL_GAME_TIME_PREFS"), 61.f);
     GamePrefs::AddGameTime(-100.f);
-    EXPECT_EQ(GamePrefs::GetAllGameTime(), -39.f);
+    EXPECT_EQ(h.prefs->GetFloat("ALL_GAME_TIME_PREFS"), -39.f);
+    EXPECT_EQ(GamePrefs::GetAllGameTime(), 0.f) << "a negative total is no time";
     GamePrefs::AddKills(5);
     GamePrefs::AddKills(-2);
     EXPECT_EQ(GamePrefs::GetAllKills(), 3);

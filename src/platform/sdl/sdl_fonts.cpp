@@ -301,6 +301,16 @@ std::vector<std::u32string> FontChain::Lines(const std::u32string& text, int pix
     return lines;
 }
 
+SDL_Point FontChain::Measure(std::string_view utf8, int pixelSize, bool bold, int wrapWidth) {
+    if (faces_.empty() || utf8.empty() || pixelSize < 1) return {0, 0};
+    std::vector<std::u32string> lines = Lines(DecodeUtf8(utf8), pixelSize, bold, wrapWidth);
+    int width = 0;
+    for (const auto& line : lines) width = std::max(width, Width(line, pixelSize, bold));
+    TTF_Font* primary = Prepare(FaceFor(U'A', bold, faces_.size()), pixelSize, bold);
+    int lineHeight = std::max(TTF_FontLineSkip(primary), TTF_FontAscent(primary) - TTF_FontDescent(primary));
+    return {width, lineHeight * int(lines.size())};
+}
+
 SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth, TextAlign align) {
     if (faces_.empty() || utf8.empty() || pixelSize < 1) return nullptr;
     std::u32string text = DecodeUtf8(utf8);

@@ -32,6 +32,8 @@ public:
     // between words (or CJK characters) to fit that many pixels. Null for
     // empty text. The caller frees the surface.
     SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    // The size Render would give, without drawing: widest line and all lines' height.
+    SDL_Point Measure(std::string_view utf8, int pixelSize, bool bold, int wrapWidth);
 
 private:
     struct Face {

@@ -23,7 +23,6 @@ SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Cha
 // Texts not drawn for this many frames give their textures back.
 constexpr long long kTextIdleFrames = 90;
 constexpr size_t kTextCacheSoftLimit = 192;
-constexpr int kMaxTextPixels = 400;
 
 }  // namespace
 
@@ -289,17 +288,16 @@ void Renderer::DrawRadial(const DrawItem& item, const Texture* tex, Rect local, 
 
 void Renderer::DrawLabel(const DrawItem& item) {
     const engine::Label* label = item.label;
-    if (!label || label->text.empty() || label->fontSize <= 0) return;
-    // Layout units to pixels, from the matrix's vertical scale.
-    float unitPx = std::sqrt(item.c * item.c + item.d * item.d) * view_.pixelsPerUnit;
-    float wanted = float(label->fontSize) * unitPx;
-    if (wanted < 2.f) return;
-    int px = std::min(kMaxTextPixels, int(std::lround(wanted)));
-    float unitsPerPx = float(label->fontSize) / float(px);
+    const LabelFit fit = fitter_.Fit(item, view_);
+    if (!fit.visible) return;
+    // Drawn at fit.px (smaller than designed when the text is too long for its
+    // box) but placed at the designed scale, so a shrunk text stays sharp.
+    const float wanted = fit.wantedPx;
+    const int px = fit.basePx;
+    const float unitsPerPx = fit.unitsPerPx;
     int col = int(label->alignment) % 3, row = int(label->alignment) / 3;
     TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
-    int wrap = label->wrap ? std::max(1, int(std::floor(item.local.w / unitsPerPx))) : 0;
-    const Texture* t = Text(label->text, px, label->bold, wrap, align);
+    const Texture* t = Text(label->text, fit.px, label->bold, fit.wrap, align);
     if (!t) return;
 
     float w = float(t->w) * unitsPerPx, h = float(t->h) * unitsPerPx;
@@ -328,7 +326,13 @@ void Renderer::DrawLabel(const DrawItem& item) {
     if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>(); shadow && shadow->enabled()) {
         Color sc = shadow->effectColor;
         sc.a *= label->color.a;
-        draw(shadow->effectDistance.x, shadow->effectDistance.y, sc);
+        if (shadow->outline) {
+            const float r = std::fabs(shadow->effectDistance.x), k = r * 0.7071f;
+            for (auto [ox, oy] : {std::pair{r, 0.f}, {-r, 0.f}, {0.f, r}, {0.f, -r}, {k, k}, {k, -k}, {-k, k}, {-k, -k}})
+                draw(ox, oy, sc);
+        } else {
+            draw(shadow->effectDistance.x, shadow->effectDistance.y, sc);
+        }
     }
     draw(0, 0, item.color);
 }

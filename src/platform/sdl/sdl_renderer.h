@@ -11,6 +11,7 @@
 
 #include "engine/render.h"
 #include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_text_fit.h"
 
 namespace sdl {
 
@@ -89,6 +90,7 @@ private:
     SDL_Renderer* renderer_;
     RendererOptions options_;
     FontChain fonts_;
+    TextFitter fitter_{fonts_};
     View view_;
     std::map<std::string, Texture> art_;
     std::map<std::string, Texture> texts_;

@@ -36,6 +36,9 @@ public:
     // null when none does. The Renderer owns it.
     std::unique_ptr<Renderer> CreateRenderer();
     void ToggleFullscreen();
+    // Full screen fills the display at any shape; leaving it brings back the
+    // window's size and place from before.
+    void SetFullscreen(bool on);
     bool fullscreen() const;
 
     // Handles the waiting events: input goes to `input`, focus changes become
@@ -47,6 +50,9 @@ private:
     void HandleWindowEvent(const SDL_Event& e, engine::Engine& engine);
 
     SDL_Window* window_;
+    SDL_Rect windowed_{0, 0, 0, 0};  // the window's place before full screen
+    SDL_Point frame_{0, 0};          // its frame's left and top then
+    int replaceFrames_ = 0;
     bool open_ = true;
     bool paused_ = false;
 };

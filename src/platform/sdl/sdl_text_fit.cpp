@@ -1,0 +1,61 @@
+#include "platform/sdl/sdl_text_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace sdl {
+namespace {
+constexpr size_t kCacheLimit = 4096;
+}  // namespace
+
+LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
+    LabelFit f;
+    const engine::Label* label = item.label;
+    if (!label || label->text.empty() || label->fontSize <= 0) return f;
+    // Layout units to pixels, from the matrix's vertical scale.
+    const float unitPx = std::sqrt(item.c * item.c + item.d * item.d) * view.pixelsPerUnit;
+    const float wanted = float(label->fontSize) * unitPx;
+    if (wanted < 2.f) return f;
+    f.visible = true;
+    f.wantedPx = wanted;
+    f.basePx = std::min(kMaxTextPixels, int(std::lround(wanted)));
+    f.unitsPerPx = float(label->fontSize) / float(f.basePx);
+    f.wrap = label->wrap ? std::max(1, int(std::floor(item.local.w / f.unitsPerPx))) : 0;
+    f.boxW = item.local.w / f.unitsPerPx;
+    f.boxH = item.local.h / f.unitsPerPx;
+    f.px = FitPixels(label->text, f.basePx, label->bold, f.wrap, f.boxW, f.boxH);
+    return f;
+}
+
+int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH) {
+    if (fonts_.empty() || basePx <= kMinReadablePixels) return basePx;
+    auto key = std::make_tuple(text, basePx, bold, wrap, int(boxW), int(boxH));
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (cache_.size() > kCacheLimit) cache_.clear();
+
+    const int minPx = std::max(kMinReadablePixels, int(std::ceil(float(basePx) * kMinShrink)));
+    // A wrapped text fits by height (its lines are broken to the width); one
+    // line fits by width, and by height only when it is much too tall.
+    auto fits = [&](int px) {
+        SDL_Point s = fonts_.Measure(text, px, bold, wrap);
+        if (wrap > 0) return float(s.y) <= boxH + 0.5f;
+        return float(s.x) <= boxW + 0.5f;
+    };
+    int px = basePx;
+    if (!fits(px)) {
+        if (wrap == 0) {
+            // Widths shrink nearly in proportion: start close, then step down.
+            SDL_Point s = fonts_.Measure(text, px, bold, 0);
+            if (s.x > 0) px = std::min(px - 1, int(std::floor(float(px) * boxW / float(s.x))));
+        }
+        px = std::max(px, minPx);
+        while (px > minPx && !fits(px)) --px;
+    }
+    cache_[key] = px;
+    return px;
+}
+
+}  // namespace sdl

@@ -1,0 +1,46 @@
+#pragma once
+// Labels that fit their boxes: a text too long for its box is drawn at a
+// smaller size, down to one that is still easy to read.
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/render.h"
+#include "platform/sdl/sdl_fonts.h"
+
+namespace sdl {
+
+struct View;
+
+// Text is rasterised at no more than this many pixels.
+constexpr int kMaxTextPixels = 400;
+// Below this many pixels text is hard to read on any screen.
+constexpr int kMinReadablePixels = 12;
+// And a label never shrinks below this share of its designed size.
+constexpr float kMinShrink = 0.6f;
+
+// How a label is drawn on a view.
+struct LabelFit {
+    float wantedPx = 0;      // the designed size on this view, unrounded
+    int basePx = 0;          // the designed size, in whole pixels
+    int px = 0;              // the size it is drawn at
+    float unitsPerPx = 1;    // layout units per pixel of the designed size
+    int wrap = 0;            // the wrapping width in pixels (0: one line per paragraph)
+    float boxW = 0, boxH = 0;  // the label's box, in pixels
+    bool visible = false;    // false for empty text or text under two pixels
+};
+
+class TextFitter {
+public:
+    explicit TextFitter(FontChain& fonts) : fonts_(fonts) {}
+    LabelFit Fit(const engine::DrawItem& item, const View& view);
+    // The largest size from basePx down to the readable minimum at which the
+    // text fits the box (the minimum when none does).
+    int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
+
+private:
+    FontChain& fonts_;
+    std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
+};
+
+}  // namespace sdl
