@@ -10,6 +10,7 @@ void RegisterArt() {
     engine::Sprites().SetArtSource(&EmbeddedArt());
     RegisterCreatureArt();
     RegisterSceneryArt();
+    RegisterAdArt();
     RegisterMenuArt();
 }
 

@@ -15,6 +15,7 @@ namespace content {
 void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
+void RegisterAdArt();        // house-ad pictures
 void RegisterMenuArt();      // curtain, logo, menu icons, mode pictures, flags
 const std::vector<std::string>& MenuArtNames();
 

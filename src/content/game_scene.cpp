@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundsManager.h"
+#include "content/ads_content.h"
 #include "content/art.h"
 #include "content/scene_kit.h"
 #include "content/scenes.h"
@@ -26,6 +26,7 @@
 #include "gameplay/Duck.h"
 #include "gameplay/DuckLauncher.h"
 #include "gameplay/GM_Game.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
@@ -460,6 +461,16 @@ void BuildGameScene(Engine& e) {
                                              [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });
     ui::Image(&shareButton->gameObject(), "ShareIcon", ui::Stretch(), {}, {-26, -26}, "icon_share");
     over->SetActive(false);
+    // Over the bottom edge, below the results panel's buttons.
+    engine::Image* noticeBox = ui::Image(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 4}, {1240, 84}, "",
+                                         Color{0.1f, 0.07f, 0.04f, 0.75f});
+    engine::Label* noticeLabel = ui::Label(&noticeBox->gameObject(), "ShareNoticeText", ui::Stretch(), {}, {-24, 0}, 26);
+    ui::AddShadow(noticeLabel, 2);
+    auto* shareNotice = noticeBox->gameObject().AddComponent<ShareNotice>();
+    shareNotice->label = noticeLabel;
+    shareNotice->backdrop = noticeBox;
+    shareNotice->box = &noticeBox->gameObject();
+    noticeBox->gameObject().SetActive(false);
 
     Object* pause = Dialog(canvas, "PausePanel", {560, 420}, &card);
     ui::Caption(card, "PauseTitle", "GAME_PAUSE", ui::At(0.5f, 1), {0, -36}, {500, 90}, 66,
@@ -491,6 +502,7 @@ void BuildGameScene(Engine& e) {
     gm->pauseHud = pause;
     gm->sudLock = lock;
     gm->clouds = clouds;
+    gm->shareNotice = shareNotice;
 
     bm->gm = gm;
     bm->shotsManager = shots;

@@ -2,6 +2,7 @@
 // the ways to the other screens, the maker's pages and quit. Every button
 // sends its action by name to the controller through a UIButton, with the
 // click sound bound beside it.
+#include "content/ads_content.h"
 #include "content/art.h"
 #include "content/scene_kit.h"
 #include "content/scenes.h"
@@ -145,7 +146,8 @@ void BuildMenuScene(engine::Engine& e) {
         l->wrap = false;
     }
     // Where the house ads put their "More from us" button.
-    ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 0), {-300, 24}, {220, 84});
+    Object* moreSlot = ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 0), {-300, 24}, {220, 84});
+    AddMoreFromUsButton(moreSlot, "MoreFromUsButton", {0.5f, 0.5f}, {}, {220, 84});
 
     // The maker's pages, bottom left; the diagnostics scene beside them.
     Bind(IconButton(canvas, "SiteButton", ui::At(0, 0), {28, 18}, 84, "icon_home", nullptr), gm, "GoToMirvo");
@@ -158,6 +160,10 @@ void BuildMenuScene(engine::Engine& e) {
     Bind(quit, gm, "Exit");
     ui::Image(&quit->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {52, 52}, "icon_quit");
     ui::Caption(&quit->gameObject(), "Caption", "MENU_QUIT", ui::Stretch(), {33, 4}, {-86, 0}, 28)->wrap = false;
+
+    // Over everything of the menu, under the curtain; on a canvas of its own so
+    // that the keyboard's round of the menu's buttons does not stop on it.
+    AddAdPanel(ui::Canvas(e, "AdCanvas", cam, 500));
 
     LoadingScene* loading = AddCurtain(e, cam);
     gm->loadingScene = loading;

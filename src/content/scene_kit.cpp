@@ -1,6 +1,5 @@
 #include "content/scene_kit.h"
 
-#include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "content/art.h"
 #include "content/sound_supply.h"
@@ -56,8 +55,6 @@ MusicManager* AddMusicManager(engine::Engine& e) {
     }
     return mm;
 }
-
-void AddAdManagers(engine::Engine& e) { e.CreateObject("AdMobManager")->AddComponent<AdMobManager>(); }
 
 LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
     Object* canvas = ui::Canvas(e, "LoadingCanvas", cam, 1000);

@@ -1,5 +1,6 @@
 // The "Scores" scene: back, the three filter steppers with their labels,
 // "My plays", and the score list in a scroll view.
+#include "content/ads_content.h"
 #include "content/art.h"
 #include "content/scene_kit.h"
 #include "content/scenes.h"
@@ -83,7 +84,10 @@ void BuildScoresScene(engine::Engine& e) {
     if (Object* viewport = list->FindChild("Viewport")) list->AddComponent<KeyScroll>()->scroll =
         viewport->GetComponent<engine::ScrollRect>();
     // Where the house ads put their panel.
-    ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 1), {-24, -20}, {230, 84});
+    Object* moreSlot = ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 1), {-24, -20}, {230, 84});
+    AddMoreFromUsButton(moreSlot, "MoreFromUsButton", {0.5f, 0.5f}, {}, {230, 84});
+    // Over the list, under the curtain, out of the keyboard's round.
+    AddAdPanel(ui::Canvas(e, "AdCanvas", cam, 500));
 
     LoadingScene* loading = AddCurtain(e, cam);
     gm->loading = loading;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/AdMobManager.h"
+
 #include "audio/MusicManager.h"
 #include "content/sounds.h"
 #include "scenes/LoadingScene.h"
@@ -167,14 +169,19 @@ TEST_F(MenuSceneTest, ShowsTheStoredNickname) {
 }
 
 TEST_F(MenuSceneTest, OnlyTheFirstMenuOfARunTriesAnInterstitial) {
+    // A device that has run the game before: the first-run gate is open.
+    h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2026-01-01T00:00:00");
+    h.ads->interstitialOutcome = headless::AdOutcome::Never;
     GamePrefs::SetCanShowMirvoAdInMenu(true);
     OpenMenu();
-    EXPECT_EQ(log.CountContaining("TryLoadAndShowInterstitialAd 10.0"), 1);
+    ASSERT_NE(AdMobManager::Instance(), nullptr);
+    EXPECT_TRUE(AdMobManager::Instance()->interstitialLoading) << "the bar is up while it loads";
+    EXPECT_EQ(h.ads->interstitialsCreated, 1);
     EXPECT_FALSE(GamePrefs::CanShowMirvoAdInMenu());
     Tap("ScoresButton");
     ASSERT_TRUE(ReachScene("Scores"));
     Open("Menu");
-    EXPECT_EQ(log.CountContaining("TryLoadAndShowInterstitialAd"), 1);
+    EXPECT_EQ(h.ads->interstitialsCreated, 1);
 }
 
 TEST_F(MenuSceneTest, EscapeDoesNothingOnTheMenu) {
