@@ -1,168 +1,49 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/log.h"
 #include "platform/curl/curl_http.h"
+#include "support/free_port.h"
+#include "support/scripted_server.h"
 
 namespace {
 using engine::FormFields;
 using engine::HttpResult;
 using engine::Pending;
 
-// A small HTTP server on 127.0.0.1 with a form echo, a failing address and one
-// that holds its reply until the test lets it go. Written on plain sockets so
-// that the test needs no library of its own.
+using testing_support::FreePort;
+using testing_support::ScriptedServer;
+
+// The scripted loopback server with a form echo, a failing address and one
+// that holds its reply until the test lets it go.
 class LocalServer {
 public:
-    LocalServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listen_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::pipe(stopPipe_);
-        acceptor_ = std::thread([this] { AcceptLoop(); });
-    }
-    ~LocalServer() {
-        Release();
-        ::write(stopPipe_[1], "x", 1);
-        acceptor_.join();
-        for (auto& t : handlers_) t.join();
-        ::close(listen_);
-        ::close(stopPipe_[0]);
-        ::close(stopPipe_[1]);
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    bool WaitForHits(int n) {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return hits_ >= n; });
-    }
-    void Release() {
-        {
-            std::lock_guard lock(m_);
-            released_ = true;
-        }
-        cv_.notify_all();
-    }
-    std::string body() {
-        std::lock_guard lock(m_);
-        return body_;
-    }
-    std::string contentType() {
-        std::lock_guard lock(m_);
-        return contentType_;
-    }
+    std::string Url(const std::string& path) const { return server_.Base() + path; }
+    bool WaitForHits(int n) { return server_.WaitForRequests(size_t(n)); }
+    void Release() { server_.Release(); }
+    std::string body() { return LastEcho().body; }
+    std::string contentType() { return LastEcho().contentType; }
 
 private:
-    void AcceptLoop() {
-        for (;;) {
-            pollfd fds[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents) return;
-            int conn = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn >= 0) handlers_.emplace_back([this, conn] { Serve(conn); });
-        }
+    static ScriptedServer::Reply Answer(const ScriptedServer::Request& req) {
+        if (req.path == "/echo") return {200, "<string>reply</string>"};
+        if (req.path == "/fail") return {500, "broken"};
+        if (req.path == "/hold") return {200, "late", true};
+        return {404, ""};
+    }
+    ScriptedServer::Request LastEcho() {
+        const auto all = server_.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->path == "/echo") return *it;
+        return {};
     }
 
-    static std::string Header(const std::string& head, std::string name) {
-        std::string lower = head;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        size_t at = lower.find("\r\n" + name + ":");
-        if (at == std::string::npos) return {};
-        at += name.size() + 3;
-        while (at < head.size() && head[at] == ' ') ++at;
-        return head.substr(at, head.find("\r\n", at) - at);
-    }
-
-    void Serve(int conn) {
-        std::string data;
-        char buf[4096];
-        size_t headEnd;
-        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = ::recv(conn, buf, sizeof buf, 0);
-            if (n <= 0) return (void)::close(conn);
-            data.append(buf, size_t(n));
-        }
-        const std::string head = data.substr(0, headEnd);
-        const size_t length = std::stoul("0" + Header(head, "Content-Length"));
-        std::string body = data.substr(headEnd + 4);
-        while (body.size() < length) {
-            ssize_t n = ::recv(conn, buf, sizeof buf, 0);
-            if (n <= 0) return (void)::close(conn);
-            body.append(buf, size_t(n));
-        }
-        const std::string path = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
-
-        int status = 404;
-        std::string reply;
-        {
-            std::unique_lock lock(m_);
-            if (path == "/echo") {
-                body_ = body;
-                contentType_ = Header(head, "Content-Type");
-                status = 200;
-                reply = "<string>reply</string>";
-            } else if (path == "/fail") {
-                status = 500;
-                reply = "broken";
-            } else if (path == "/hold") {
-                ++hits_;
-                cv_.notify_all();
-                cv_.wait(lock, [this] { return released_; });
-                status = 200;
-                reply = "late";
-            }
-            if (path != "/hold") ++hits_;
-        }
-        cv_.notify_all();
-        const std::string response = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
-                                     std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply;
-        ::send(conn, response.data(), response.size(), MSG_NOSIGNAL);
-        ::close(conn);
-    }
-
-    int listen_ = -1;
-    int port_ = 0;
-    int stopPipe_[2] = {-1, -1};
-    std::thread acceptor_;
-    std::vector<std::thread> handlers_;  // touched by the acceptor only, until it is joined
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::string body_, contentType_;
-    int hits_ = 0;
-    bool released_ = false;
+    ScriptedServer server_{Answer};
 };
-
-// A port that nothing listens on: bound, read and closed again.
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // The frame loop's part: poll until the request is done or the budget is spent.
 bool PollUntilDone(engine::IHttp& http, const Pending<HttpResult>& p) {
