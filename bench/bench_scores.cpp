@@ -5,7 +5,6 @@
 //    bare GET /healthz of the same server, AddScore per second on SQLite and
 //    on PostgreSQL, p99 latencies, and 10,000 keep-alive connections held
 //    open while lists are served, with the service's memory at that load.
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -30,6 +29,8 @@
 #include "store.h"
 #include "support/http_client.h"
 #include "support/pg_cluster.h"
+#include "support/score_forms.h"
+#include "support/service_process.h"
 
 namespace {
 
@@ -108,45 +109,18 @@ void Generate(const std::string& path) {
     sqlite3_close(db);
 }
 
-// A running skarnel-scores.
+// A running skarnel-scores, stopped with SIGTERM.
 struct Service {
-    pid_t pid = -1;
+    testsupport::ServiceProcess process;
     uint16_t port = 0;
+    pid_t pid = -1;
 
-    explicit Service(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(SKARNEL_SCORES_BINARY)};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        for (int i = 0; i < 300 && line.find('\n') == std::string::npos; ++i) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c[256];
-            ssize_t n = read(out[0], c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        size_t colon = line.rfind(':');
-        if (line.find("listening") != std::string::npos && colon != std::string::npos)
-            port = std::stoi(line.substr(colon + 1));
+    explicit Service(std::vector<std::string> args) : process(std::move(args)) {
+        port = process.Port();
+        pid = process.pid();
     }
     ~Service() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid > 0) process.Signal(SIGTERM);
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -256,17 +230,7 @@ std::string NewKey(uint16_t port) {
 }
 
 std::string AddBody(const std::string& key) {
-    return testsupport::EncodeForm({{"gameKey", kGameKey},
-                                    {"version", "1"},
-                                    {"value1", "1250"},
-                                    {"value2", "75.5"},
-                                    {"value3", "3"},
-                                    {"difficult", "EASY"},
-                                    {"gameMode", "WAVES"},
-                                    {"userKey", key},
-                                    {"group1", ""},
-                                    {"group2", ""},
-                                    {"group3", ""}});
+    return testsupport::EncodeForm(testsupport::AddScoreFields(key, "1250", "75.5", "3"));
 }
 
 }  // namespace

@@ -108,17 +108,7 @@ TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
                                                          "/Services/Score.asmx/AddScore", 11);
                     req.set(http::field::host, "x");
                     req.set(http::field::content_type, "application/x-www-form-urlencoded");
-                    req.body() = EncodeForm({{"gameKey", kGameKey},
-                                             {"version", "1"},
-                                             {"value1", std::to_string(c * 1000 + i)},
-                                             {"value2", "1"},
-                                             {"value3", "1"},
-                                             {"difficult", "EASY"},
-                                             {"gameMode", "WAVES"},
-                                             {"userKey", keys[c]},
-                                             {"group1", ""},
-                                             {"group2", ""},
-                                             {"group3", ""}});
+                    req.body() = EncodeForm(AddScoreFields(keys[c], std::to_string(c * 1000 + i), "1", "1"));
                     req.prepare_payload();
                     http::write(stream, req);
                     beast::flat_buffer buf;
@@ -157,17 +147,7 @@ TEST(HttpServer, StopAnswersTheRequestInFlightAndClosesIdleConnections) {
     boost::beast::tcp_stream idle(ioc), half(ioc);
     idle.connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
     half.connect({boost::asio::ip::make_address("127.0.0.1"), svc.port()});
-    std::string body = EncodeForm({{"gameKey", kGameKey},
-                                   {"version", "1"},
-                                   {"value1", "5"},
-                                   {"value2", "1"},
-                                   {"value3", "1"},
-                                   {"difficult", "EASY"},
-                                   {"gameMode", "WAVES"},
-                                   {"userKey", key},
-                                   {"group1", ""},
-                                   {"group2", ""},
-                                   {"group3", ""}});
+    std::string body = EncodeForm(AddScoreFields(key, "5", "1", "1"));
     std::string head =
         "POST /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\n"
         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +

@@ -12,81 +12,13 @@
 #include <thread>
 
 #include "store.h"
+#include "support/service_process.h"
 #include "support/test_service.h"
 
 namespace {
 
 using namespace testsupport;
 using namespace std::chrono_literals;
-
-// One run of the binary with its standard output on a pipe.
-class ServiceProcess {
-  public:
-    explicit ServiceProcess(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(SKARNEL_SCORES_BINARY)};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~ServiceProcess() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-
-    // The port from the "listening on" line, or 0 when the program did not
-    // get that far within a few seconds.
-    uint16_t Port() {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (line.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c[256];
-            ssize_t n = read(out_, c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<size_t>(n));
-        }
-        size_t colon = line.rfind(':', line.find('\n'));
-        if (line.find("listening on") == std::string::npos || colon == std::string::npos) return 0;
-        return static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-
-    // Sends `sig` and waits for the exit; returns the exit code, or -signal.
-    int Signal(int sig) {
-        kill(pid_, sig);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false;
-};
 
 std::vector<std::string> Args(const std::string& url) {
     return {"--listen",  "127.0.0.1:0", "--db",        url,         "--no-access-log",
@@ -120,17 +52,7 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
                 for (int i = 0; !stop; ++i) {
                     double value = t * 1000000 + i;
                     Response r = PostForm(port, "AddScore",
-                                          {{"gameKey", kGameKey},
-                                           {"version", "1"},
-                                           {"value1", std::to_string(i + t * 1000000)},
-                                           {"value2", "1"},
-                                           {"value3", "1"},
-                                           {"difficult", "EASY"},
-                                           {"gameMode", "WAVES"},
-                                           {"userKey", key},
-                                           {"group1", ""},
-                                           {"group2", ""},
-                                           {"group3", ""}});
+                                          AddScoreFields(key, std::to_string(i + t * 1000000), "1", "1"));
                     if (r.status == 200) {
                         std::lock_guard lock(mutex);
                         acknowledged.insert(value);

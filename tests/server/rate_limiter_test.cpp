@@ -50,17 +50,7 @@ TEST(RateLimits, DefaultsOverHttp) {
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(svc.AddScore(key, std::to_string(i), "1", "1"), 200) << i;
     Response r = PostForm(svc.port(), "AddScore",
-                          {{"gameKey", kGameKey},
-                           {"version", "1"},
-                           {"value1", "99"},
-                           {"value2", "1"},
-                           {"value3", "1"},
-                           {"difficult", "EASY"},
-                           {"gameMode", "WAVES"},
-                           {"userKey", key},
-                           {"group1", ""},
-                           {"group2", ""},
-                           {"group3", ""}});
+                          AddScoreFields(key, "99", "1", "1"));
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.headers["retry-after"], "2");
     // A bad request does not count against the key...

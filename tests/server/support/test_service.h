@@ -13,6 +13,7 @@
 #include "store.h"
 #include "support/backends.h"
 #include "support/http_client.h"
+#include "support/score_forms.h"
 
 namespace testsupport {
 
@@ -97,17 +98,7 @@ class TestService {
                  const std::string& v3, const std::string& difficult = "EASY",
                  const std::string& mode = "WAVES", const std::string& group1 = "") {
         return PostForm(port_, "AddScore",
-                        {{"gameKey", kGameKey},
-                         {"version", "1"},
-                         {"value1", v1},
-                         {"value2", v2},
-                         {"value3", v3},
-                         {"difficult", difficult},
-                         {"gameMode", mode},
-                         {"userKey", key},
-                         {"group1", group1},
-                         {"group2", ""},
-                         {"group3", ""}})
+                        AddScoreFields(key, v1, v2, v3, difficult, mode, group1))
             .status;
     }
 
