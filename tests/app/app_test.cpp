@@ -2,13 +2,13 @@
 // refuses, and the exit status each one ends with.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,13 +23,8 @@ RunResult RunBinary(const std::string& args, const std::string& prefix = "") {
     testing_support::TempDir tmp;
     const std::string errFile = tmp.File("stderr.txt");
     std::string cmd = prefix + "'" + std::string(SKARNEL_BINARY) + "' " + args + " 2>'" + errFile + "'";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (fgets(buf.data(), int(buf.size()), p)) r.out += buf.data();
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing_support::CommandResult run = testing_support::RunCommand(cmd);
+    RunResult r{run.exitCode, run.out, ""};
     std::ifstream in(errFile);
     r.err.assign(std::istreambuf_iterator<char>(in), {});
     return r;

@@ -2,7 +2,6 @@
 // run a reproducible play, and reads the line it prints at the game over.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,25 +11,16 @@
 
 #include "engine/clock.h"
 #include "platform/desktop/desktop.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
+using RunResult = testing_support::CommandResult;
 
 RunResult RunGame(const std::string& args) {
-    std::string cmd = std::string(SKARNEL_BINARY) + " --headless --autoplay " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (fgets(buf.data(), int(buf.size()), p)) r.out += buf.data();
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testing_support::RunCommand(std::string(SKARNEL_BINARY) + " --headless --autoplay " + args +
+                                       " 2>/dev/null");
 }
 
 nlohmann::json LastLine(const std::string& out) {

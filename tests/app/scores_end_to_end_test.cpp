@@ -3,7 +3,6 @@
 // results panel, and the lists come back with the player's own row marked.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "scores/GamePrefs.h"
 #include "scores/WebServices.h"
+#include "support/run_command.h"
 #include "support/scores_service.h"
 
 namespace {
@@ -27,14 +27,9 @@ const std::string kNick = "Tom & Jerry 日本";
 
 std::string RunGame(const std::string& args, int* exitCode) {
     std::string cmd = std::string(SKARNEL_BINARY) + " --headless --autoplay " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    while (fgets(buf.data(), int(buf.size()), p)) out += buf.data();
-    int status = pclose(p);
-    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    const testing_support::CommandResult r = testing_support::RunCommand(cmd);
+    *exitCode = r.exitCode;
+    return r.out;
 }
 
 // The play's report without the one field that depends on the machine.
