@@ -16,6 +16,7 @@
 #include "gameplay/ShotsManager.h"
 #include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
+#include "scores/ScoreRow.h"
 #include "scores/ScoresManager.h"
 
 namespace {
@@ -155,16 +156,8 @@ void GM_Game::PlaySudLock() {
 }
 
 std::string GM_Game::GetTimteFormat(float t) {
-    if (t <= 0) t = 0;
-    int minutes = static_cast<int>(t / 60.f);
-    int seconds = static_cast<int>(std::fmod(t, 60.f));
-    int hundredths = static_cast<int>(std::fmod(t * 100.f, 100.f));
-    std::string s = std::to_string(minutes);
-    s += seconds < 10 ? ":0" : ":";
-    s += std::to_string(seconds);
-    s += hundredths < 10 ? ":0" : ":";
-    s += std::to_string(hundredths);
-    return s;
+    // The score list's clock, never running below zero.
+    return ScoreRow::GetTimeString(t <= 0 ? 0 : t);
 }
 
 void GM_Game::Share() {
