@@ -318,20 +318,26 @@ struct AdState {
     bool loading = false;
 };
 
+// A full-screen ad is ready or not; the answer reaches its handlers unless
+// the ad is gone by then.
+void LoadFullScreen(HouseAds& ads, const std::shared_ptr<AdState>& state) {
+    state->loaded = false;
+    std::weak_ptr<AdState> weak = state;
+    ads.ScheduleLoad(state, [weak](bool ok) {
+        auto st = weak.lock();
+        if (!st) return;
+        st->loaded = ok;
+        if (ok && st->handlers.loaded) st->handlers.loaded();
+        if (!ok && st->handlers.failedToLoad) st->handlers.failedToLoad("no fill");
+    });
+}
+
 class HouseInterstitial : public engine::IInterstitialAd {
 public:
     explicit HouseInterstitial(std::shared_ptr<HouseAds> ads) : ads_(std::move(ads)) {}
     void SetHandlers(engine::AdHandlers h) override { st_->handlers = std::move(h); }
     void Load(const engine::AdRequest&) override {
-        st_->loaded = false;
-        std::weak_ptr<AdState> weak = st_;
-        ads_->ScheduleLoad(st_, [weak](bool ok) {
-            auto st = weak.lock();
-            if (!st) return;
-            st->loaded = ok;
-            if (ok && st->handlers.loaded) st->handlers.loaded();
-            if (!ok && st->handlers.failedToLoad) st->handlers.failedToLoad("no fill");
-        });
+        LoadFullScreen(*ads_, st_);
     }
     bool IsLoaded() const override { return st_->loaded; }
     void Show() override {
@@ -394,15 +400,7 @@ public:
     explicit HouseRewarded(std::shared_ptr<HouseAds> ads) : ads_(std::move(ads)) {}
     void SetHandlers(engine::AdHandlers h) override { st_->handlers = std::move(h); }
     void Load(const engine::AdRequest&, const std::string&) override {
-        st_->loaded = false;
-        std::weak_ptr<AdState> weak = st_;
-        ads_->ScheduleLoad(st_, [weak](bool ok) {
-            auto st = weak.lock();
-            if (!st) return;
-            st->loaded = ok;
-            if (ok && st->handlers.loaded) st->handlers.loaded();
-            if (!ok && st->handlers.failedToLoad) st->handlers.failedToLoad("no fill");
-        });
+        LoadFullScreen(*ads_, st_);
     }
     bool IsLoaded() const override { return st_->loaded; }
     void Show() override {
