@@ -62,6 +62,17 @@ class FieldReader {
     std::optional<Refusal> refusal_;
 };
 
+// The three groups a play is filed under, and a list asks for.
+template <class Request>
+void ReadGroups(FieldReader& in, Request& r) {
+    r.group1 = in.Get("group1");
+    r.group2 = in.Get("group2");
+    r.group3 = in.Get("group3");
+    in.Check(IsValidGroup(r.group1), "group1");
+    in.Check(IsValidGroup(r.group2), "group2");
+    in.Check(IsValidGroup(r.group3), "group3");
+}
+
 bool IsMediaType(std::string_view header, std::string_view wanted) {
     std::string_view type = header.substr(0, header.find(';'));
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
@@ -258,12 +269,7 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
             r.gameMode = in.Get("gameMode");
             in.Check(IsDifficultName(r.difficult), "difficult");
             in.Check(IsGameModeName(r.gameMode), "gameMode");
-            r.group1 = in.Get("group1");
-            r.group2 = in.Get("group2");
-            r.group3 = in.Get("group3");
-            in.Check(IsValidGroup(r.group1), "group1");
-            in.Check(IsValidGroup(r.group2), "group2");
-            in.Check(IsValidGroup(r.group3), "group3");
+            ReadGroups(in, r);
             r.userKey = in.Get("userKey");
             userKeyForm(r.userKey);
             if (auto r2 = refused()) return *r2;
@@ -292,12 +298,7 @@ HttpReply Handlers::Operation(const std::string& name, const HttpRequestView& re
         in.Check(IsValidLanguage(r.language), "language");
         in.Check(r.difficult.empty() || IsDifficultName(r.difficult), "difficult");
         in.Check(r.gameMode.empty() || IsGameModeName(r.gameMode), "gameMode");
-        r.group1 = in.Get("group1");
-        r.group2 = in.Get("group2");
-        r.group3 = in.Get("group3");
-        in.Check(IsValidGroup(r.group1), "group1");
-        in.Check(IsValidGroup(r.group2), "group2");
-        in.Check(IsValidGroup(r.group3), "group3");
+        ReadGroups(in, r);
         std::optional<int64_t> days = ParseInteger(in.Get("lastDays"));
         if (in.Check(days && *days >= 0 && *days <= 3650, "lastDays"))
             r.lastDays = static_cast<int>(*days);
