@@ -123,13 +123,7 @@ private:
     engine::IAdNetwork* Network() const;
 
     static inline engine::Ref<AdMobManager> instance;
-    // Each copy has its own queue.
-    struct Queue {
-        Queue() = default;
-        Queue(const Queue&) {}
-        Queue& operator=(const Queue&) = delete;
-        std::shared_ptr<ads::CallbackQueue> q = std::make_shared<ads::CallbackQueue>();
-    } queue_;
+    ads::OwnQueue queue_;
     ads::OwnedAd<engine::IInterstitialAd> interstitial;
     ads::OwnedAd<engine::IBannerView> bannerView;
     engine::IRewardedVideo* rewardBasedVideo = nullptr;

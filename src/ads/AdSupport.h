@@ -64,4 +64,13 @@ private:
     std::vector<std::function<void()>> items_;
 };
 
+// A manager's callback queue: a copy of the manager (a clone of its object)
+// starts with a queue of its own.
+struct OwnQueue {
+    OwnQueue() = default;
+    OwnQueue(const OwnQueue&) {}
+    OwnQueue& operator=(const OwnQueue&) = delete;
+    std::shared_ptr<CallbackQueue> q = std::make_shared<CallbackQueue>();
+};
+
 }  // namespace ads

@@ -36,10 +36,5 @@ public:
 
 private:
     static inline engine::Ref<AdsManager> instance;
-    struct Queue {
-        Queue() = default;
-        Queue(const Queue&) {}
-        Queue& operator=(const Queue&) = delete;
-        std::shared_ptr<ads::CallbackQueue> q = std::make_shared<ads::CallbackQueue>();
-    } queue_;
+    ads::OwnQueue queue_;
 };
