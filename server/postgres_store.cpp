@@ -5,10 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
 #include "connection_pool.h"
+#include "game_ids.h"
 
 namespace scores {
 namespace {
@@ -339,28 +338,21 @@ class PostgresStore final : public Store {
     }
 
     std::optional<int64_t> GameId(Connection& c, const std::string& gameKey, bool create) {
-        {
-            std::lock_guard lock(gamesMutex_);
-            auto it = games_.find(gameKey);
-            if (it != games_.end()) return it->second;
-        }
-        if (create) {
-            c.Exec("INSERT INTO games (game_key) VALUES ($1) ON CONFLICT (game_key) DO NOTHING",
-                   {P(gameKey)});
-        }
-        Result r = c.Exec("SELECT id FROM games WHERE game_key = $1", {P(gameKey)});
-        if (r.Rows() == 0) return std::nullopt;
-        int64_t id = r.Int(0, 0);
-        std::lock_guard lock(gamesMutex_);
-        games_[gameKey] = id;
-        return id;
+        return gameIds_.Get(gameKey, [&]() -> std::optional<int64_t> {
+            if (create) {
+                c.Exec("INSERT INTO games (game_key) VALUES ($1) ON CONFLICT (game_key) DO NOTHING",
+                       {P(gameKey)});
+            }
+            Result r = c.Exec("SELECT id FROM games WHERE game_key = $1", {P(gameKey)});
+            if (r.Rows() == 0) return std::nullopt;
+            return r.Int(0, 0);
+        });
     }
 
     ConnectionPool<Connection> primary_;
     ConnectionPool<Connection> replica_;
     bool hasReplica_ = false;
-    std::mutex gamesMutex_;
-    std::map<std::string, int64_t> games_;
+    GameIds gameIds_;
 };
 
 }  // namespace

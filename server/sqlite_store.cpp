@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "connection_pool.h"
+#include "game_ids.h"
 
 namespace scores {
 namespace {
@@ -404,26 +404,19 @@ class SqliteStore final : public Store {
     }
 
     std::optional<int64_t> GameId(Connection& c, const std::string& gameKey, bool create) {
-        {
-            std::lock_guard lock(gamesMutex_);
-            auto it = games_.find(gameKey);
-            if (it != games_.end()) return it->second;
-        }
-        if (create) {
-            sqlite3_stmt* ins =
-                c.Prepare("INSERT OR IGNORE INTO games (game_key) VALUES (?1)", {gameKey});
-            c.Step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_stmt* stmt = c.Prepare("SELECT id FROM games WHERE game_key = ?1", {gameKey});
-        std::optional<int64_t> id;
-        if (c.Step(stmt)) id = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
-        if (id) {
-            std::lock_guard lock(gamesMutex_);
-            games_[gameKey] = *id;
-        }
-        return id;
+        return gameIds_.Get(gameKey, [&] {
+            if (create) {
+                sqlite3_stmt* ins =
+                    c.Prepare("INSERT OR IGNORE INTO games (game_key) VALUES (?1)", {gameKey});
+                c.Step(ins);
+                sqlite3_reset(ins);
+            }
+            sqlite3_stmt* stmt = c.Prepare("SELECT id FROM games WHERE game_key = ?1", {gameKey});
+            std::optional<int64_t> id;
+            if (c.Step(stmt)) id = sqlite3_column_int64(stmt, 0);
+            sqlite3_reset(stmt);
+            return id;
+        });
     }
 
     ConnectionPool<Connection> pool_;
@@ -432,8 +425,7 @@ class SqliteStore final : public Store {
     std::mutex writerMutex_;
     std::mutex pendingMutex_;
     std::vector<std::shared_ptr<PendingPlay>> pending_;
-    std::mutex gamesMutex_;
-    std::map<std::string, int64_t> games_;
+    GameIds gameIds_;
 };
 
 }  // namespace
