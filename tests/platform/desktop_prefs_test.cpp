@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop_test_dir.h"
+#include "support/copies.h"
 
 namespace {
 using desktop::FilePrefs;
@@ -206,23 +205,10 @@ TEST_F(DesktopPrefs, CopiesOfTheGameOnOneFolderKeepEachOthersSettings) {
     // Each copy sets keys of its own, over and over; none may be lost to
     // another copy's write of what it read earlier.
     constexpr int kCopies = 4, kSets = 25;
-    std::vector<pid_t> children;
-    for (int c = 0; c < kCopies; ++c) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
-            FilePrefs prefs(dir.path());
-            for (int i = 1; i <= kSets; ++i) prefs.SetInt("COPY_" + std::to_string(c), i);
-            ::_exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing_support::RunCopiesAtOnce(kCopies, [&](int c) {
+        FilePrefs prefs(dir.path());
+        for (int i = 1; i <= kSets; ++i) prefs.SetInt("COPY_" + std::to_string(c), i);
+    }));
     FilePrefs reopened(dir.path());
     for (int c = 0; c < kCopies; ++c) EXPECT_EQ(reopened.GetInt("COPY_" + std::to_string(c)), kSets) << c;
     for (const auto& n : dir.Names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;

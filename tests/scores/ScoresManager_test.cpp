@@ -1,13 +1,12 @@
 #include "scores/ScoresManager.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/desktop/desktop.h"
 #include "scores/GamePrefs.h"
+#include "support/copies.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -370,22 +369,8 @@ TEST(ScoreBookProcesses, CopiesAppendingAtOnceLoseNoPlay) {
         ASSERT_TRUE(files.WriteText(dir.File("Scores.json"), records::Dump(seed)));
     }
     constexpr int kCopies = 4, kPlays = 15;
-    std::vector<pid_t> children;
-    for (int c = 0; c < kCopies; ++c) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
-            AppendPlays(dir.path(), c + 1, kPlays);
-            ::_exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::RunCopiesAtOnce(kCopies, [&](int c) { AppendPlays(dir.path(), c + 1, kPlays); }));
     desktop::DiskFiles files(dir.path());
     auto content = records::ParseContent(*files.ReadText(dir.File("Scores.json")));
     ASSERT_TRUE(content);
