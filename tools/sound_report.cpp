@@ -61,14 +61,7 @@ float Median(std::vector<float> v) {
     return v[v.size() / 2];
 }
 
-// Level of a band: two band-pass sections in a row for steeper sides.
-float BandDb(const std::vector<float>& s, int rate, float low, float high) {
-    const float centre = std::sqrt(low * high), q = centre / (high - low);
-    synth::Biquad a = synth::Biquad::Bandpass(centre, q, rate), b = a;
-    std::vector<float> out(s.size());
-    for (size_t i = 0; i < s.size(); ++i) out[i] = b.Process(a.Process(s[i]));
-    return loudness::RmsDb(out);
-}
+using loudness::BandDb;
 
 bool failed = false;
 const char* Verdict(bool ok) {

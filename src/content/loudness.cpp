@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "content/synth.h"
+
 namespace loudness {
 namespace {
 
@@ -111,6 +113,15 @@ float Integrated(std::span<const float> s, int rate) {
     const double ungated = meanAbove(-70.f);
     if (ungated <= 0) return kSilence;
     return Lufs(meanAbove(std::max(-70.f, Lufs(ungated) - 10.f)));
+}
+
+// Two band-pass sections in a row for steeper sides.
+float BandDb(std::span<const float> s, int rate, float low, float high) {
+    const float centre = std::sqrt(low * high), q = centre / (high - low);
+    synth::Biquad a = synth::Biquad::Bandpass(centre, q, rate), b = a;
+    std::vector<float> out(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i] = b.Process(a.Process(s[i]));
+    return RmsDb(out);
 }
 
 }  // namespace loudness

@@ -18,6 +18,8 @@ std::vector<float> ToFloat(const engine::AudioClipData& clip);
 
 float PeakDb(std::span<const float> s);
 float RmsDb(std::span<const float> s);
+// The RMS level of the band from low to high Hz.
+float BandDb(std::span<const float> s, int rate, float low, float high);
 
 // The K-weighted signal: a high shelf for the head's effect and a high-pass
 // for the ear's indifference to the lowest bass, designed for any sample rate.

@@ -196,14 +196,7 @@ TEST(SoundBank, TheLaughterIsASeriesOfSnickers) {
 
 class Track : public ::testing::TestWithParam<const char*> {};
 
-// Level of a band: two band-pass sections in a row for steeper sides.
-float BandDb(const std::vector<float>& s, int rate, float low, float high) {
-    const float centre = std::sqrt(low * high), q = centre / (high - low);
-    synth::Biquad a = synth::Biquad::Bandpass(centre, q, rate), b = a;
-    std::vector<float> out(s.size());
-    for (size_t i = 0; i < s.size(); ++i) out[i] = b.Process(a.Process(s[i]));
-    return loudness::RmsDb(out);
-}
+using loudness::BandDb;
 
 TEST_P(Track, IsACleanTrackOfTheRightLength) {
     const engine::AudioClip clip = content::MusicTrack(GetParam());
