@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "engine/object.h"
+#include "engine/pool.h"
 #include "engine/routine.h"
 
 namespace engine {
@@ -39,6 +40,11 @@ public:
     Component(const Component& o) : enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    // Birds, effects and popups come and go all play long: their components
+    // reuse the storage of those destroyed before them.
+    static void* operator new(std::size_t n) { return pool::Allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { pool::Release(p, n); }
 
     Object& gameObject() const { return *owner_; }
     Object* owner() const { return owner_; }
