@@ -69,6 +69,8 @@ public:
     // kindMismatch when it did, with another kind of argument.
     virtual bool ReceiveMessage(std::string_view name, const MessageArg& arg, bool& kindMismatch) = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    // The bytes a copy takes, so storage for clones can be set aside ahead.
+    virtual std::size_t StorageSize() const = 0;
 
     // Engine components hook in here to register with their subsystem.
     virtual void OnAttach() {}
@@ -144,6 +146,7 @@ public:
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<D>(static_cast<const D&>(*this));
     }
+    std::size_t StorageSize() const override { return sizeof(D); }
 
 private:
     static const MessageTable<D>& Table() {

@@ -168,6 +168,46 @@ Object* Engine::Clone(const Object& original, Object* parent, bool worldPosition
     return root;
 }
 
+void Engine::Reserve(const Object& original, int count) {
+    if (count <= 0) return;
+    size_t objects = 0, comps = 0, renderers = 0;
+    std::vector<const Object*> tree{&original};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (Object* ch : tree[i]->children_) tree.push_back(ch);
+    std::vector<std::pair<void*, size_t>> blocks;
+    std::vector<std::shared_ptr<Life>> lives;
+    for (const Object* o : tree) {
+        ++objects;
+        comps += o->components_.size();
+        for (auto& c : o->components_) {
+            renderers += dynamic_cast<const SpriteRenderer*>(c.get()) != nullptr;
+            if (size_t n = c->StorageSize())
+                for (int k = 0; k < count; ++k) blocks.emplace_back(pool::Allocate(n), n);
+        }
+        for (int k = 0; k < count; ++k) {
+            auto spare = std::make_unique<Object>(*this, std::string());
+            spare->life_->alive = false;
+            spare->name_.reserve(o->name_.size() + 7);
+            spare->components_.reserve(std::max<size_t>(o->components_.size(), 8));
+            spare->children_.reserve(std::max<size_t>(o->children_.size(), 4));
+            spare_.push_back(std::move(spare));
+            lives.push_back(std::allocate_shared<Life>(pool::Allocator<Life>{}));
+        }
+    }
+    for (auto [b, size] : blocks) pool::Release(b, size);
+    const size_t n = size_t(count);
+    objects_.reserve(objects_.size() + n * objects);
+    roots_.reserve(roots_.size() + n);
+    components_.reserve(components_.size() + n * comps);
+    newComponents_.reserve(newComponents_.size() + n * comps);
+    unstarted_.reserve(unstarted_.size() + n * comps);
+    toWake_.reserve(toWake_.size() + n * comps);
+    toDestroy_.reserve(toDestroy_.size() + n);
+    renderers_.reserve(renderers_.size() + n * renderers);
+    sortScratch_.reserve(sortScratch_.size() + n * renderers);
+    drawList_.world.reserve(drawList_.world.size() + n * renderers);
+}
+
 namespace {
 void MarkDoomed(Object* o, void (*mark)(Object*)) {
     mark(o);

@@ -61,6 +61,9 @@ public:
     Object* Clone(const Object& original, Vec3 position, float rotationDeg, Object* parent = nullptr);
     Object* Clone(const Object& original, Object* parent, bool worldPositionStays = false);
     void Destroy(Object* obj);  // at the end of the frame
+    // Sets aside the storage of `count` clones of a template, so that cloning it
+    // that many times over in play takes nothing from the heap.
+    void Reserve(const Object& original, int count);
     void DontDestroyOnLoad(Object* obj);
     Object* Find(std::string_view name) const;  // active objects only
     Object* FindWithTag(std::string_view tag) const;
