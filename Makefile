@@ -5,7 +5,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DSKARNEL_WERROR=ON
 endif
 
-.PHONY: deps build build-asan play test test-normal test-asan bench sound-report clean
+.PHONY: deps build build-asan play serve test test-normal test-asan bench sound-report clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,8 +18,14 @@ build-asan: deps
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKARNEL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/asan -j $(JOBS)
 
+# The game with the scores service beside it on 127.0.0.1:8787 (unless one
+# already answers there), stopped when the game ends.
 play: build
-	./build/release/skarnel $(ARGS)
+	bash scripts/scores-service around ./build/release/skarnel $(ARGS)
+
+# The scores service alone, in the foreground (SERVE_ARGS for more options).
+serve: build
+	bash scripts/scores-service serve $(SERVE_ARGS)
 
 test-normal: build
 	cd build/release && ctest --output-on-failure -j $(JOBS)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "app/desktop.h"
 #include "app/options.h"
@@ -17,9 +18,11 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "platform/curl/curl_http.h"
 #include "platform/desktop/desktop.h"
 #include "platform/headless/headless.h"
 #include "scores/GamePrefs.h"
+#include "scores/WebServices.h"
 
 namespace app {
 namespace {
@@ -27,6 +30,8 @@ namespace {
 constexpr float kFixedStep = 1.f / 60.f;
 // A headless play that has not ended after this much simulated time is stuck.
 constexpr long long kHeadlessFrameCap = 60LL * 60 * 60 * 3;
+// Longer than any request may take (the HTTP client's own limits are shorter).
+constexpr double kDrainSeconds = 30;
 
 GM_Game* FindGame(engine::Engine& e) { return e.FindComponent<GM_Game>("_GM"); }
 
@@ -66,6 +71,36 @@ std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
 void ApplySettings(const Options& o) {
     if (o.mode) GamePrefs::SetGameMode(*o.mode);
     if (o.difficulty) GamePrefs::SetDiffcult(*o.difficulty);
+    if (o.nick) GamePrefs::SetNickName(*o.nick);
+}
+
+// Blank as the nickname screen sees it: nothing but white space.
+bool IsBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+}
+
+// A player who already has a key tells the service of the new nickname, as
+// the nickname screen does; without a key the scene's client registers them.
+void SendNickChange(engine::Engine& e) {
+    if (GamePrefs::GetUserKey().empty()) return;
+    WebServices* ws = e.FindComponent<WebServices>("WebServices");
+    if (!ws) {
+        engine::Object* o = e.CreateObject("NickChange");
+        e.DontDestroyOnLoad(o);
+        ws = o->AddComponent<WebServices>();
+    }
+    ws->ChangeUserNick();
+}
+
+// Lets the requests in flight finish, within their own time limits, so a
+// headless play's upload is not cut off by the end of the process.
+void DrainRequests(engine::Engine& e) {
+    auto start = std::chrono::steady_clock::now();
+    while (e.http().InFlight() > 0 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kDrainSeconds) {
+        e.Step(kFixedStep);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void AddAutoPlayer(engine::Engine& e, const Options& o) {
@@ -76,8 +111,10 @@ void AddAutoPlayer(engine::Engine& e, const Options& o) {
     e.DontDestroyOnLoad(obj);
 }
 
-engine::Platform HeadlessPlatform(const Options& o) {
+engine::Platform HeadlessPlatform(const Options& o, bool realService) {
     engine::Platform p = headless::MakePlatform();
+    // Given a service, a headless run talks to it for real.
+    if (realService) p.http = curlhttp::CreateHttp({o.serviceCa});
     if (!o.dataDir.empty()) {
         // A data folder makes the headless run keep its settings and score book.
         p.files = std::make_unique<desktop::DiskFiles>(o.dataDir);
@@ -89,7 +126,7 @@ engine::Platform HeadlessPlatform(const Options& o) {
     return p;
 }
 
-int RunHeadless(engine::Engine& e, uint64_t seed) {
+int RunHeadless(engine::Engine& e, uint64_t seed, bool realService) {
     auto start = std::chrono::steady_clock::now();
     // Looked up again only when a scene load may have replaced the controller.
     engine::Ref<GM_Game> game;
@@ -106,6 +143,8 @@ int RunHeadless(engine::Engine& e, uint64_t seed) {
     GM_Game* gm = FindGame(e);
     std::printf("%s\n", PlayReport(e, seed, wall).c_str());
     std::fflush(stdout);
+    // The stand-in network of a run without a service never answers.
+    if (realService) DrainRequests(e);
     if (!gm || !gm->isGameEnd) {
         std::fprintf(stderr, "skarnel: the play did not end within %lld frames\n", kHeadlessFrameCap);
         return 2;
@@ -184,6 +223,21 @@ int Run(int argc, char** argv) {
     }
     engine::Log::Quiet(o.headless);
 
+    std::string serviceUrl = o.serviceUrl;
+    if (serviceUrl.empty())
+        if (const char* env = std::getenv("SKARNEL_SERVICE_URL"); env && *env) serviceUrl = env;
+    if (!serviceUrl.empty() && !WebServices::SetServiceAddress(serviceUrl, error)) {
+        std::fprintf(stderr, "skarnel: --service-url: %s\n", error.c_str());
+        return 64;
+    }
+    if (!o.serviceCa.empty() && !std::filesystem::is_regular_file(o.serviceCa)) {
+        std::fprintf(stderr, "skarnel: --service-ca: no such file %s\n", o.serviceCa.c_str());
+        return 64;
+    }
+    if (o.nick && IsBlank(*o.nick)) {
+        std::fprintf(stderr, "skarnel: --nick: a nickname cannot be blank\n");
+        return 64;
+    }
     // Known before any window opens, so a mistyped name costs nothing.
     if (!o.scene.empty()) {
         engine::Engine probe(headless::MakePlatform());
@@ -199,9 +253,10 @@ int Run(int argc, char** argv) {
     engine::Platform platform;
     std::unique_ptr<DesktopLoop> loop;
     if (o.headless) {
-        platform = HeadlessPlatform(o);
+        platform = HeadlessPlatform(o, !serviceUrl.empty());
     } else {
         DesktopOptions d;
+        d.serviceCa = o.serviceCa;
         d.dataDir = o.dataDir;
         d.width = o.width;
         d.height = o.height;
@@ -223,8 +278,9 @@ int Run(int argc, char** argv) {
     ApplySettings(o);
     if (o.autoplay) AddAutoPlayer(e, o);
     if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
+    if (o.nick) SendNickChange(e);
 
-    return o.headless ? RunHeadless(e, seed) : RunWindowed(e, *loop, o);
+    return o.headless ? RunHeadless(e, seed, !serviceUrl.empty()) : RunWindowed(e, *loop, o);
 }
 
 }  // namespace app

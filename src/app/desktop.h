@@ -16,6 +16,7 @@ struct DesktopOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    std::string serviceCa;  // certificates for the scores service, empty: the system's
 };
 
 // What the windowed frame loop needs beyond the Platform.

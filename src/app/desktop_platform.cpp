@@ -87,7 +87,7 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     platform.prefs = std::make_unique<desktop::FilePrefs>(dataDir);
     platform.files = std::make_unique<desktop::DiskFiles>(dataDir);
     platform.clock = std::make_unique<desktop::SystemClock>();
-    platform.http = curlhttp::CreateHttp();
+    platform.http = curlhttp::CreateHttp({options.serviceCa});
     platform.device = std::make_unique<desktop::Device>(sdl::PreferredLocale(), dataDir);
     platform.share = std::make_unique<sdl::ShareViewer>();
     // No ad network serves the desktop: the managers see loads fail and go on.

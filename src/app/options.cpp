@@ -15,6 +15,7 @@ std::string Usage() {
            "               [--difficulty EASY|NORMAL|HARD] [--data-dir DIR] [--seed N]\n"
            "               [--headless] [--autoplay] [--accuracy A] [--max-waves N]\n"
            "               [--frames N] [--screenshot FILE.png] [--fullscreen] [--size WxH]\n"
+           "               [--service-url URL] [--service-ca FILE] [--nick NAME]\n"
            "               [--version] [--help]\n";
 }
 
@@ -122,6 +123,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             ok = checked([&](const std::string& v) { return ParseSize(v, o.width, o.height); },
                          "WIDTHxHEIGHT, at least 160x120");
         else if (a == "--version") o.version = true;
+        else if (a == "--service-url") ok = value(o.serviceUrl);
+        else if (a == "--service-ca") ok = value(o.serviceCa);
+        else if (a == "--nick") { std::string v; ok = value(v); o.nick = v; }
         else if (a == "--help" || a == "-h") o.help = true;
         else { error = "unknown option " + std::string(a); ok = false; }
         if (!ok) return std::nullopt;

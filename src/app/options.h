@@ -25,6 +25,9 @@ struct Options {
     int height = 720;
     bool help = false;
     bool version = false;
+    std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL or the default
+    std::string serviceCa;   // certificates to trust for a self-hosted https service
+    std::optional<std::string> nick;  // stored as the nickname screen stores it
 };
 
 // Parses argv; on a bad argument returns nullopt and fills error.

@@ -6,12 +6,19 @@
 
 #include "engine/render.h"
 
+class Flags;
+
 namespace content {
 
 // Registers every sprite once; later calls do nothing.
 void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
+
+// The thirty flag pictures: "flag_pl" for the field plFlag, "flag_unknown"
+// for unknownFlag. SetFlagSprites fills every field of a Flags component.
+std::string FlagSpriteName(const std::string& field);
+void SetFlagSprites(Flags& flags);
 
 // A registered sprite by name; logs an error line and returns null when unknown.
 const engine::Sprite* Sprite(const std::string& name);

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "content/art.h"
+#include "localization/Flags.h"
 
 namespace content {
 namespace {
@@ -80,6 +81,10 @@ void RegisterSceneryArt() {
     if (done) return;
     done = true;
     for (const SceneryEntry& e : kScenery) engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+    for (int i = 0; i < Flags::kFieldCount; ++i) {
+        const std::string name = FlagSpriteName(Flags::kFieldNames[i]);
+        engine::Sprites().AddStrip(name, name, 1, {1.2f, 0.8f}, kCentre);
+    }
 
     // The sky is a gradient with the sun's glow on it: only the glow's square
     // needs a texture.
@@ -97,6 +102,18 @@ void RegisterSceneryArt() {
     sky.textureRect = {0.55f, 0.3f, 0.35f, 0.7f};  // x 220..360, y 48..160 of the 400 x 160 sky
     engine::Sprites().SetTextureSize(sky.texture, {sky.size.x * sky.textureRect.w, sky.size.y * sky.textureRect.h});
     engine::Sprites().Add(std::move(sky));
+}
+
+std::string FlagSpriteName(const std::string& field) {
+    // "plFlag" is drawn in flag_pl.svg, "unknownFlag" in flag_unknown.svg.
+    std::string code = field.substr(0, field.size() - 4);
+    return "flag_" + code;
+}
+
+void SetFlagSprites(Flags& flags) {
+    RegisterSceneryArt();
+    auto fields = flags.Fields();
+    for (int i = 0; i < Flags::kFieldCount; ++i) flags.*(fields[i]) = Sprite(FlagSpriteName(Flags::kFieldNames[i]));
 }
 
 }  // namespace content

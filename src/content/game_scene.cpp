@@ -26,9 +26,11 @@
 #include "gameplay/DuckLauncher.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "localization/Flags.h"
 #include "localization/Translations.h"
 #include "scenes/LoadingScene.h"
 #include "scores/ScoresManager.h"
+#include "scores/WebServices.h"
 
 namespace content {
 namespace {
@@ -362,6 +364,10 @@ void BuildGameScene(Engine& e) {
     });
     auto* gm = gmObj->AddComponent<GM_Game>();
     auto* scores = gmObj->AddComponent<ScoresManager>();
+    auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();
+    scores->ws = ws;
+    auto* flags = e.CreateObject("Flags")->AddComponent<Flags>();
+    SetFlagSprites(*flags);
     Object* curtain = e.CreateObject("LoadingScene");
     auto* loading = curtain->AddComponent<LoadingScene>();
 
@@ -425,31 +431,45 @@ void BuildGameScene(Engine& e) {
                [g = Ref<GM_Game>(gm)] { if (g) g->NextWave(); });
     endWave->SetActive(false);
 
-    Object* over = Dialog(canvas, "GameOverPanel", {700, 640}, &card);
+    // The rows sit 44 units apart so that the week's best fits below the bonuses.
+    Object* over = Dialog(canvas, "GameOverPanel", {700, 680}, &card);
     auto* overHud = over->AddComponent<GameOverHUD>();
     overHud->gm = gm;
     overHud->scoresManager = scores;
-    ui::Caption(card, "GameOverTitle", "GAME_OVER", ui::At(0.5f, 1), {0, -22}, {640, 84}, 62,
+    overHud->flags = flags;
+    ui::Caption(card, "GameOverTitle", "GAME_OVER", ui::At(0.5f, 1), {0, -18}, {640, 84}, 62,
                 engine::TextAnchor::MiddleCenter, Color::Hex(0xff7043));
     engine::Label* waveCaption = nullptr;
-    overHud->waveVal = ValueRow(card, "Wave", "GAME_OVER_WAVE", -140, &waveCaption);
+    overHud->waveVal = ValueRow(card, "Wave", "GAME_OVER_WAVE", -128, &waveCaption);
     overHud->waveLab = waveCaption;
     engine::Label* scoreCaption = nullptr;
-    overHud->scoreVal = ValueRow(card, "Score", "GAME_OVER_SCORE", -192, &scoreCaption);
+    overHud->scoreVal = ValueRow(card, "Score", "GAME_OVER_SCORE", -172, &scoreCaption);
     overHud->scoreLab = scoreCaption;
-    overHud->timeLab = RowCaption(card, "Time Caption", "GAME_OVER_TIME", -192);
-    overHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -244);
-    overHud->difficultVal = ValueRow(card, "Difficulty", "GAME_OVER_DIFFICULT", -296);
+    overHud->timeLab = RowCaption(card, "Time Caption", "GAME_OVER_TIME", -172);
+    overHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -216);
+    overHud->difficultVal = ValueRow(card, "Difficulty", "GAME_OVER_DIFFICULT", -260);
     engine::Label* cap = nullptr;
-    overHud->bonus2Val = ValueRow(card, "Bonus2", "GAME_BONUS_HIT_2", -355, &cap);
+    overHud->bonus2Val = ValueRow(card, "Bonus2", "GAME_BONUS_HIT_2", -304, &cap);
     overHud->bonus2Lab = cap;
-    overHud->bonus3Val = ValueRow(card, "Bonus3", "GAME_BONUS_HIT_3", -400, &cap);
+    overHud->bonus3Val = ValueRow(card, "Bonus3", "GAME_BONUS_HIT_3", -348, &cap);
     overHud->bonus3Lab = cap;
-    overHud->bonusMVal = ValueRow(card, "BonusM", "GAME_BONUS_HIT_MULTI", -445, &cap);
+    overHud->bonusMVal = ValueRow(card, "BonusM", "GAME_BONUS_HIT_MULTI", -392, &cap);
     overHud->bonusMLab = cap;
-    ui::Button(card, "AgainButton", ui::At(0.5f, 0), {-170, 72}, {300, 92}, "ui_button_green", "GAME_AGAIN",
+    // The week's best of everyone: caption and result, then the player's flag and nickname.
+    overHud->bestVal = ValueRow(card, "Best", "GAME_OVER_BEST", -440, &cap);
+    overHud->bestLab = cap;
+    overHud->bestVal->color = Color::Hex(0xb8860b);
+    overHud->bestFlag = ui::Image(card, "Best Flag", {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-14, -486}, {51, 34}, "");
+    overHud->bestFlag->preserveAspect = true;
+    overHud->bestUser = ui::Label(card, "Best Nick", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {0, -486}, {330, 48}, 32,
+                                  engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a));
+    overHud->bestUser->wrap = false;
+    for (Object* o : {&overHud->bestLab->gameObject(), &overHud->bestVal->gameObject(),
+                      &overHud->bestFlag->gameObject(), &overHud->bestUser->gameObject()})
+        o->SetActive(false);
+    ui::Button(card, "AgainButton", ui::At(0.5f, 0), {-170, 50}, {300, 92}, "ui_button_green", "GAME_AGAIN",
                [g = Ref<GM_Game>(gm)] { if (g) g->PlayAgain(); });
-    ui::Button(card, "MenuButton", ui::At(0.5f, 0), {170, 72}, {300, 92}, "ui_button", "GAME_BACK_TO_MENU",
+    ui::Button(card, "MenuButton", ui::At(0.5f, 0), {170, 50}, {300, 92}, "ui_button", "GAME_BACK_TO_MENU",
                [g = Ref<GM_Game>(gm)] { if (g) g->BackToMenu(); }, 28);
     engine::Button* shareButton = ui::Button(card, "ShareButton", ui::At(1, 1), {-30, -30}, {84, 84}, "ui_round", "",
                                              [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });

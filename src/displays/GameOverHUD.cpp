@@ -6,13 +6,15 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "localization/Flags.h"
 #include "localization/Translations.h"
 #include "scores/GamePrefs.h"
 #include "scores/ScoresManager.h"  // complete type for the designer-set reference
 
 namespace {
 
-void Show(const engine::Ref<engine::Label>& l, bool on) {
+template <class T>
+void Show(const engine::Ref<T>& l, bool on) {
     if (l) l->gameObject().SetActive(on);
 }
 
@@ -36,6 +38,17 @@ void GameOverHUD::Update() {
 
 void GameOverHUD::Refresh() {
     const BirdsManager& bm = *gm->bm;
+
+    Show(bestLab, false);
+    Show(bestVal, false);
+    Show(bestUser, false);
+    Show(bestFlag, false);
+    if (scoresManager) {
+        engine::Ref<GameOverHUD> self(this);
+        scoresManager->LoadBestScore([self](ResultStatuses status, const WS_Content* scores) {
+            if (self) self->SetBestScores(status, scores);
+        });
+    }
 
     switch (gameMode) {
         case GameMode::WAVES:
@@ -71,4 +84,27 @@ void GameOverHUD::Refresh() {
     effectivenessVal->text = HitRateText(bm.allKilledBirds, shots);
 
     difficultVal->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
+}
+
+void GameOverHUD::SetBestScores(ResultStatuses, const WS_Content* scores) {
+    if (!scores || scores->scores.empty()) return;
+    Show(bestLab, true);
+    Show(bestVal, true);
+    Show(bestUser, true);
+    Show(bestFlag, true);
+    const WS_Score& best = scores->scores.front();
+    if (bestVal) {
+        if (gameMode == GameMode::BBIRDS_100) {
+            bestVal->text = GM_Game::GetTimteFormat(static_cast<float>(best.value2));
+        } else {
+            const double v = best.value1;
+            // Whatever number a reply holds, the label shows a whole one.
+            const long long whole = v != v ? 0 : v >= 9.2e18 ? 9200000000000000000LL
+                                              : v <= -9.2e18 ? -9200000000000000000LL
+                                                             : static_cast<long long>(v);
+            bestVal->text = std::to_string(whole);
+        }
+    }
+    if (bestUser) bestUser->text = best.userNick;
+    if (bestFlag && flags) bestFlag->sprite = flags->GetFlagSprite(best.language);
 }

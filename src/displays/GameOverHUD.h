@@ -2,14 +2,17 @@
 // The results panel at the end of a play.
 #include "engine/engine.h"
 #include "gameplay/Dictionaries.h"
+#include "scores/WebServices.h"
 
 class GM_Game;
 class ScoresManager;
+class Flags;
 
 class GameOverHUD : public engine::Behaviour<GameOverHUD> {
 public:
     engine::Ref<GM_Game> gm;
     engine::Ref<ScoresManager> scoresManager;
+    engine::Ref<Flags> flags;
     engine::Ref<engine::Label> waveLab;
     engine::Ref<engine::Label> waveVal;
     engine::Ref<engine::Label> scoreVal;
@@ -17,6 +20,12 @@ public:
     engine::Ref<engine::Label> timeLab;
     engine::Ref<engine::Label> effectivenessVal;
     engine::Ref<engine::Label> difficultVal;
+    // The week's best play of everyone, for this mode and difficulty; shown
+    // only once the service has answered.
+    engine::Ref<engine::Label> bestVal;
+    engine::Ref<engine::Label> bestUser;
+    engine::Ref<engine::Label> bestLab;
+    engine::Ref<engine::Image> bestFlag;
     engine::Ref<engine::Label> bonus2Lab, bonus2Val;
     engine::Ref<engine::Label> bonus3Lab, bonus3Val;
     engine::Ref<engine::Label> bonusMLab, bonusMVal;
@@ -25,6 +34,7 @@ public:
     void Awake() override;
     void Update() override;
     void Refresh();
+    void SetBestScores(ResultStatuses status, const WS_Content* scores);
 
 private:
     GameMode gameMode = GameMode::WAVES;

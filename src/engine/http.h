@@ -26,6 +26,8 @@ public:
     virtual Pending<HttpResult> PostForm(const std::string& url, const FormFields& fields) = 0;
     // Called by the frame loop on the main thread: completes finished requests.
     virtual void Poll() = 0;
+    // Requests posted and not yet completed by Poll.
+    virtual size_t InFlight() const = 0;
 };
 
 }  // namespace engine

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "content/art.h"
+#include "content/score_list.h"
 #include "content/sound_supply.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "localization/Flags.h"
+#include "localization/Translations.h"
+#include "scores/GamePrefs.h"
+#include "scores/ScoresManager.h"
+#include "scores/WebServices.h"
 
 namespace {
 
@@ -122,6 +129,49 @@ private:
     }
 
     float fps_ = 0;
+};
+
+// The score-list panel: game mode, difficulty and period switches driving a
+// ScoresManager, as the scores screen does.
+class ScoreListPanel : public engine::Behaviour<ScoreListPanel> {
+public:
+    engine::Ref<ScoresManager> scores;
+    engine::Ref<engine::Label> modeLab;
+    engine::Ref<engine::Label> difficultyLab;
+    engine::Ref<engine::Label> periodLab;
+
+    void Open() {
+        gameObject().SetActive(!gameObject().activeSelf());
+        if (gameObject().activeSelf()) Load();
+    }
+    void CycleMode() {
+        scores->gameMode = static_cast<GameMode>((static_cast<int>(scores->gameMode) + 1) % 4);
+        Load();
+    }
+    void CycleDifficulty() {
+        scores->difficult = static_cast<DifficultMode>((static_cast<int>(scores->difficult) + 1) % 3);
+        Load();
+    }
+    void SetPeriod(ScoreListType t) {
+        scores->listType = t;
+        Load();
+    }
+
+private:
+    void Load() {
+        if (!scores) return;
+        if (modeLab) modeLab->text = NameOf(scores->gameMode);
+        if (difficultyLab)
+            difficultyLab->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(scores->difficult));
+        if (periodLab) {
+            const char* key = scores->listType == ScoreListType::WEEK    ? "SCORES_LIST_7"
+                              : scores->listType == ScoreListType::MONTH ? "SCORES_LIST_30"
+                              : scores->listType == ScoreListType::ALL   ? "SCORES_ALL"
+                                                                         : "SCORES_LIST_MY";
+            periodLab->text = Translations::GetTranslationByKey(key);
+        }
+        scores->LoadScoreData();
+    }
 };
 
 engine::Label* Line(engine::Object* parent, const std::string& name, float top, float height, int fontSize,
@@ -302,6 +352,55 @@ void BuildTextField(engine::Object* panel, float top) {
     };
 }
 
+ScoreListPanel* BuildScorePanel(engine::Engine& e, engine::Object* canvasObj, float width) {
+    auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();
+    content::SetFlagSprites(*e.CreateObject("Flags")->AddComponent<Flags>());
+
+    engine::Object* panel = ui::Rect(canvasObj, "ScoresPanel", {{0, 0}, {0.5f, 1}, {0, 0.5f}}, {}, {});
+    auto* bg = panel->AddComponent<engine::Image>();
+    bg->color = Color::Hex(0x1b2836);
+    bg->raycastTarget = true;
+    auto* scores = panel->AddComponent<ScoresManager>();
+    scores->ws = ws;
+    // The list opens on the stored mode and difficulty, for the last 7 days.
+    scores->gameMode = NameOf(GamePrefs::GetGameMode()).empty() ? GameMode::WAVES : GamePrefs::GetGameMode();
+    scores->difficult = GamePrefs::GetDiffcult();
+    scores->listType = ScoreListType::WEEK;
+    auto* ctl = panel->AddComponent<ScoreListPanel>();
+    ctl->scores = scores;
+    engine::Ref<ScoreListPanel> c(ctl);
+
+    Line(panel, "Scores Title", 8, 30, 20, "Score list: mode, difficulty, period");
+    constexpr float kH = 40, kTop = 44;
+    auto toggle = [&](const std::string& name, float x, float w, std::function<void()> f) {
+        engine::Button* b = PlainButton(panel, name, TopLeft(), {x, -kTop}, {w, kH}, "", std::move(f));
+        return b->gameObject().GetComponentInChildren<engine::Label>();
+    };
+    ctl->modeLab = toggle("Mode", 12, 170, [c] { if (c) c->CycleMode(); });
+    ctl->difficultyLab = toggle("Difficulty", 188, 130, [c] { if (c) c->CycleDifficulty(); });
+    ctl->periodLab = Line(panel, "Period", kTop + 46, 30, 18, "", engine::TextAnchor::MiddleLeft,
+                          Color::Hex(0xffe08a));
+    const std::pair<const char*, ScoreListType> periods[] = {
+        {"7 days", ScoreListType::WEEK}, {"30 days", ScoreListType::MONTH},
+        {"all time", ScoreListType::ALL}, {"local", ScoreListType::MY}};
+    float x = 324;
+    for (const auto& [label, type] : periods) {
+        PlainButton(panel, std::string("Period ") + label, TopLeft(), {x, -kTop}, {74, kH}, label,
+                    [c, t = type] { if (c) c->SetPeriod(t); }, Color::Hex(0x7a4bb0));
+        x += 78;
+    }
+
+    content::ScoreListLayout layout;
+    layout.anchors = {{0, 1}, {0, 1}, {0, 1}};
+    layout.position = {12, -(kTop + 84)};
+    layout.size = {width - 24, 720 - (kTop + 84) - 64};
+    content::BuildScoreList(panel, *scores, layout);
+    PlainButton(panel, "Close", {{0, 0}, {0, 0}, {0, 0}}, {12, 10}, {150, 44}, "Close",
+                [c] { if (c) c->Open(); }, Color::Hex(0xb5452f));
+    panel->SetActive(false);
+    return ctl;
+}
+
 void BuildTestScene(engine::Engine& e) {
     engine::Object* camObj = e.CreateObject("MainCamera");
     auto* cam = camObj->AddComponent<engine::Camera>();
@@ -341,6 +440,13 @@ void BuildTestScene(engine::Engine& e) {
     }
     BuildSounds(right, gm, 402);
     BuildTextField(right, 560);
+
+    engine::Ref<ScoreListPanel> list = BuildScorePanel(e, canvasObj, layoutW * 0.5f);
+    PlainButton(right, "Scores", {{1, 0}, {1, 0}, {1, 0}}, {-174, 10}, {150, 44}, "Score list",
+                [list] {
+                    if (list) list->Open();
+                },
+                Color::Hex(0x2f8f4e));
 
     engine::Ref<GM_Test> owner(gm);
     PlainButton(right, "Back", {{1, 0}, {1, 0}, {1, 0}}, {-12, 10}, {150, 44}, "Back",

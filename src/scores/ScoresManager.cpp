@@ -1,98 +1,173 @@
 #include "scores/ScoresManager.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
 #include "scores/GamePrefs.h"
-
-using Json = nlohmann::ordered_json;
+#include "scores/ScoreBook.h"
 
 namespace {
-// One record in the book's form: every field, in its order, whatever the
-// stored record held (missing members read as their defaults, others are dropped).
-Json Record(const Json& in) {
-    auto get = [&](const char* key, auto fallback) {
-        using T = decltype(fallback);
-        auto it = in.find(key);
-        if (it == in.end()) return fallback;
-        try {
-            return it->template get<T>();
-        } catch (const Json::exception&) {
-            return fallback;
-        }
-    };
-    Json r;
-    r["createdDate"] = get("createdDate", int64_t{0});
-    r["language"] = get("language", std::string());
-    r["value1"] = get("value1", 0.0);
-    r["value2"] = get("value2", 0.0);
-    r["value3"] = get("value3", 0.0);
-    r["difficult"] = get("difficult", std::string());
-    r["gameMode"] = get("gameMode", std::string());
-    r["group1"] = get("group1", std::string());
-    r["group2"] = get("group2", std::string());
-    r["group3"] = get("group3", std::string());
-    r["userNick"] = get("userNick", std::string());
-    r["myScore"] = get("myScore", false);
-    return r;
+
+void Show(const engine::Ref<engine::Label>& l, bool on) {
+    if (l) l->gameObject().SetActive(on);
 }
+
+void Sort(std::vector<WS_Score>& s) {
+    std::stable_sort(s.begin(), s.end(), [](const WS_Score& a, const WS_Score& b) {
+        if (a.value1 != b.value1) return a.value1 > b.value1;
+        if (a.value2 != b.value2) return a.value2 < b.value2;
+        return a.value3 > b.value3;
+    });
+}
+
+// Records from outside may hold any number: truncated toward zero, and held
+// within what an int can show.
+int Truncate(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+std::vector<int> SortKeys(GameMode mode) {
+    // In the hundred-birds mode the time is the result: shorter is better.
+    if (mode == GameMode::BBIRDS_100) return {2, -1, 3};
+    return {1, 2, 3};
+}
+
 }  // namespace
 
-void ScoresManager::Start() {
+void ScoresManager::Start() { EnsurePath(); }
+
+void ScoresManager::EnsurePath() {
+    if (!filePath.empty()) return;
     engine::IFiles& files = engine().files();
     filePath = files.Join(files.DataPath(), "Scores.json");
 }
 
-void ScoresManager::AddScore(double score, double time, double wave, GameMode gameMode, DifficultMode difficult) {
-    engine::Engine& e = engine();
-    engine::IFiles& files = e.files();
-    if (filePath.empty()) filePath = files.Join(files.DataPath(), "Scores.json");
+void ScoresManager::AddScore(double score, double time, double wave, GameMode mode, DifficultMode diff) {
+    // The service first: whatever state the book is in, the play is uploaded.
+    if (ws) ws->AddScore(score, time, wave, NameOf(diff), NameOf(mode), "", "", "");
+    EnsurePath();
 
-    Json records = Json::array();
-    if (files.Exists(filePath)) {
-        // A book we cannot read is left exactly as it is: rewriting it would
-        // lose every play it holds.
-        std::optional<std::string> text = files.ReadText(filePath);
-        if (!text) {
-            engine::Log::Error("ScoresManager: cannot read " + filePath);
+    engine::Engine& e = engine();
+    WS_Score play;
+    play.createdDate = e.clock().Now().ticks();
+    play.language = e.device().SystemLanguage();
+    play.value1 = score;
+    play.value2 = time;
+    play.value3 = wave;
+    play.difficult = NameOf(diff);
+    play.gameMode = NameOf(mode);
+    play.userNick = GamePrefs::GetNickName();
+    play.myScore = false;
+
+    std::string damage;
+    auto change = [&](const std::optional<std::string>& current) {
+        std::string text = score_book::Append(current, play, damage);
+        return damage.empty() ? engine::FileChange::Write(std::move(text))
+                              : engine::FileChange::SetAsideAndWrite(std::move(text));
+    };
+    std::string error, aside;
+    if (!e.files().UpdateText(filePath, change, error, &aside)) {
+        engine::Log::Error("ScoresManager: could not store the play in " + filePath + ": " + error);
+        return;
+    }
+    if (!damage.empty())
+        engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + damage + "); kept as " +
+                           aside + ", a new book starts with this play");
+}
+
+void ScoresManager::LoadBestScore(GlobalScoresEventHandler ret) {
+    const GameMode mode = GamePrefs::GetGameMode();
+    const std::vector<int> keys = SortKeys(mode);
+    if (!ws) return;
+    ws->GetGlobalScores(std::move(ret), 1, "", NameOf(GamePrefs::GetDiffcult()), NameOf(mode), "", "", "", 7,
+                        keys[0], keys[1], keys[2]);
+}
+
+void ScoresManager::LoadScoreData() {
+    Show(loadingLab, true);
+    Show(offlineLab, false);
+    for (auto& row : scoreItems)
+        if (row) engine().Destroy(&row->gameObject());
+    scoreItems = {};
+    if (listType == ScoreListType::MY) {
+        LoadLocalScores();
+        return;
+    }
+    if (!ws) return;
+    const std::vector<int> keys = SortKeys(gameMode);
+    engine::Ref<ScoresManager> self(this);
+    ws->GetGlobalScores(
+        [self](ResultStatuses status, const WS_Content* scores) {
+            if (self) self->SetScores(status, scores);
+        },
+        100, "", NameOf(difficult), NameOf(gameMode), "", "", "", static_cast<int>(listType), keys[0], keys[1],
+        keys[2]);
+}
+
+void ScoresManager::LoadLocalScores() {
+    EnsurePath();
+    const std::string diffName = NameOf(difficult);
+    const std::string modeName = NameOf(gameMode);
+    engine::IFiles& files = engine().files();
+
+    WS_Content book;
+    std::optional<std::string> text = files.ReadText(filePath);
+    if (!text && !files.Exists(filePath)) {
+        // Made at once, under the book's lock, unless a play got there first.
+        std::string error;
+        auto create = [](const std::optional<std::string>& current) {
+            return current ? engine::FileChange::Keep()
+                           : engine::FileChange::Write(records::Dump(WS_Content{}));
+        };
+        if (!files.UpdateText(filePath, create, error))
+            engine::Log::Error("ScoresManager: could not create " + filePath + ": " + error);
+    } else if (!text) {
+        engine::Log::Error("ScoresManager: cannot read " + filePath + "; the list stays empty");
+        return;
+    } else {
+        std::string why;
+        std::optional<WS_Content> parsed = score_book::Read(*text, why);
+        if (!parsed) {
+            engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + why +
+                               "); the list stays empty until the next play starts a new one");
             return;
         }
-        Json doc = Json::parse(*text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            engine::Log::Error("ScoresManager: " + filePath + " is not a score book; nothing was written");
-            return;
-        }
-        if (auto it = doc.find("scores"); it != doc.end() && !it->is_null()) {
-            if (!it->is_array()) {
-                engine::Log::Error("ScoresManager: " + filePath + " has no list of scores; nothing was written");
-                return;
-            }
-            for (const Json& r : *it) {
-                if (!r.is_object()) {
-                    engine::Log::Error("ScoresManager: " + filePath + " holds a damaged record; nothing was written");
-                    return;
-                }
-                records.push_back(Record(r));
-            }
-        }
+        book = std::move(*parsed);
     }
 
-    Json record;
-    record["createdDate"] = e.clock().Now().ticks();
-    record["language"] = e.device().SystemLanguage();
-    record["value1"] = score;
-    record["value2"] = time;
-    record["value3"] = wave;
-    record["difficult"] = NameOf(difficult);
-    record["gameMode"] = NameOf(gameMode);
-    record["group1"] = "";
-    record["group2"] = "";
-    record["group3"] = "";
-    record["userNick"] = GamePrefs::GetNickName();
-    record["myScore"] = false;
-    records.push_back(std::move(record));
+    WS_Content kept;
+    for (WS_Score& s : book.scores)
+        if (s.gameMode == modeName && s.difficult == diffName) kept.scores.push_back(std::move(s));
+    Sort(kept.scores);
+    Show(loadingLab, false);
+    UpdateList(kept);
+}
 
-    Json doc;
-    doc["scores"] = std::move(records);
-    if (!files.WriteText(filePath, doc.dump()))
-        engine::Log::Error("ScoresManager: cannot write " + filePath);
+void ScoresManager::SetScores(ResultStatuses status, const WS_Content* scores) {
+    Show(loadingLab, false);
+    Show(offlineLab, status == ResultStatuses::ERROR);
+    if (scores) UpdateList(*scores);
+}
+
+void ScoresManager::UpdateList(const WS_Content& c) {
+    if (!content || !scoreRowTemplate) return;
+    engine::Object& box = content->gameObject();
+    box.setLocalPosition({0, 0, 0});
+    content->sizeDelta = {0, kRowPitch * float(c.scores.size())};
+    scoreItems.reserve(c.scores.size());
+    int no = 1;
+    for (const WS_Score& s : c.scores) {
+        engine::Object* row = engine().Clone(scoreRowTemplate->gameObject(), {0, 0, 0}, 0);
+        row->SetParent(&box, false);
+        row->setLocalPosition({0, -kRowPitch * 0.5f - kRowPitch * float(no - 1), 0});
+        if (auto* rt = row->GetComponent<engine::RectTransform>()) rt->setOffsetMax({0, rt->offsetMax().y});
+        row->setLocalScale({1, 1, 1});
+        auto* r = row->GetComponent<ScoreRow>();
+        scoreItems.emplace_back(r);
+        r->SetScoreValues(no, Truncate(s.value1), Truncate(s.value3), static_cast<float>(s.value2),
+                          s.userNick, s.language, s.myScore, gameMode);
+        ++no;
+    }
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "displays/hud_fixture.h"
+#include "content/art.h"
+#include "localization/Flags.h"
 #include "localization/Translations.h"
+#include "scores/ScoresManager.h"
 
 using engine::Label;
 
@@ -168,6 +171,85 @@ TEST_F(GameOverHUDTest, RefreshRequestFlagRunsRefreshOnceAndClears) {
     bm->score = 99;
     Step(3);
     EXPECT_EQ(scoreVal->text, "1250");
+}
+
+// The week's best line: a results panel wired to a score book and a client.
+class BestLineTest : public GameOverHUDTest {
+protected:
+    GameOverHUD* MakeWired(GameMode mode) {
+        content::RegisterArt();
+        GameOverHUD* hud = MakeHud(mode);
+        auto* book = engine().CreateObject("ScoresManager")->AddComponent<ScoresManager>();
+        book->ws = engine().CreateObject("WebServices")->AddComponent<WebServices>();
+        hud->scoresManager = book;
+        flags = engine().CreateObject("Flags")->AddComponent<Flags>();
+        content::SetFlagSprites(*flags);
+        hud->flags = flags;
+        hud->bestLab = bestLab = MakeLabel("bestLab", "BEST");
+        hud->bestVal = bestVal = MakeLabel("bestVal");
+        hud->bestUser = bestUser = MakeLabel("bestUser");
+        hud->bestFlag = bestFlag = engine().CreateObject("bestFlag")->AddComponent<engine::Image>();
+        EndPlay();
+        return hud;
+    }
+    bool LineShown() {
+        bool all = Shown(bestLab) && Shown(bestVal) && Shown(bestUser) && bestFlag->gameObject().activeSelf();
+        bool none = !Shown(bestLab) && !Shown(bestVal) && !Shown(bestUser) && !bestFlag->gameObject().activeSelf();
+        EXPECT_TRUE(all || none) << "the best line shows whole or not at all";
+        return all;
+    }
+    static std::string Reply(const std::string& json) {
+        std::string escaped;
+        for (char c : json) escaped += c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+        return "<string>" + escaped + "</string>";
+    }
+    Flags* flags = nullptr;
+    Label *bestLab, *bestVal, *bestUser;
+    engine::Image* bestFlag;
+};
+
+TEST_F(BestLineTest, ShowsTheWeeksBestOnceTheServiceAnswers) {
+    const struct {
+        const char* name;
+        GameMode mode;
+        std::string value;
+    } rows[] = {
+        {"waves_score_truncated", GameMode::WAVES, "9000"},
+        {"hundred_birds_time", GameMode::BBIRDS_100, GM_Game::GetTimteFormat(61.5f)},
+        {"passing_time_score", GameMode::PASSING_TIME, "9000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GameOverHUD* hud = MakeWired(row.mode);
+        h.http->sent.clear();
+        hud->Refresh();
+        EXPECT_FALSE(LineShown());
+        ASSERT_EQ(h.http->sent.size(), 1u);
+        EXPECT_EQ(h.http->sent[0].Field("top"), "1");
+        h.http->ReplyOk(Reply(R"({"scores":[{"language":"de-DE","value1":9000.9,"value2":61.5,"userNick":"Tom & Jerry"}]})"));
+        Step(2);
+        EXPECT_TRUE(LineShown());
+        EXPECT_EQ(bestVal->text, row.value);
+        EXPECT_EQ(bestUser->text, "Tom & Jerry");
+        EXPECT_EQ(bestFlag->sprite, flags->deFlag);
+    }
+}
+
+TEST_F(BestLineTest, StaysHiddenOfflineOrWithNoPlayThisWeek) {
+    for (bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "empty list");
+        GameOverHUD* hud = MakeWired(GameMode::WAVES);
+        bestLab->gameObject().SetActive(true);
+        hud->Refresh();
+        EXPECT_FALSE(LineShown());
+        if (offline)
+            h.http->Fail("Could not connect to server");
+        else
+            h.http->ReplyOk("<string>{&quot;scores&quot;:[]}</string>");
+        Step(2);
+        EXPECT_FALSE(LineShown());
+        EXPECT_EQ(scoreVal->text, "1250") << "the rest of the panel never depends on the service";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -107,7 +109,8 @@ TEST_F(DesktopPrefs, EverySetReplacesTheFileWithoutLeftovers) {
     EXPECT_EQ(nlohmann::json::parse(ReadAll(PrefsPath()))["ints"]["A"], 1);
     prefs.SetInt("A", 2);
     EXPECT_EQ(nlohmann::json::parse(ReadAll(PrefsPath()))["ints"]["A"], 2);
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"prefs.json"});
+    // The lock file stays: removing it would let two writers lock two files.
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"prefs.json", "prefs.json.lock"}));
 }
 
 TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
@@ -197,6 +200,32 @@ TEST_F(DesktopPrefs, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     std::set<std::string> contents;
     for (const auto& n : DamagedCopies()) contents.insert(ReadAll(dir.File(n)));
     EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+}
+
+TEST_F(DesktopPrefs, CopiesOfTheGameOnOneFolderKeepEachOthersSettings) {
+    // Each copy sets keys of its own, over and over; none may be lost to
+    // another copy's write of what it read earlier.
+    constexpr int kCopies = 4, kSets = 25;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kCopies; ++c) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+            FilePrefs prefs(dir.path());
+            for (int i = 1; i <= kSets; ++i) prefs.SetInt("COPY_" + std::to_string(c), i);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    FilePrefs reopened(dir.path());
+    for (int c = 0; c < kCopies; ++c) EXPECT_EQ(reopened.GetInt("COPY_" + std::to_string(c)), kSets) << c;
+    for (const auto& n : dir.Names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -64,9 +68,14 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
 class CurlHttp : public engine::IHttp {
 public:
-    CurlHttp() : multi_(curl_multi_init()) {
+    explicit CurlHttp(HttpOptions options) : options_(std::move(options)), multi_(curl_multi_init()) {
         if (multi_) worker_ = std::thread([this] { Run(); });
     }
 
@@ -96,6 +105,10 @@ public:
             Fail(id, "could not start an HTTP request");
             return {state};
         }
+        if (std::string why = RefusalFor(url); !why.empty()) {
+            Fail(id, why);
+            return {state};
+        }
         for (const auto& [name, value] : fields) {
             if (!t->body.empty()) t->body += '&';
             t->body += Escape(t->easy, name);
@@ -118,6 +131,7 @@ public:
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Skarnel");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnData);
@@ -147,6 +161,8 @@ public:
             state->Complete(std::move(f.result));
         }
     }
+
+    size_t InFlight() const override { return pending_.size(); }
 
 private:
     void Fail(uint64_t id, std::string error) {
@@ -205,6 +221,7 @@ private:
         for (auto& [e, t] : active) curl_multi_remove_handle(multi_, e);
     }
 
+    HttpOptions options_;
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
@@ -218,9 +235,46 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<engine::IHttp> CreateHttp() {
+std::unique_ptr<engine::IHttp> CreateHttp(const HttpOptions& options) {
     GlobalInit();
-    return std::make_unique<CurlHttp>();
+    return std::make_unique<CurlHttp>(options);
+}
+
+bool IsLoopbackHost(const std::string& hostIn) {
+    std::string host = Lower(hostIn);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        static const in6_addr loop = IN6ADDR_LOOPBACK_INIT;
+        return std::equal(std::begin(v6.s6_addr), std::end(v6.s6_addr), std::begin(loop.s6_addr));
+    }
+    return false;
+}
+
+std::string RefusalFor(const std::string& url) {
+    GlobalInit();
+    CURLU* u = curl_url();
+    if (!u) return "could not start an HTTP request";
+    std::string why;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+        curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+        why = "not a web address";
+    } else if (Lower(scheme) == "https") {
+    } else if (Lower(scheme) != "http") {
+        why = "refused: only http and https addresses are fetched";
+    } else if (!IsLoopbackHost(host)) {
+        why = "refused: plain http only to this machine; use https";
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(u);
+    return why;
 }
 
 }  // namespace curlhttp

@@ -1,6 +1,7 @@
 #pragma once
 // Desktop backends that need no window: preferences and files on disk, the
 // system clock and facts about the machine. The headless run uses them too.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,8 +17,31 @@
 namespace desktop {
 
 // The scratch file that an atomic write of `path` goes through; it sits in the
-// same folder so that the final rename never crosses file systems.
+// same folder so that the final rename never crosses file systems, and it is
+// this process's own, so two copies of the game never write into one scratch file.
 std::string TempPathFor(const std::string& path);
+
+// The companion file whose advisory lock guards read-change-write of `path`.
+std::string LockPathFor(const std::string& path);
+
+// A name beside `path` that no file has yet, for keeping a damaged file:
+// path.damaged-YYYYMMDD-HHMMSS, with -1, -2, ... when that one is taken.
+std::string AsideName(const std::string& path);
+
+// Holds an exclusive advisory lock (flock) on path's lock file while it lives.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool locked() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
 
 // Replaces `path` with `text`: the old content or the new one, never a mix.
 // On failure returns false with the reason in `error`, and the old file stays.
@@ -43,13 +67,20 @@ public:
 
 private:
     void Load();
-    void Save();
+    // Writes the store with one change made to it. Under the file's lock the
+    // file is read again first, so a change another copy of the game made in
+    // the meantime is kept rather than written over.
+    void Save(const std::function<void()>& change);
+    // Reads the file into the store; false (and the store untouched) when it is
+    // missing or unreadable. A damaged file is kept aside and the store cleared.
+    bool Reload(bool atStart);
 
     std::string dir_;
     std::string path_;
     // A file that could be neither read nor moved aside is never written over.
     bool readOnly_ = false;
     bool writeErrorLogged_ = false;
+    bool unsaved_ = false;  // the last write failed: memory holds what the file lacks
 };
 
 class DiskFiles : public engine::IFiles {
@@ -60,6 +91,8 @@ public:
     bool Exists(const std::string& path) const override;
     std::optional<std::string> ReadText(const std::string& path) const override;
     bool WriteText(const std::string& path, std::string_view text) override;
+    bool UpdateText(const std::string& path, const Change& change, std::string& error,
+                    std::string* asideName = nullptr) override;
     std::string Join(std::string_view a, std::string_view b) const override;
 
 private:

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,40 @@ void SyncFolder(const std::string& dir) {
 }
 }  // namespace
 
-std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
+std::string TempPathFor(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
+
+std::string LockPathFor(const std::string& path) { return path + ".lock"; }
+
+std::string AsideName(const std::string& path) {
+    const std::string stamp = SystemClock().Now().Format("yyyyMMdd-HHmmss");
+    const std::string base = path + ".damaged-" + stamp;
+    std::error_code ec;
+    std::string name = base;
+    for (int i = 1; std::filesystem::exists(name, ec); ++i) name = base + "-" + std::to_string(i);
+    return name;
+}
+
+FileLock::FileLock(const std::string& path) {
+    const std::string lockPath = LockPathFor(path);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = Reason("open lock", errno);
+        return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error_ = Reason("lock", errno);
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock() {
+    // Closing lets go of the lock. The lock file stays: removing it would let
+    // two writers lock two different files of one name.
+    if (fd_ >= 0) ::close(fd_);
+}
 
 bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error) {
     const std::string temp = TempPathFor(path);
@@ -96,6 +130,38 @@ bool DiskFiles::WriteText(const std::string& path, std::string_view text) {
     if (WriteFileAtomic(path, text, error)) return true;
     engine::Log::Error("Could not write " + path + ": " + error);
     return false;
+}
+
+bool DiskFiles::UpdateText(const std::string& path, const Change& change, std::string& error,
+                           std::string* asideName) {
+    FileLock lock(path);
+    if (!lock.locked()) {
+        error = lock.error();
+        return false;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    std::optional<std::string> current;
+    if (status.type() != std::filesystem::file_type::not_found) {
+        current = ReadFile(path);
+        if (!current) {
+            error = "cannot read the file";
+            return false;
+        }
+    }
+    engine::FileChange c = change(current);
+    if (c.kind == engine::FileChange::Kind::Keep) return true;
+    if (c.kind == engine::FileChange::Kind::SetAsideAndWrite && current) {
+        // A second name for the same bytes costs nothing; where links are not
+        // to be had, the bytes just read are written out again.
+        const std::string aside = AsideName(path);
+        if (::link(path.c_str(), aside.c_str()) != 0 && !WriteFileAtomic(aside, *current, error)) {
+            error = "cannot keep the old file aside: " + error;
+            return false;
+        }
+        if (asideName) *asideName = aside;
+    }
+    return WriteFileAtomic(path, c.text, error);
 }
 
 std::string DiskFiles::Join(std::string_view a, std::string_view b) const {

@@ -69,14 +69,6 @@ bool Decode(const json& doc, std::map<std::string, int, std::less<>>& ints,
     return true;
 }
 
-std::string AsideName(const std::string& path) {
-    const std::string stamp = SystemClock().Now().Format("yyyyMMdd-HHmmss");
-    const std::string base = path + ".damaged-" + stamp;
-    std::error_code ec;
-    std::string name = base;
-    for (int i = 1; std::filesystem::exists(name, ec); ++i) name = base + "-" + std::to_string(i);
-    return name;
-}
 }  // namespace
 
 FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
@@ -87,38 +79,63 @@ FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
 }
 
 void FilePrefs::Load() {
+    // Reading alone makes no file, not even the lock's.
+    std::error_code ec;
+    if (std::filesystem::status(path_, ec).type() == std::filesystem::file_type::not_found) return;
+    FileLock lock(path_);
+    Reload(/*atStart=*/true);
+}
+
+bool FilePrefs::Reload(bool atStart) {
     std::error_code ec;
     const auto status = std::filesystem::status(path_, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return;
-    if (ec || status.type() != std::filesystem::file_type::regular) {
-        readOnly_ = true;
-        engine::Log::Error("Preferences: " + path_ + " is not a readable file; changes are kept in memory only");
-        return;
-    }
-    std::optional<std::string> text = ReadFile(path_);
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    std::optional<std::string> text;
+    if (!ec && status.type() == std::filesystem::file_type::regular) text = ReadFile(path_);
     if (!text) {
+        // Whatever is there, we cannot tell what it holds: never write over it.
         readOnly_ = true;
         engine::Log::Error("Preferences: cannot read " + path_ + "; changes are kept in memory only");
-        return;
+        return false;
     }
+    std::map<std::string, int, std::less<>> ints;
+    std::map<std::string, float, std::less<>> floats;
+    std::map<std::string, std::string, std::less<>> strings;
     json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_discarded() && Decode(doc, ints_, floats_, strings_)) return;
-    ints_.clear();
-    floats_.clear();
-    strings_.clear();
-
+    if (!doc.is_discarded() && Decode(doc, ints, floats, strings)) {
+        ints_ = std::move(ints);
+        floats_ = std::move(floats);
+        strings_ = std::move(strings);
+        return true;
+    }
+    // At start the defaults take over; later, what this copy holds is the best there is.
+    if (atStart) {
+        ints_.clear();
+        floats_.clear();
+        strings_.clear();
+    }
     const std::string aside = AsideName(path_);
     std::filesystem::rename(path_, aside, ec);
     if (ec) {
         readOnly_ = true;
         engine::Log::Error("Preferences: " + path_ + " is damaged and could not be moved aside (" +
-                           ec.message() + "); starting from defaults, changes are kept in memory only");
-        return;
+                           ec.message() + "); changes are kept in memory only");
+        return false;
     }
-    engine::Log::Error("Preferences: " + path_ + " is damaged; kept as " + aside + ", starting from defaults");
+    engine::Log::Error("Preferences: " + path_ + " is damaged; kept as " + aside +
+                       (atStart ? ", starting from defaults" : ", writing this game's settings"));
+    return false;
 }
 
-void FilePrefs::Save() {
+void FilePrefs::Save(const std::function<void()>& change) {
+    if (readOnly_) {
+        change();
+        return;
+    }
+    FileLock lock(path_);
+    // Settings that could not be written last time are newer than the file.
+    if (!unsaved_) Reload(/*atStart=*/false);
+    change();
     if (readOnly_) return;
     json doc = {{"ints", json::object()}, {"floats", json::object()}, {"strings", json::object()}};
     for (const auto& [k, v] : ints_) doc["ints"][k] = v;
@@ -130,8 +147,10 @@ void FilePrefs::Save() {
     std::string error;
     if (WriteFileAtomic(path_, text, error)) {
         writeErrorLogged_ = false;
+        unsaved_ = false;
         return;
     }
+    unsaved_ = true;
     if (!writeErrorLogged_) {
         writeErrorLogged_ = true;
         engine::Log::Error("Preferences: cannot write " + path_ + " (" + error + "); changes are kept in memory");
@@ -140,27 +159,29 @@ void FilePrefs::Save() {
 
 // A key holds one value of one kind: setting it in another kind replaces it.
 void FilePrefs::SetInt(std::string_view key, int v) {
-    Prefs::DeleteKey(key);
-    Prefs::SetInt(key, v);
-    Save();
+    Save([&] {
+        Prefs::DeleteKey(key);
+        Prefs::SetInt(key, v);
+    });
 }
 
 void FilePrefs::SetFloat(std::string_view key, float v) {
-    Prefs::DeleteKey(key);
-    Prefs::SetFloat(key, v);
-    Save();
+    Save([&] {
+        Prefs::DeleteKey(key);
+        Prefs::SetFloat(key, v);
+    });
 }
 
 void FilePrefs::SetString(std::string_view key, std::string_view v) {
-    Prefs::DeleteKey(key);
-    Prefs::SetString(key, v);
-    Save();
+    Save([&] {
+        Prefs::DeleteKey(key);
+        Prefs::SetString(key, v);
+    });
 }
 
 void FilePrefs::DeleteKey(std::string_view key) {
     if (!HasKey(key)) return;
-    Prefs::DeleteKey(key);
-    Save();
+    Save([&] { Prefs::DeleteKey(key); });
 }
 
 }  // namespace desktop

@@ -114,7 +114,25 @@ std::optional<std::string> Files::ReadText(const std::string& path) const {
     return it->second;
 }
 bool Files::WriteText(const std::string& path, std::string_view text) {
+    if (!failWrites.empty()) return false;
     files[path] = std::string(text);
+    return true;
+}
+bool Files::UpdateText(const std::string& path, const Change& change, std::string& error, std::string* asideName) {
+    std::optional<std::string> current = ReadText(path);
+    engine::FileChange c = change(current);
+    if (c.kind == engine::FileChange::Kind::Keep) return true;
+    if (!failWrites.empty()) {
+        error = failWrites;
+        return false;
+    }
+    if (c.kind == engine::FileChange::Kind::SetAsideAndWrite && current) {
+        std::string aside = path + ".damaged-1";
+        for (int i = 2; files.count(aside); ++i) aside = path + ".damaged-" + std::to_string(i);
+        files[aside] = *current;
+        if (asideName) *asideName = aside;
+    }
+    files[path] = std::move(c.text);
     return true;
 }
 std::string Files::Join(std::string_view a, std::string_view b) const {

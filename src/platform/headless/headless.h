@@ -105,8 +105,12 @@ public:
     bool Exists(const std::string& path) const override { return files.count(path) > 0; }
     std::optional<std::string> ReadText(const std::string& path) const override;
     bool WriteText(const std::string& path, std::string_view text) override;
+    bool UpdateText(const std::string& path, const Change& change, std::string& error,
+                    std::string* asideName = nullptr) override;
     std::string Join(std::string_view a, std::string_view b) const override;
     std::map<std::string, std::string> files;
+    // When set, every write fails with this reason (a full disk).
+    std::string failWrites;
 };
 
 class Clock : public engine::IClock {
@@ -126,6 +130,7 @@ public:
     };
     engine::Pending<engine::HttpResult> PostForm(const std::string& url, const engine::FormFields& fields) override;
     void Poll() override;
+    size_t InFlight() const override { return open_.size() + ready_.size(); }
     // Answers the oldest open request (delivered at the next Poll).
     void Reply(engine::HttpResult r);
     void ReplyOk(const std::string& body);

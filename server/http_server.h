@@ -1,0 +1,63 @@
+#pragma once
+// The service's HTTP/1.1 server on Boost.Beast: asynchronous, keep-alive,
+// a pool of threads running one io_context. Each connection works on its own
+// strand; the handlers are called there with whole requests.
+//
+// A connection's life: (TLS handshake) -> read a request within the read
+// timeout (a connection with nothing started may wait up to the idle
+// timeout) -> handle -> write -> read the next, until the client closes, asks
+// to close, or the server stops. Stopping closes the listener and every idle
+// connection; requests already read are answered first.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "handlers.h"
+#include "metrics.h"
+
+namespace scores {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    uint16_t port = 8787;  // 0: any free port
+    int threads = 0;       // 0: one per core
+    std::chrono::milliseconds readTimeout{10000};
+    std::chrono::milliseconds idleTimeout{60000};
+    std::chrono::milliseconds writeTimeout{10000};
+    std::chrono::milliseconds stopGrace{10000};
+    size_t headerLimitBytes = 8 * 1024;
+    size_t bodyLimitBytes = 16 * 1024;
+    // Peers whose last X-Forwarded-For entry names the client.
+    std::vector<std::string> trustedProxies;
+    std::string tlsCertFile, tlsKeyFile;  // both set: serve HTTPS only
+    bool accessLog = true;
+};
+
+class HttpServer {
+  public:
+    HttpServer(Handlers& handlers, Metrics& metrics, ServerOptions options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts serving on the threads; returns the bound port.
+    // Throws std::runtime_error when the address cannot be bound or the TLS
+    // files cannot be read.
+    uint16_t Start();
+
+    // Graceful stop; returns once every thread has finished (or the grace
+    // period ran out and the rest was cut). Safe to call more than once.
+    void Stop();
+
+    // Blocks until Stop has been called and has finished.
+    void Wait();
+
+    struct Impl;  // public so the connection classes inside can reach it
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace scores

@@ -1,0 +1,372 @@
+#include "postgres_store.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "connection_pool.h"
+
+namespace scores {
+namespace {
+
+// The same steps as the SQLite store's, in PostgreSQL's dialect.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE games (
+    id BIGSERIAL PRIMARY KEY,
+    game_key TEXT NOT NULL UNIQUE
+);
+CREATE TABLE users (
+    id BIGSERIAL PRIMARY KEY,
+    key_hash BYTEA NOT NULL UNIQUE,
+    nick TEXT NOT NULL,
+    language TEXT NOT NULL,
+    device_id TEXT NOT NULL,
+    device_name TEXT NOT NULL,
+    device_type TEXT NOT NULL,
+    device_os TEXT NOT NULL,
+    created BIGINT NOT NULL
+);
+CREATE TABLE plays (
+    id BIGSERIAL PRIMARY KEY,
+    game_id BIGINT NOT NULL REFERENCES games(id),
+    user_id BIGINT NOT NULL REFERENCES users(id),
+    created BIGINT NOT NULL,
+    value1 DOUBLE PRECISION NOT NULL,
+    value2 DOUBLE PRECISION NOT NULL,
+    value3 DOUBLE PRECISION NOT NULL,
+    difficult TEXT NOT NULL,
+    game_mode TEXT NOT NULL,
+    group1 TEXT NOT NULL,
+    group2 TEXT NOT NULL,
+    group3 TEXT NOT NULL
+);
+CREATE INDEX plays_by_score ON plays (game_id, game_mode, difficult, value1 DESC, value2, value3 DESC, created, id);
+CREATE INDEX plays_by_time ON plays (game_id, game_mode, difficult, value2, value3 DESC, created, id);
+CREATE INDEX plays_by_date ON plays (game_id, created, id);
+CREATE INDEX plays_by_user ON plays (user_id);
+)sql",
+};
+
+// Any 64-bit number; it only has to be the same in every process.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7395012265519)";
+constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(7395012265519)";
+
+struct Param {
+    std::string text;
+    bool binary = false;
+};
+
+Param P(int64_t v) {
+    return {std::to_string(v)};
+}
+Param P(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return {buf};
+}
+Param P(const std::string& v) {
+    return {v};
+}
+Param P(const KeyHash& h) {
+    return {std::string(reinterpret_cast<const char*>(h.data()), h.size()), true};
+}
+
+class Result {
+  public:
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    int Rows() const { return PQntuples(r_); }
+    std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col),
+                           static_cast<size_t>(PQgetlength(r_, row, col)));
+    }
+    int64_t Int(int row, int col) const {
+        return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10);
+    }
+    double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
+    int64_t Affected() const { return std::strtoll(PQcmdTuples(r_), nullptr, 10); }
+
+  private:
+    PGresult* r_;
+};
+
+class Connection {
+  public:
+    explicit Connection(const std::string& url) : url_(url) { Connect(); }
+    ~Connection() { PQfinish(conn_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement; parameters are always sent apart from the SQL.
+    Result Exec(const std::string& sql, const std::vector<Param>& params = {}) {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            // The server went away since the last call: one fresh try.
+            PQreset(conn_);
+            if (PQstatus(conn_) != CONNECTION_OK) Fail("the database is unreachable");
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const Param& p : params) {
+            values.push_back(p.text.data());
+            lengths.push_back(static_cast<int>(p.text.size()));
+            formats.push_back(p.binary ? 1 : 0);
+        }
+        // Without parameters, the simple protocol: it also takes the
+        // several statements of a migration step.
+        PGresult* r = params.empty()
+                          ? PQexec(conn_, sql.c_str())
+                          : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
+                                         nullptr, values.data(), lengths.data(), formats.data(), 0);
+        ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                  ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                  : PQerrorMessage(conn_);
+            PQclear(r);
+            Fail(why);
+        }
+        return Result(r);
+    }
+
+  private:
+    void Connect() {
+        conn_ = PQconnectdb(url_.c_str());
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string why = PQerrorMessage(conn_);
+            PQfinish(conn_);
+            conn_ = nullptr;
+            // libpq's message names the host, never the password.
+            throw StoreError("postgresql: cannot connect: " + FirstLine(why));
+        }
+        PQsetClientEncoding(conn_, "UTF8");
+    }
+    static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+    [[noreturn]] void Fail(const std::string& why) {
+        throw StoreError("postgresql: " + FirstLine(why));
+    }
+
+    std::string url_;
+    PGconn* conn_ = nullptr;
+};
+
+class PostgresStore final : public Store {
+  public:
+    PostgresStore(const std::string& url, const StoreOptions& options) {
+        size_t count = options.connections == 0 ? 1 : options.connections;
+        auto first = std::make_unique<Connection>(url);
+        Migrate(*first);
+        primary_.Add(std::move(first));
+        for (size_t i = 1; i < count; ++i) primary_.Add(std::make_unique<Connection>(url));
+        if (!options.readReplicaUrl.empty()) {
+            for (size_t i = 0; i < count; ++i)
+                replica_.Add(std::make_unique<Connection>(options.readReplicaUrl));
+            hasReplica_ = true;
+        }
+    }
+
+    bool Ping() override {
+        try {
+            {
+                Lease c(primary_);
+                c->Exec("SELECT 1");
+            }
+            if (hasReplica_) {
+                Lease c(replica_);
+                c->Exec("SELECT 1");
+            }
+            return true;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    int64_t CreateUser(const NewUser& u) override {
+        Lease c(primary_);
+        Result r = c->Exec(
+            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+            "device_os, created) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            {P(u.keyHash), P(u.nick), P(u.language), P(u.deviceId), P(u.deviceName),
+             P(u.deviceType), P(u.deviceOs), P(u.createdTicks)});
+        return r.Int(0, 0);
+    }
+
+    std::optional<int64_t> FindUser(const KeyHash& keyHash) override {
+        // From the primary: a user made a moment ago may not be on a replica yet.
+        Lease c(primary_);
+        Result r = c->Exec("SELECT id FROM users WHERE key_hash = $1", {P(keyHash)});
+        if (r.Rows() == 0) return std::nullopt;
+        return r.Int(0, 0);
+    }
+
+    bool RenameUser(const KeyHash& keyHash, const std::string& nick) override {
+        Lease c(primary_);
+        Result r = c->Exec("UPDATE users SET nick = $1 WHERE key_hash = $2", {P(nick), P(keyHash)});
+        return r.Affected() > 0;
+    }
+
+    void AddPlay(const NewPlay& p) override {
+        Lease c(primary_);
+        int64_t gameId = GameId(*c, p.gameKey, true).value();
+        c->Exec(
+            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+            "game_mode, "
+            "group1, group2, group3) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+            {P(gameId), P(p.userId), P(p.createdTicks), P(p.value1), P(p.value2), P(p.value3),
+             P(p.difficult), P(p.gameMode), P(p.group1), P(p.group2), P(p.group3)});
+    }
+
+    void ScanPlays(const PlayScan& scan, size_t batchHint,
+                   const std::function<bool(const ScannedPlay&)>& visit) override {
+        Lease c(hasReplica_ ? replica_ : primary_);
+        std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
+        if (!gameId) return;
+        std::vector<Param> params{P(*gameId)};
+        std::string sql =
+            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+            "p.difficult, "
+            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p JOIN users u ON u.id = "
+            "p.user_id "
+            "WHERE p.game_id = $1";
+        auto filter = [&](const char* column, const std::string& value) {
+            if (value.empty()) return;
+            params.push_back(P(value));
+            sql += std::string(" AND ") + column + " = $" + std::to_string(params.size());
+        };
+        filter("p.game_mode", scan.gameMode);
+        filter("p.difficult", scan.difficult);
+        filter("p.group1", scan.group1);
+        filter("p.group2", scan.group2);
+        filter("p.group3", scan.group3);
+        if (!scan.language.empty()) {
+            params.push_back(P(scan.language));
+            sql += " AND lower(u.language) = lower($" + std::to_string(params.size()) + ")";
+        }
+        if (scan.sinceTicks) {
+            params.push_back(P(*scan.sinceTicks));
+            sql += " AND p.created >= $" + std::to_string(params.size());
+        }
+        sql += " ORDER BY ";
+        if (scan.keys.empty()) {
+            sql += "p.created DESC, p.id DESC";
+        } else {
+            for (const SortKey& k : scan.keys) {
+                sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
+            }
+            sql += "p.created, p.id";
+        }
+        // Pages of growing size: most lists are done within the first, and a
+        // player who fills the top with many plays costs a few more.
+        size_t seen = 0;
+        size_t limit = batchHint < 64 ? 64 : batchHint;
+        ScannedPlay row;
+        for (;;) {
+            std::vector<Param> paged = params;
+            paged.push_back(P(static_cast<int64_t>(limit)));
+            paged.push_back(P(static_cast<int64_t>(seen)));
+            std::string pagedSql = sql + " LIMIT $" + std::to_string(paged.size() - 1) +
+                                   " OFFSET $" + std::to_string(paged.size());
+            Result r = c->Exec(pagedSql, paged);
+            for (int i = 0; i < r.Rows(); ++i) {
+                row.userId = r.Int(i, 0);
+                row.createdTicks = r.Int(i, 1);
+                row.language = r.Text(i, 2);
+                row.nick = r.Text(i, 3);
+                row.value1 = r.Real(i, 4);
+                row.value2 = r.Real(i, 5);
+                row.value3 = r.Real(i, 6);
+                row.difficult = r.Text(i, 7);
+                row.gameMode = r.Text(i, 8);
+                row.group1 = r.Text(i, 9);
+                row.group2 = r.Text(i, 10);
+                row.group3 = r.Text(i, 11);
+                if (!visit(row)) return;
+            }
+            if (static_cast<size_t>(r.Rows()) < limit) return;
+            seen += limit;
+            limit *= 4;
+        }
+    }
+
+  private:
+    using Lease = ConnectionPool<Connection>::Lease;
+
+    static void Migrate(Connection& c) {
+        // Several processes may start at once against one database.
+        c.Exec(kMigrationLock);
+        try {
+            c.Exec(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied "
+                "BIGINT NOT NULL)");
+            Result r = c.Exec("SELECT coalesce(max(version), 0) FROM schema_migrations");
+            int64_t current = r.Int(0, 0);
+            int64_t steps = static_cast<int64_t>(std::size(kMigrations));
+            if (current > steps)
+                throw StoreError(
+                    "postgresql: the store was made by a newer version of the service");
+            for (int64_t v = current + 1; v <= steps; ++v) {
+                c.Exec("BEGIN");
+                try {
+                    c.Exec(kMigrations[v - 1]);
+                    c.Exec(
+                        "INSERT INTO schema_migrations (version, applied) VALUES ($1, "
+                        "extract(epoch from now())::bigint)",
+                        {P(v)});
+                    c.Exec("COMMIT");
+                } catch (...) {
+                    try {
+                        c.Exec("ROLLBACK");
+                    } catch (const StoreError&) {
+                    }
+                    throw;
+                }
+            }
+        } catch (...) {
+            try {
+                c.Exec(kMigrationUnlock);
+            } catch (const StoreError&) {
+            }
+            throw;
+        }
+        c.Exec(kMigrationUnlock);
+    }
+
+    std::optional<int64_t> GameId(Connection& c, const std::string& gameKey, bool create) {
+        {
+            std::lock_guard lock(gamesMutex_);
+            auto it = games_.find(gameKey);
+            if (it != games_.end()) return it->second;
+        }
+        if (create) {
+            c.Exec("INSERT INTO games (game_key) VALUES ($1) ON CONFLICT (game_key) DO NOTHING",
+                   {P(gameKey)});
+        }
+        Result r = c.Exec("SELECT id FROM games WHERE game_key = $1", {P(gameKey)});
+        if (r.Rows() == 0) return std::nullopt;
+        int64_t id = r.Int(0, 0);
+        std::lock_guard lock(gamesMutex_);
+        games_[gameKey] = id;
+        return id;
+    }
+
+    ConnectionPool<Connection> primary_;
+    ConnectionPool<Connection> replica_;
+    bool hasReplica_ = false;
+    std::mutex gamesMutex_;
+    std::map<std::string, int64_t> games_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, const StoreOptions& options) {
+    return std::make_unique<PostgresStore>(url, options);
+}
+
+}  // namespace scores

@@ -1,0 +1,214 @@
+#include "scores_service.h"
+
+#include <cctype>
+#include <chrono>
+#include <unordered_set>
+
+namespace scores {
+namespace {
+
+// Ticks at 1970-01-01T00:00:00Z.
+constexpr int64_t kUnixEpochTicks = 621355968000000000;
+constexpr int64_t kTicksPerDay = 864000000000;
+
+}  // namespace
+
+int64_t TicksFromUnixMicros(int64_t micros) {
+    return kUnixEpochTicks + micros * 10;
+}
+
+ServiceClock ServiceClock::System() {
+    ServiceClock c;
+    c.nowTicks = [] {
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+        return TicksFromUnixMicros(us);
+    };
+    c.steadySeconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    return c;
+}
+
+std::vector<SortKey> SortKeysFrom(const int64_t sortVal[3]) {
+    std::vector<SortKey> keys;
+    bool used[4] = {false, false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        int64_t v = sortVal[i];
+        if (v < 1 || v > 3 || used[v]) continue;
+        used[v] = true;
+        keys.push_back({static_cast<int>(v), v != 2});
+    }
+    return keys;
+}
+
+ScoresService::ScoresService(Store& store, Limits limits, ServiceClock clock,
+                             double listCacheSeconds)
+    : store_(store),
+      clock_(std::move(clock)),
+      listCacheSeconds_(listCacheSeconds),
+      createLimiter_(limits.createPerHour, limits.createPerHour / 3600.0),
+      addLimiter_(limits.addBurst, limits.addEverySeconds > 0 ? 1.0 / limits.addEverySeconds : 0),
+      listLimiter_(limits.listBurst, limits.listPerSecond) {}
+
+Result ScoresService::CreateUser(const CreateUserRequest& r) {
+    if (auto wait = createLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
+        return {Outcome::kRateLimited, *wait, {}};
+    }
+    NewUser u;
+    std::string key = NewUserKey();
+    u.keyHash = HashUserKey(key);
+    u.nick = r.nick;
+    u.language = r.language;
+    u.deviceId = r.deviceId;
+    u.deviceName = r.deviceName;
+    u.deviceType = r.deviceType;
+    u.deviceOs = r.deviceOs;
+    u.createdTicks = clock_.nowTicks();
+    store_.CreateUser(u);
+    return {Outcome::kOk, 0, key};
+}
+
+Result ScoresService::ChangeUserNick(const ChangeNickRequest& r) {
+    if (!store_.RenameUser(HashUserKey(r.userKey), r.nick)) return {Outcome::kUnknownKey, 0, {}};
+    ++generation_;
+    return {};
+}
+
+Result ScoresService::AddScore(const AddScoreRequest& r) {
+    KeyHash hash = HashUserKey(r.userKey);
+    std::optional<int64_t> user = store_.FindUser(hash);
+    if (!user) return {Outcome::kUnknownKey, 0, {}};
+    std::string who(reinterpret_cast<const char*>(hash.data()), hash.size());
+    if (auto wait = addLimiter_.Take(who, clock_.steadySeconds()))
+        return {Outcome::kRateLimited, *wait, {}};
+    NewPlay p;
+    p.userId = *user;
+    p.gameKey = r.gameKey;
+    p.createdTicks = clock_.nowTicks();
+    p.value1 = r.value1;
+    p.value2 = r.value2;
+    p.value3 = r.value3;
+    p.difficult = r.difficult;
+    p.gameMode = r.gameMode;
+    p.group1 = r.group1;
+    p.group2 = r.group2;
+    p.group3 = r.group3;
+    store_.AddPlay(p);
+    ++generation_;
+    return {};
+}
+
+Result ScoresService::GetScoresList(const ListRequest& r) {
+    if (auto wait = listLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
+        return {Outcome::kRateLimited, *wait, {}};
+    }
+    std::optional<int64_t> requester;
+    // Lists are public: a key that names nobody only means no own row.
+    if (!r.userKey.empty()) requester = store_.FindUser(HashUserKey(r.userKey));
+    if (listCacheSeconds_ <= 0)
+        return {Outcome::kOk, 0, records::Dump(Rank(r, nullptr, requester))};
+
+    // The same list is asked for again and again (every game over asks for
+    // the week's best): serve it from memory while nothing has been written.
+    std::string key = CacheKey(r);
+    double now = clock_.steadySeconds();
+    std::shared_ptr<const CachedList> list;
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(key);
+        if (it != cache_.end() && it->second->generation == generation_ &&
+            now - it->second->madeAt < listCacheSeconds_) {
+            list = it->second;
+        }
+    }
+    if (!list) {
+        auto made = std::make_shared<CachedList>();
+        made->generation =
+            generation_;  // read before the scan: a play added meanwhile makes it stale
+        made->madeAt = now;
+        made->content = Rank(r, &made->userIds, std::nullopt);
+        made->json = records::Dump(made->content);
+        list = made;
+        std::lock_guard lock(cacheMutex_);
+        // A crude bound: lists are few (filters by windows by orders), so a
+        // full cache means someone is sweeping parameters.
+        if (cache_.size() >= 4096) cache_.clear();
+        cache_[key] = made;
+    }
+    if (requester) {
+        for (size_t i = 0; i < list->userIds.size(); ++i) {
+            if (list->userIds[i] != *requester) continue;
+            WS_Content own = list->content;
+            for (size_t j = i; j < own.scores.size(); ++j)
+                own.scores[j].myScore = list->userIds[j] == *requester;
+            return {Outcome::kOk, 0, records::Dump(own)};
+        }
+    }
+    return {Outcome::kOk, 0, list->json};
+}
+
+std::string ScoresService::CacheKey(const ListRequest& r) const {
+    std::string key;
+    std::string language = r.language;
+    // The language filter ignores case, so its key does too.
+    for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string* s : std::initializer_list<const std::string*>{
+             &r.gameKey, &language, &r.difficult, &r.gameMode, &r.group1, &r.group2, &r.group3}) {
+        key += *s;
+        key.push_back('\0');
+    }
+    key += std::to_string(r.top) + ',' + std::to_string(r.lastDays);
+    for (const SortKey& k : SortKeysFrom(r.sortVal)) key += ',' + std::to_string(k.value);
+    return key;
+}
+
+WS_Content ScoresService::RankedList(const ListRequest& r) {
+    std::optional<int64_t> requester;
+    if (!r.userKey.empty()) requester = store_.FindUser(HashUserKey(r.userKey));
+    return Rank(r, nullptr, requester);
+}
+
+WS_Content ScoresService::Rank(const ListRequest& r, std::vector<int64_t>* userIds,
+                               std::optional<int64_t> requester) {
+    PlayScan scan;
+    scan.gameKey = r.gameKey;
+    scan.language = r.language;
+    scan.difficult = r.difficult;
+    scan.gameMode = r.gameMode;
+    scan.group1 = r.group1;
+    scan.group2 = r.group2;
+    scan.group3 = r.group3;
+    if (r.lastDays > 0) scan.sinceTicks = clock_.nowTicks() - r.lastDays * kTicksPerDay;
+    scan.keys = SortKeysFrom(r.sortVal);
+
+    // Plays come best first, so a player's first play seen is their best
+    // under the same order; later ones are skipped.
+    WS_Content list;
+    std::unordered_set<int64_t> seen;
+    size_t top = static_cast<size_t>(r.top);
+    store_.ScanPlays(scan, top * 2, [&](const ScannedPlay& p) {
+        if (!seen.insert(p.userId).second) return true;
+        WS_Score s;
+        s.createdDate = p.createdTicks;
+        s.language = p.language;
+        s.value1 = p.value1;
+        s.value2 = p.value2;
+        s.value3 = p.value3;
+        s.difficult = p.difficult;
+        s.gameMode = p.gameMode;
+        s.group1 = p.group1;
+        s.group2 = p.group2;
+        s.group3 = p.group3;
+        s.userNick = p.nick;
+        s.myScore = requester && *requester == p.userId;
+        list.scores.push_back(std::move(s));
+        if (userIds) userIds->push_back(p.userId);
+        return list.scores.size() < top;
+    });
+    return list;
+}
+
+}  // namespace scores

@@ -1,0 +1,445 @@
+#include "sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "connection_pool.h"
+
+namespace scores {
+namespace {
+
+// Each step runs once, in order, in its own transaction; a released step is
+// never edited, only followed by a new one. The PostgreSQL store has the same
+// steps in its own dialect.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE games (
+    id INTEGER PRIMARY KEY,
+    game_key TEXT NOT NULL UNIQUE
+);
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    key_hash BLOB NOT NULL UNIQUE,
+    nick TEXT NOT NULL,
+    language TEXT NOT NULL,
+    device_id TEXT NOT NULL,
+    device_name TEXT NOT NULL,
+    device_type TEXT NOT NULL,
+    device_os TEXT NOT NULL,
+    created INTEGER NOT NULL
+);
+CREATE TABLE plays (
+    id INTEGER PRIMARY KEY,
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    created INTEGER NOT NULL,
+    value1 REAL NOT NULL,
+    value2 REAL NOT NULL,
+    value3 REAL NOT NULL,
+    difficult TEXT NOT NULL,
+    game_mode TEXT NOT NULL,
+    group1 TEXT NOT NULL,
+    group2 TEXT NOT NULL,
+    group3 TEXT NOT NULL
+);
+-- The game's two list orders within a mode and difficulty, read in index
+-- order; the date index serves newest-first lists and other filters.
+CREATE INDEX plays_by_score ON plays (game_id, game_mode, difficult, value1 DESC, value2, value3 DESC, created);
+CREATE INDEX plays_by_time ON plays (game_id, game_mode, difficult, value2, value3 DESC, created);
+CREATE INDEX plays_by_date ON plays (game_id, created);
+CREATE INDEX plays_by_user ON plays (user_id);
+)sql",
+};
+
+// One bound value. A plain struct rather than a variant: GCC 12 warns
+// falsely about variants of strings.
+struct Param {
+    enum class Kind { kInt, kReal, kText, kBlob } kind;
+    int64_t i = 0;
+    double d = 0;
+    std::string text;
+    const KeyHash* blob = nullptr;
+
+    Param(int64_t v) : kind(Kind::kInt), i(v) {}
+    Param(double v) : kind(Kind::kReal), d(v) {}
+    Param(std::string v) : kind(Kind::kText), text(std::move(v)) {}
+    Param(const KeyHash* v) : kind(Kind::kBlob), blob(v) {}
+};
+
+class Connection {
+  public:
+    explicit Connection(const std::string& path) {
+        static std::once_flag configured;
+        std::call_once(configured, [] {
+            // Memory statistics take a process-wide mutex on every
+            // allocation, which serialises the readers of all connections.
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        });
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StoreError("sqlite: cannot open the store: " + why);
+        }
+        // Without a busy timeout a writer that meets another writer fails at
+        // once instead of waiting its turn.
+        sqlite3_busy_timeout(db_, 5000);
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=FULL");
+        Exec("PRAGMA foreign_keys=ON");
+        // Reads straight from the mapped file rather than through each
+        // connection's own copy of the pages.
+        Exec("PRAGMA mmap_size=1073741824");
+    }
+    ~Connection() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string why = err ? err : sqlite3_errmsg(db_);
+            sqlite3_free(err);
+            throw StoreError("sqlite: " + why);
+        }
+    }
+
+    // A prepared statement, kept for the connection's life, reset and bound.
+    sqlite3_stmt* Prepare(const std::string& sql, const std::vector<Param>& params) {
+        sqlite3_stmt*& stmt = statements_[sql];
+        if (!stmt && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        nullptr) != SQLITE_OK) {
+            stmt = nullptr;
+            statements_.erase(sql);
+            Fail("prepare");
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (size_t i = 0; i < params.size(); ++i) {
+            int index = static_cast<int>(i + 1);
+            const Param& p = params[i];
+            int rc = SQLITE_OK;
+            switch (p.kind) {
+                case Param::Kind::kInt:
+                    rc = sqlite3_bind_int64(stmt, index, p.i);
+                    break;
+                case Param::Kind::kReal:
+                    rc = sqlite3_bind_double(stmt, index, p.d);
+                    break;
+                case Param::Kind::kText:
+                    rc = sqlite3_bind_text(stmt, index, p.text.data(),
+                                           static_cast<int>(p.text.size()), SQLITE_TRANSIENT);
+                    break;
+                case Param::Kind::kBlob:
+                    rc = sqlite3_bind_blob(stmt, index, p.blob->data(),
+                                           static_cast<int>(p.blob->size()), SQLITE_TRANSIENT);
+                    break;
+            }
+            if (rc != SQLITE_OK) Fail("bind");
+        }
+        return stmt;
+    }
+
+    // Steps a statement; true while it has a row.
+    bool Step(sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        sqlite3_reset(stmt);
+        Fail("step");
+    }
+
+    [[noreturn]] void Fail(const char* what) {
+        throw StoreError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db() { return db_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+std::string Text(sqlite3_stmt* stmt, int col) {
+    const unsigned char* p = sqlite3_column_text(stmt, col);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
+             : std::string();
+}
+
+class SqliteStore final : public Store {
+  public:
+    SqliteStore(const std::string& path, const StoreOptions& options) {
+        CreateFilePrivately(path);
+        size_t count = options.connections == 0 ? 1 : options.connections;
+        auto first = std::make_unique<Connection>(path);
+        Migrate(*first);
+        pool_.Add(std::move(first));
+        for (size_t i = 1; i < count; ++i) pool_.Add(std::make_unique<Connection>(path));
+    }
+
+    bool Ping() override {
+        try {
+            Lease c(pool_);
+            sqlite3_stmt* stmt = c->Prepare("SELECT 1", {});
+            bool row = c->Step(stmt);
+            sqlite3_reset(stmt);
+            return row;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    int64_t CreateUser(const NewUser& u) override {
+        Lease c(pool_);
+        std::lock_guard writing(writerMutex_);
+        sqlite3_stmt* stmt = c->Prepare(
+            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+            "device_os, created) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+            {&u.keyHash, u.nick, u.language, u.deviceId, u.deviceName, u.deviceType, u.deviceOs,
+             u.createdTicks});
+        c->Step(stmt);
+        sqlite3_reset(stmt);
+        return sqlite3_last_insert_rowid(c->db());
+    }
+
+    std::optional<int64_t> FindUser(const KeyHash& keyHash) override {
+        Lease c(pool_);
+        sqlite3_stmt* stmt = c->Prepare("SELECT id FROM users WHERE key_hash = ?1", {&keyHash});
+        std::optional<int64_t> id;
+        if (c->Step(stmt)) id = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+        return id;
+    }
+
+    bool RenameUser(const KeyHash& keyHash, const std::string& nick) override {
+        Lease c(pool_);
+        std::lock_guard writing(writerMutex_);
+        sqlite3_stmt* stmt =
+            c->Prepare("UPDATE users SET nick = ?1 WHERE key_hash = ?2", {nick, &keyHash});
+        c->Step(stmt);
+        sqlite3_reset(stmt);
+        return sqlite3_changes(c->db()) > 0;
+    }
+
+    // Group commit: a play waits for the writer's turn; whoever gets it
+    // writes every play waiting by then in one transaction, so one sync to
+    // disk acknowledges them all. No play is answered before its commit.
+    void AddPlay(const NewPlay& p) override {
+        Lease c(pool_);
+        auto mine = std::make_shared<PendingPlay>();
+        mine->play = &p;
+        {
+            std::lock_guard lock(pendingMutex_);
+            pending_.push_back(mine);
+        }
+        std::lock_guard writing(writerMutex_);
+        if (!mine->done) {
+            std::vector<std::shared_ptr<PendingPlay>> batch;
+            {
+                std::lock_guard lock(pendingMutex_);
+                batch.swap(pending_);
+            }
+            std::string error;
+            try {
+                // Games first, each in its own commit: an id cached from a
+                // transaction that then rolled back would name nothing.
+                std::vector<int64_t> gameIds;
+                for (const auto& b : batch)
+                    gameIds.push_back(GameId(*c, b->play->gameKey, true).value());
+                c->Exec("BEGIN IMMEDIATE");
+                try {
+                    for (size_t i = 0; i < batch.size(); ++i)
+                        Insert(*c, *batch[i]->play, gameIds[i]);
+                    c->Exec("COMMIT");
+                } catch (...) {
+                    sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            } catch (const StoreError& e) {
+                error = e.what();
+            }
+            for (const auto& b : batch) {
+                b->error = error;
+                b->done = true;
+            }
+        }
+        if (!mine->error.empty()) throw StoreError(mine->error);
+    }
+
+    void ScanPlays(const PlayScan& scan, size_t /*batchHint*/,
+                   const std::function<bool(const ScannedPlay&)>& visit) override {
+        Lease c(pool_);
+        std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
+        if (!gameId) return;
+        std::vector<Param> params{*gameId};
+        // Plays drive the join, so that the order comes straight from an
+        // index and the scan can stop after the first rows.
+        std::string sql =
+            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+            "p.difficult, "
+            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p CROSS JOIN users u ON u.id = "
+            "p.user_id "
+            "WHERE p.game_id = ?1";
+        auto filter = [&](const char* column, const std::string& value) {
+            if (value.empty()) return;
+            params.push_back(value);
+            sql += std::string(" AND ") + column + " = ?" + std::to_string(params.size());
+        };
+        filter("p.game_mode", scan.gameMode);
+        filter("p.difficult", scan.difficult);
+        filter("p.group1", scan.group1);
+        filter("p.group2", scan.group2);
+        filter("p.group3", scan.group3);
+        if (!scan.language.empty()) {
+            params.push_back(scan.language);
+            sql += " AND u.language = ?" + std::to_string(params.size()) + " COLLATE NOCASE";
+        }
+        if (scan.sinceTicks) {
+            params.push_back(*scan.sinceTicks);
+            sql += " AND p.created >= ?" + std::to_string(params.size());
+        }
+        sql += " ORDER BY ";
+        if (scan.keys.empty()) {
+            sql += "p.created DESC, p.id DESC";
+        } else {
+            for (const SortKey& k : scan.keys) {
+                sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
+            }
+            sql += "p.created, p.id";
+        }
+        sqlite3_stmt* stmt = c->Prepare(sql, params);
+        ScannedPlay row;
+        try {
+            while (c->Step(stmt)) {
+                row.userId = sqlite3_column_int64(stmt, 0);
+                row.createdTicks = sqlite3_column_int64(stmt, 1);
+                row.language = Text(stmt, 2);
+                row.nick = Text(stmt, 3);
+                row.value1 = sqlite3_column_double(stmt, 4);
+                row.value2 = sqlite3_column_double(stmt, 5);
+                row.value3 = sqlite3_column_double(stmt, 6);
+                row.difficult = Text(stmt, 7);
+                row.gameMode = Text(stmt, 8);
+                row.group1 = Text(stmt, 9);
+                row.group2 = Text(stmt, 10);
+                row.group3 = Text(stmt, 11);
+                if (!visit(row)) break;
+            }
+        } catch (...) {
+            sqlite3_reset(stmt);
+            throw;
+        }
+        // A read statement left open would pin the WAL snapshot.
+        sqlite3_reset(stmt);
+    }
+
+  private:
+    using Lease = ConnectionPool<Connection>::Lease;
+
+    struct PendingPlay {
+        const NewPlay* play = nullptr;  // the caller's, alive until done
+        bool done = false;              // guarded by writerMutex_
+        std::string error;
+    };
+
+    static void Insert(Connection& c, const NewPlay& p, int64_t gameId) {
+        sqlite3_stmt* stmt = c.Prepare(
+            "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+            "game_mode, group1, group2, group3) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult,
+             p.gameMode, p.group1, p.group2, p.group3});
+        c.Step(stmt);
+        sqlite3_reset(stmt);
+    }
+
+    static void CreateFilePrivately(const std::string& path) {
+        // SQLite gives its -wal and -shm files the database file's mode, so
+        // creating the file 0600 first keeps all three private.
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) throw StoreError("sqlite: cannot create the store file");
+        ::close(fd);
+    }
+
+    static void Migrate(Connection& c) {
+        c.Exec(
+            "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied "
+            "INTEGER NOT NULL)");
+        c.Exec("BEGIN IMMEDIATE");
+        try {
+            sqlite3_stmt* stmt =
+                c.Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations", {});
+            int64_t current = c.Step(stmt) ? sqlite3_column_int64(stmt, 0) : 0;
+            sqlite3_reset(stmt);
+            int64_t steps = static_cast<int64_t>(std::size(kMigrations));
+            if (current > steps)
+                throw StoreError("sqlite: the store was made by a newer version of the service");
+            for (int64_t v = current + 1; v <= steps; ++v) {
+                c.Exec(kMigrations[v - 1]);
+                sqlite3_stmt* mark = c.Prepare(
+                    "INSERT INTO schema_migrations (version, applied) VALUES (?1, "
+                    "strftime('%s','now'))",
+                    {v});
+                c.Step(mark);
+                sqlite3_reset(mark);
+            }
+            c.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    std::optional<int64_t> GameId(Connection& c, const std::string& gameKey, bool create) {
+        {
+            std::lock_guard lock(gamesMutex_);
+            auto it = games_.find(gameKey);
+            if (it != games_.end()) return it->second;
+        }
+        if (create) {
+            sqlite3_stmt* ins =
+                c.Prepare("INSERT OR IGNORE INTO games (game_key) VALUES (?1)", {gameKey});
+            c.Step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_stmt* stmt = c.Prepare("SELECT id FROM games WHERE game_key = ?1", {gameKey});
+        std::optional<int64_t> id;
+        if (c.Step(stmt)) id = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+        if (id) {
+            std::lock_guard lock(gamesMutex_);
+            games_[gameKey] = *id;
+        }
+        return id;
+    }
+
+    ConnectionPool<Connection> pool_;
+    // SQLite lets one writer in at a time; taking turns here rather than in
+    // its busy handler, which sleeps and retries, keeps write latency even.
+    std::mutex writerMutex_;
+    std::mutex pendingMutex_;
+    std::vector<std::shared_ptr<PendingPlay>> pending_;
+    std::mutex gamesMutex_;
+    std::map<std::string, int64_t> games_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options) {
+    return std::make_unique<SqliteStore>(path, options);
+}
+
+}  // namespace scores

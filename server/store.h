@@ -1,0 +1,100 @@
+#pragma once
+// Where users and plays live. One implementation per backend, each file
+// holding all of its backend's SQL; nothing above this interface knows SQL.
+//
+// Every method may be called from several threads at once. A failure of the
+// database itself (gone, full, locked too long) throws StoreError; the
+// callers answer it as the service being unavailable.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "user_keys.h"
+
+namespace scores {
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct NewUser {
+    KeyHash keyHash{};
+    std::string nick;
+    std::string language;
+    std::string deviceId;
+    std::string deviceName;
+    std::string deviceType;
+    std::string deviceOs;
+    int64_t createdTicks = 0;
+};
+
+struct NewPlay {
+    int64_t userId = 0;
+    std::string gameKey;
+    int64_t createdTicks = 0;
+    double value1 = 0, value2 = 0, value3 = 0;
+    std::string difficult, gameMode;
+    std::string group1, group2, group3;
+};
+
+// One sort key: which value (1 to 3) and its direction.
+struct SortKey {
+    int value = 1;
+    bool descending = true;
+};
+
+// Plays of one game in a given order. Empty texts are no filter; `language`
+// matches without regard to case. `keys` empty means newest first; otherwise
+// the keys in turn, then the earlier play.
+struct PlayScan {
+    std::string gameKey;
+    std::string language, difficult, gameMode;
+    std::string group1, group2, group3;
+    std::optional<int64_t> sinceTicks;
+    std::vector<SortKey> keys;
+};
+
+struct ScannedPlay {
+    int64_t userId = 0;
+    int64_t createdTicks = 0;
+    std::string language;  // the player's, as given when they registered
+    std::string nick;      // the player's current nickname
+    double value1 = 0, value2 = 0, value3 = 0;
+    std::string difficult, gameMode;
+    std::string group1, group2, group3;
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // True when the database answers a trivial query.
+    virtual bool Ping() = 0;
+
+    virtual int64_t CreateUser(const NewUser& user) = 0;
+    virtual std::optional<int64_t> FindUser(const KeyHash& keyHash) = 0;
+    // False when no user has that key.
+    virtual bool RenameUser(const KeyHash& keyHash, const std::string& nick) = 0;
+    // Returns once the play is durable.
+    virtual void AddPlay(const NewPlay& play) = 0;
+
+    // Visits plays in the scan's order until `visit` returns false or the
+    // plays run out. `batchHint` says how many the caller expects to need.
+    virtual void ScanPlays(const PlayScan& scan, size_t batchHint,
+                           const std::function<bool(const ScannedPlay&)>& visit) = 0;
+};
+
+struct StoreOptions {
+    size_t connections = 8;
+    std::string readReplicaUrl;  // PostgreSQL only: reads go here when set
+};
+
+// "sqlite:PATH" or "postgresql://..." / "postgres://..."; applies the schema
+// migrations before returning. Throws StoreError.
+std::unique_ptr<Store> OpenStore(const std::string& url, const StoreOptions& options);
+
+}  // namespace scores

@@ -1,0 +1,120 @@
+#include "validation.h"
+
+#include <array>
+#include <cstdint>
+
+namespace scores {
+namespace {
+
+// Decodes the next code point; false on any malformed sequence.
+bool NextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
+    auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    uint8_t b0 = byte(i);
+    size_t len = 0;
+    uint32_t min = 0;
+    if (b0 < 0x80) {
+        cp = b0;
+        ++i;
+        return true;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + len > text.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+        uint8_t b = byte(i + k);
+        if ((b & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+    return true;
+}
+
+bool IsControl(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// Unicode's White_Space property.
+bool IsWhiteSpace(uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+bool IsHex(char c, bool upperOnly) {
+    if (c >= '0' && c <= '9') return true;
+    if (c >= 'A' && c <= 'F') return true;
+    return !upperOnly && c >= 'a' && c <= 'f';
+}
+
+}  // namespace
+
+std::optional<size_t> CountCodePoints(std::string_view text) {
+    size_t count = 0;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        if (!NextCodePoint(text, i, cp)) return std::nullopt;
+    }
+    return count;
+}
+
+bool IsValidNick(std::string_view text) {
+    size_t count = 0;
+    bool onlySpace = true;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        if (!NextCodePoint(text, i, cp) || IsControl(cp)) return false;
+        if (!IsWhiteSpace(cp)) onlySpace = false;
+    }
+    return count >= 1 && count <= 32 && !onlySpace;
+}
+
+bool IsValidLanguage(std::string_view text) {
+    if (text.size() > 16) return false;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsValidGroup(std::string_view text) {
+    size_t count = 0;
+    uint32_t cp = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        if (!NextCodePoint(text, i, cp) || IsControl(cp)) return false;
+    }
+    return count <= 64;
+}
+
+bool IsValidDeviceField(std::string_view text) {
+    if (text.size() > 128 || text.find('\0') != std::string_view::npos) return false;
+    return CountCodePoints(text).has_value();
+}
+
+bool IsGuidForm(std::string_view text, bool upperOnly) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !IsHex(text[i], upperOnly)) return false;
+    }
+    return true;
+}
+
+bool IsDifficultName(std::string_view text) {
+    return text == "EASY" || text == "NORMAL" || text == "HARD";
+}
+
+bool IsGameModeName(std::string_view text) {
+    return text == "WAVES" || text == "BBIRDS_100" || text == "TIME_FOR_BIRDS" ||
+           text == "PASSING_TIME";
+}
+
+}  // namespace scores

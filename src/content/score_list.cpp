@@ -1,0 +1,79 @@
+#include "content/score_list.h"
+
+#include "scores/ScoresManager.h"
+
+namespace content {
+namespace {
+
+using engine::Color;
+using engine::TextAnchor;
+using engine::Vec2;
+
+ui::Anchors TopStretch() { return {{0, 1}, {1, 1}, {0.5f, 1}}; }
+
+// One column of the row: anchored to the row's left edge, vertically centred.
+engine::Label* Column(engine::Object* row, const char* name, float x, float width, TextAnchor align,
+                      const ScoreListLayout& l) {
+    engine::Label* lab =
+        ui::Label(row, name, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}}, {x, 0}, {width, ScoresManager::kRowPitch}, l.fontSize,
+                  align, l.text);
+    lab->wrap = false;
+    ui::AddShadow(lab, 2);
+    return lab;
+}
+
+}  // namespace
+
+engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores, const ScoreListLayout& l) {
+    engine::Engine& e = parent->engine();
+    engine::Object* view = ui::Rect(parent, "ScoreList", l.anchors, l.position, l.size);
+    auto* bg = view->AddComponent<engine::Image>();
+    bg->color = Color(0, 0, 0, 0.25f);
+    bg->raycastTarget = true;
+    // The list puts its content back at local (0, 0) to scroll to the top: the
+    // viewport's pivot is its top centre, where the content's pivot sits.
+    engine::Object* viewport = ui::Rect(view, "Viewport", {{0, 0}, {1, 1}, {0.5f, 1}}, {}, {});
+    auto* scroll = viewport->AddComponent<engine::ScrollRect>();
+    engine::Object* content = ui::Rect(viewport, "Content", TopStretch(), {}, {0, 0});
+    scroll->content = content->GetComponent<engine::RectTransform>();
+
+    // Columns: rank, flag, nickname, score, time, wave; the nickname takes what is left.
+    engine::Object* t = e.CreateTemplate("ScoreRow");
+    auto* rt = t->AddComponent<engine::RectTransform>();
+    rt->anchorMin = {0, 1};
+    rt->anchorMax = {1, 1};
+    rt->pivot = {0.5f, 0.5f};
+    rt->sizeDelta = {0, ScoresManager::kRowPitch - 4};
+    t->AddComponent<engine::Image>()->color = l.rowTint;
+    auto* row = t->AddComponent<ScoreRow>();
+    const float w = l.size.x;
+    const float fixed = 56 + 58 + 120 + 120 + 60 + 30;
+    const float nickW = std::max(120.f, w - fixed);
+    float x = 8;
+    row->noLab = Column(t, "No", x, 48, TextAnchor::MiddleRight, l);
+    x += 56;
+    row->flagImg = ui::Image(t, "Flag", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}}, {x, 0}, {48, 32}, "");
+    row->flagImg->preserveAspect = true;
+    x += 58;
+    row->nickLab = Column(t, "Nick", x, nickW, TextAnchor::MiddleLeft, l);
+    x += nickW + 6;
+    row->scoreLab = Column(t, "Score", x, 112, TextAnchor::MiddleRight, l);
+    x += 120;
+    row->timeLab = Column(t, "Time", x, 112, TextAnchor::MiddleRight, l);
+    x += 120;
+    row->waveLab = Column(t, "Wave", x, 52, TextAnchor::MiddleRight, l);
+
+    engine::Label* loading = ui::Caption(view, "Loading", "LOADING", ui::Center(), {}, {w, 60}, 30);
+    engine::Label* offline = ui::Caption(view, "Offline", "YOU_ARE_OFFLINE", ui::Center(), {}, {w, 60}, 30,
+                                         TextAnchor::MiddleCenter, Color::Hex(0xffb199));
+    loading->gameObject().SetActive(false);
+    offline->gameObject().SetActive(false);
+
+    scores.content = content->GetComponent<engine::RectTransform>();
+    scores.scoreRowTemplate = row;
+    scores.loadingLab = loading;
+    scores.offlineLab = offline;
+    return view;
+}
+
+}  // namespace content

@@ -1,0 +1,159 @@
+// The game against the real scores service: headless plays register the
+// player and upload, a windowless game scene shows the week's best on its
+// results panel, and the lists come back with the player's own row marked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "content/art.h"
+#include "content/scenes.h"
+#include "displays/GameOverHUD.h"
+#include "gameplay/AutoPlayer.h"
+#include "gameplay/GM_Game.h"
+#include "localization/Flags.h"
+#include "platform/curl/curl_http.h"
+#include "platform/desktop/desktop.h"
+#include "platform/headless/headless.h"
+#include "scores/GamePrefs.h"
+#include "scores/WebServices.h"
+#include "support/scores_service.h"
+
+namespace {
+
+const std::string kNick = "Tom & Jerry 日本";
+
+std::string RunGame(const std::string& args, int* exitCode) {
+    std::string cmd = std::string(SKARNEL_BINARY) + " --headless --autoplay " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    while (fgets(buf.data(), int(buf.size()), p)) out += buf.data();
+    int status = pclose(p);
+    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// The play's report without the one field that depends on the machine.
+nlohmann::json Report(const std::string& out) {
+    size_t at = out.find("{\"mode\"");
+    if (at == std::string::npos) return {};
+    nlohmann::json j = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
+    if (j.is_object()) j.erase("wallSeconds");
+    return j;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+class ScoresEndToEnd : public ::testing::Test {
+protected:
+    ~ScoresEndToEnd() override {
+        WebServices::SERVICE_URL = std::string(WebServices::kDefaultAddress) + WebServices::kServicePath;
+    }
+    testing_support::ScoresService service;
+    testing_support::TempDir data;
+};
+
+TEST_F(ScoresEndToEnd, PlaysAreUploadedAndTheWeeksBestShowsOnTheResultsPanel) {
+    ASSERT_TRUE(service.ok()) << "skarnel-scores did not start";
+    const std::string common = " --mode BBIRDS_100 --difficulty EASY --data-dir " + data.path() +
+                               " --service-url " + service.Base() + " --nick " + Quoted(kNick);
+
+    int code = -1;
+    const std::string offline = RunGame("--mode BBIRDS_100 --difficulty EASY --seed 7", &code);
+    ASSERT_EQ(code, 0) << offline;
+    const std::string first = RunGame("--seed 7" + common, &code);
+    ASSERT_EQ(code, 0) << first;
+    EXPECT_EQ(Report(first), Report(offline)) << "talking to a service changes nothing in the play";
+    const std::string second = RunGame("--seed 8" + common, &code);
+    ASSERT_EQ(code, 0) << second;
+
+    desktop::FilePrefs stored(data.path());
+    const std::string key = stored.GetString(GamePrefs::USER_KEY_PREFS);
+    ASSERT_FALSE(key.empty()) << first << second;
+    EXPECT_EQ(first.find(key), std::string::npos) << "the user key never reaches a log";
+    EXPECT_EQ(second.find(key), std::string::npos);
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->scores.size(), 2u);
+
+    // A game scene on the same data folder, with the real HTTP client.
+    std::string error;
+    ASSERT_TRUE(WebServices::SetServiceAddress(service.Base(), error)) << error;
+    engine::Platform p = headless::MakePlatform();
+    p.files = std::make_unique<desktop::DiskFiles>(data.path());
+    p.prefs = std::make_unique<desktop::FilePrefs>(data.path());
+    p.http = curlhttp::CreateHttp();
+    engine::Engine e(std::move(p));
+    e.random().Seed(9);
+    content::RegisterArt();
+    content::RegisterScenes(e);
+    engine::Object* player = e.CreateObject("AutoPlayer");
+    player->AddComponent<AutoPlayer>();
+    e.DontDestroyOnLoad(player);
+    ASSERT_TRUE(e.LoadSceneNow("Game"));
+
+    GM_Game* gm = nullptr;
+    for (int i = 0; i < 60 * 60 * 10 && !(gm && gm->isGameEnd); ++i) {
+        e.Step(1.f / 60);
+        gm = e.FindComponent<GM_Game>("_GM");
+    }
+    ASSERT_TRUE(gm && gm->isGameEnd);
+    GameOverHUD* hud = e.FindComponent<GameOverHUD>();
+    ASSERT_NE(hud, nullptr);
+    for (int i = 0; i < 1000 && !hud->bestVal->gameObject().activeSelf(); ++i) {
+        e.Step(1.f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(hud->bestVal->gameObject().activeSelf()) << "the week's best never arrived";
+    EXPECT_EQ(hud->bestUser->text, kNick);
+    std::vector<std::string> times;
+    for (const WS_Score& s : book->scores) times.push_back(GM_Game::GetTimteFormat(float(s.value2)));
+    EXPECT_NE(std::find(times.begin(), times.end(), hud->bestVal->text), times.end()) << hud->bestVal->text;
+    Flags* flags = e.FindComponent<Flags>("Flags");
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(hud->bestFlag->sprite, flags->GetFlagSprite(headless::Device().culture));
+
+    // The list the scores screen would show: the player's own row is marked.
+    auto* ws = e.FindComponent<WebServices>("WebServices");
+    ASSERT_NE(ws, nullptr);
+    std::optional<WS_Content> list;
+    ws->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
+        EXPECT_EQ(s, ResultStatuses::SUCCESS);
+        list = c ? std::optional<WS_Content>(*c) : std::nullopt;
+    }, 100, "", "EASY", "BBIRDS_100", "", "", "", 0, 2, -1, 3);
+    for (int i = 0; i < 1000 && !list; ++i) {
+        e.Step(1.f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->scores.size(), 1u) << "one row per player";
+    EXPECT_EQ(list->scores[0].userNick, kNick);
+    EXPECT_TRUE(list->scores[0].myScore);
+    EXPECT_EQ(list->scores[0].language, headless::Device().culture);
+}
+
+TEST(ScoresOffline, WithTheServiceGoneThePlayIsStillBookedAndNothingStalls) {
+    std::string url;
+    {
+        testing_support::ScoresService gone;
+        ASSERT_TRUE(gone.ok());
+        url = gone.Base();
+    }
+    testing_support::TempDir data;
+    int code = -1;
+    const std::string out =
+        RunGame("--mode WAVES --seed 3 --max-waves 1 --data-dir " + data.path() + " --service-url " + url +
+                " --nick Solo", &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("GetGlobalScores Error: "), std::string::npos) << out;
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->scores.size(), 1u);
+    EXPECT_EQ(desktop::FilePrefs(data.path()).GetString(GamePrefs::USER_KEY_PREFS), "");
+}
+
+}  // namespace
