@@ -11,6 +11,8 @@ Engine* g_current = nullptr;
 // Enough for the busiest play's birds, effects and popups; a scene change may
 // free more, and those go back to the heap.
 constexpr size_t kMaxSpareObjects = 1024;
+constexpr size_t kNameRoom = 31;
+constexpr size_t kComponentRoom = 8;
 }
 
 namespace detail {
@@ -46,6 +48,10 @@ Object* Engine::NewObject(std::string_view name, Object* parent) {
         obj->Reincarnate(name);
     } else {
         obj = std::make_unique<Object>(*this, std::string(name));
+        // Room for a clone's name and a bird's components, so that whatever this
+        // object is taken back as later fits in the buffers it already has.
+        obj->name_.reserve(kNameRoom);
+        obj->components_.reserve(kComponentRoom);
     }
     Object* raw = obj.get();
     raw->id_ = nextId_++;
@@ -187,8 +193,8 @@ void Engine::Reserve(const Object& original, int count) {
         for (int k = 0; k < count; ++k) {
             auto spare = std::make_unique<Object>(*this, std::string());
             spare->life_->alive = false;
-            spare->name_.reserve(o->name_.size() + 7);
-            spare->components_.reserve(std::max<size_t>(o->components_.size(), 8));
+            spare->name_.reserve(std::max(o->name_.size() + 7, kNameRoom));
+            spare->components_.reserve(std::max(o->components_.size(), kComponentRoom));
             spare->children_.reserve(std::max<size_t>(o->children_.size(), 4));
             spare_.push_back(std::move(spare));
             lives.push_back(std::allocate_shared<Life>(pool::Allocator<Life>{}));
