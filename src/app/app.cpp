@@ -276,8 +276,13 @@ int Run(int argc, char** argv) {
     e.random().Seed(seed);
     content::RegisterScenes(e);
     ApplySettings(o);
+    // The first menu of every run may try one interstitial, also when --scene
+    // skips the title, which sets the same.
+    GamePrefs::SetCanShowMirvoAdInMenu(true);
     if (o.autoplay) AddAutoPlayer(e, o);
-    if (!e.LoadSceneNow(o.scene.empty() ? "Game" : o.scene)) return 1;
+    // A window opens on the title; a headless run is a play and nothing else.
+    std::string first = !o.scene.empty() ? o.scene : (o.headless ? "Game" : "Start");
+    if (!e.LoadSceneNow(first)) return 1;
     if (o.nick) SendNickChange(e);
 
     return o.headless ? RunHeadless(e, seed, !serviceUrl.empty()) : RunWindowed(e, *loop, o);

@@ -8,7 +8,10 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "platform/curl/curl_http.h"
+#include "content/ads_content.h"
+#include "content/ad_texts.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -90,9 +93,13 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     platform.http = curlhttp::CreateHttp({options.serviceCa});
     platform.device = std::make_unique<desktop::Device>(sdl::PreferredLocale(), dataDir);
     platform.share = std::make_unique<sdl::ShareViewer>();
-    // No ad network serves the desktop: the managers see loads fail and go on.
-    platform.ads = std::make_unique<headless::Ads>();
-    platform.videoAds = std::make_unique<headless::VideoAds>();
+    // On the desktop the maker's own campaigns are the ad networks.
+    desktop::HouseAdSettings ads;
+    for (const content::HouseCampaign& c : content::HouseCampaigns()) ads.campaigns.push_back({c.sprite, c.link, c.captionKey});
+    ads.translate = [](const std::string& key) { return content::AdText(key); };
+    std::shared_ptr<desktop::HouseAds> house = desktop::MakeHouseAds(std::move(ads));
+    platform.ads = std::make_unique<desktop::HouseAdNetwork>(house);
+    platform.videoAds = std::make_unique<desktop::HouseVideoAds>(house);
 
     engine::Log::Debug("data folder: " + dataDir);
     loop = std::make_unique<SdlLoop>(std::move(window), inputRaw, rendererRaw);

@@ -10,6 +10,8 @@ void RegisterArt() {
     engine::Sprites().SetArtSource(&EmbeddedArt());
     RegisterCreatureArt();
     RegisterSceneryArt();
+    RegisterAdArt();
+    RegisterMenuArt();
 }
 
 const engine::Sprite* Sprite(const std::string& name) {

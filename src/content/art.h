@@ -3,6 +3,7 @@
 // by name in engine::Sprites(), and the animation controllers of the creatures.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -14,6 +15,9 @@ namespace content {
 void RegisterArt();
 void RegisterCreatureArt();  // birds, duck, dog, effects
 void RegisterSceneryArt();   // landscape, props, clouds, interface
+void RegisterAdArt();        // house-ad pictures
+void RegisterMenuArt();      // curtain, logo, menu icons, mode pictures, flags
+const std::vector<std::string>& MenuArtNames();
 
 // The thirty flag pictures: "flag_pl" for the field plFlag, "flag_unknown"
 // for unknownFlag. SetFlagSprites fills every field of a Flags component.

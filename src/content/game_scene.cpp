@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundsManager.h"
+#include "content/ads_content.h"
 #include "content/art.h"
+#include "content/scene_kit.h"
 #include "content/scenes.h"
 #include "content/sound_supply.h"
 #include "content/sounds.h"
@@ -25,6 +26,7 @@
 #include "gameplay/Duck.h"
 #include "gameplay/DuckLauncher.h"
 #include "gameplay/GM_Game.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
@@ -228,23 +230,8 @@ void BuildGameScene(Engine& e) {
     cam->orthographicSize = 5;
     cam->backgroundColor = Color::Hex(0x9fd3f2);
 
-    Object* music = e.CreateObject("MusicManager");
-    auto* mm = music->AddComponent<MusicManager>();
-    for (const char* key : {"MENU", "GAME"}) {
-        Object* track = e.CreateObject(std::string("Music ") + key, music);
-        auto* src = track->AddComponent<engine::AudioSource>();
-        src->loop = true;
-        // The play starts before the music exists; the track joins when it does.
-        WhenSoundsReady(track, [src = Ref<engine::AudioSource>(src), key](bool late) {
-            if (!src) return;
-            src->clip = ReadyTrack(key);
-            if (late)
-                if (MusicManager* player = MusicManager::Instance()) player->Refresh();
-        });
-        mm->musicList.push_back(src);
-        mm->musicKeyList.push_back(key);
-    }
-    e.CreateObject("AdMobManager")->AddComponent<AdMobManager>();
+    AddMusicManager(e);
+    AddAdManagers(e);
 
     // ---- landscape --------------------------------------------------------------------
     Object* sky = e.CreateObject("Sky");
@@ -368,8 +355,7 @@ void BuildGameScene(Engine& e) {
     scores->ws = ws;
     auto* flags = e.CreateObject("Flags")->AddComponent<Flags>();
     SetFlagSprites(*flags);
-    Object* curtain = e.CreateObject("LoadingScene");
-    auto* loading = curtain->AddComponent<LoadingScene>();
+    LoadingScene* loading = AddCurtain(e, cam);
 
     Object* dogObj = e.CreateObject("Dog");
     dogObj->setTag("Dog");
@@ -475,6 +461,16 @@ void BuildGameScene(Engine& e) {
                                              [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });
     ui::Image(&shareButton->gameObject(), "ShareIcon", ui::Stretch(), {}, {-26, -26}, "icon_share");
     over->SetActive(false);
+    // Over the bottom edge, below the results panel's buttons.
+    engine::Image* noticeBox = ui::Image(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 4}, {1240, 84}, "",
+                                         Color{0.1f, 0.07f, 0.04f, 0.75f});
+    engine::Label* noticeLabel = ui::Label(&noticeBox->gameObject(), "ShareNoticeText", ui::Stretch(), {}, {-24, 0}, 26);
+    ui::AddShadow(noticeLabel, 2);
+    auto* shareNotice = noticeBox->gameObject().AddComponent<ShareNotice>();
+    shareNotice->label = noticeLabel;
+    shareNotice->backdrop = noticeBox;
+    shareNotice->box = &noticeBox->gameObject();
+    noticeBox->gameObject().SetActive(false);
 
     Object* pause = Dialog(canvas, "PausePanel", {560, 420}, &card);
     ui::Caption(card, "PauseTitle", "GAME_PAUSE", ui::At(0.5f, 1), {0, -36}, {500, 90}, 66,
@@ -506,6 +502,7 @@ void BuildGameScene(Engine& e) {
     gm->pauseHud = pause;
     gm->sudLock = lock;
     gm->clouds = clouds;
+    gm->shareNotice = shareNotice;
 
     bm->gm = gm;
     bm->shotsManager = shots;
@@ -533,6 +530,9 @@ void BuildGameScene(Engine& e) {
     dog->sm = sm;
 
     launcher->gm = gm;
+
+    // The panels' buttons answer Tab, the arrows and Enter; Escape stays the pause key.
+    AddKeyboard(canvas, loading);
 }
 
 }  // namespace content

@@ -6,8 +6,12 @@
 namespace content {
 
 void RegisterScenes(engine::Engine& e) {
+    e.RegisterScene("Start", BuildStartScene);
     e.RegisterScene("Game", BuildGameScene);
     e.RegisterScene("Menu", BuildMenuScene);
+    e.RegisterScene("SetNick", BuildSetNickScene);
+    e.RegisterScene("LangSwitch", BuildLangSwitchScene);
+    e.RegisterScene("Scores", BuildScoresScene);
     RegisterTestScene(e);
 }
 

@@ -333,6 +333,8 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std
 
 bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
+void Engine::FocusInputField(InputField* field) { ui_->FocusField(field); }
+
 void Engine::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
         Log::Error("LoadScene: no scene is registered as \"" + std::string(name) + "\"");
@@ -357,6 +359,7 @@ void Engine::BuildScene(std::string_view name) {
     FlushDestroyed();
     sceneName_ = it->first;
     ++sceneLoads_;
+    Log::Debug("scene: " + sceneName_);
     ++building_;
     templateRoot_ = CreateObject("__templates");
     templateRoot_->SetActive(false);
@@ -539,12 +542,19 @@ void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect cl
             it.clipRect = clipRect;
             return it;
         };
+        // A held button shows a darker face.
+        const Button* held = nullptr;
+        for (auto& c : o->components_)
+            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled_ && b->pressed()) held = b;
         for (auto& c : o->components_) {
             if (!c->enabled_) continue;
             if (auto* img = dynamic_cast<Image*>(c.get())) {
                 DrawItem it = base(DrawItem::Kind::Image);
                 it.sprite = img->sprite;
                 it.color = img->color;
+                if (held)
+                    it.color = {it.color.r * held->pressedTint.r, it.color.g * held->pressedTint.g,
+                                it.color.b * held->pressedTint.b, it.color.a * held->pressedTint.a};
                 it.image = img;
                 out.push_back(it);
             } else if (auto* lab = dynamic_cast<Label*>(c.get())) {

@@ -53,6 +53,8 @@ public:
     const InputState& inputState() const { return frameInput_; }
     bool pointerDownForGame() const { return frameInput_.pointerDown && !pointerOnUi_; }
     bool pointerUpForGame() const { return frameInput_.pointerUp && !pointerOnUi_; }
+    // Gives the typing focus to a text field, as a tap on it would (the keyboard's way in).
+    void FocusInputField(InputField* field);
 
     // Objects.
     Object* CreateObject(std::string name, Object* parent = nullptr);

@@ -19,6 +19,13 @@ struct InputState {
     std::string composition;  // IME text being composed, shown apart
     int backspaces = 0;
     bool enterDown = false;
+    // Keyboard moves between buttons: Tab +1, Shift+Tab -1; the arrows as
+    // steps on the screen's axes (x right, y up); Space presses.
+    int focusStep = 0;
+    int arrowX = 0;
+    int arrowY = 0;
+    bool spaceDown = false;
+    int pageStep = 0;  // Page Down +1, Page Up -1
 };
 
 class IInput {

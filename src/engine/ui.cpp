@@ -136,6 +136,54 @@ std::string CutToCodePoints(const std::string& s, size_t n) {
     return s;
 }
 
+std::u32string DecodeUtf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + size_t(len) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += size_t(len);
+    }
+    return out;
+}
+
+std::string EncodeUtf8(char32_t c) {
+    std::string o;
+    if (c < 0x80) {
+        o += char(c);
+    } else if (c < 0x800) {
+        o += char(0xC0 | (c >> 6));
+        o += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        o += char(0xE0 | (c >> 12));
+        o += char(0x80 | ((c >> 6) & 0x3F));
+        o += char(0x80 | (c & 0x3F));
+    } else {
+        o += char(0xF0 | (c >> 18));
+        o += char(0x80 | ((c >> 12) & 0x3F));
+        o += char(0x80 | ((c >> 6) & 0x3F));
+        o += char(0x80 | (c & 0x3F));
+    }
+    return o;
+}
+
 void PopCodePoint(std::string& s) {
     while (!s.empty()) {
         unsigned char c = static_cast<unsigned char>(s.back());
@@ -256,6 +304,16 @@ Object* UiSystem::HitTest(Engine& e, Vec2 p) const {
     return hit;
 }
 
+void UiSystem::FocusField(InputField* field) {
+    if (focused_.get() == field) return;
+    if (InputField* old = focused_.get()) {
+        old->Focus(false);
+        if (old->onEndEdit) old->onEndEdit(old->text());
+    }
+    focused_ = field;
+    if (field) field->Focus(true);
+}
+
 void UiSystem::Handle(Engine& e) {
     const InputState& in = e.inputState();
     if (in.pointerDown) {
@@ -305,6 +363,11 @@ void UiSystem::Handle(Engine& e) {
         if (s->vertical) cur.y = Clamp(target.y, 0, r.y);
         s->content->anchoredPosition = cur;
     }
+    if (Button* b = pressed_.get(); b && pressActive_ && in.pointerHeld && !in.pointerUp) {
+        // The face shows whether letting go here would press the button.
+        auto* rt = b->gameObject().GetComponent<RectTransform>();
+        b->pressed_ = rt && ScreenRectOf(*rt).Contains(in.pointerPosition);
+    }
     if (in.pointerUp) {
         if (Button* b = pressed_.get()) {
             b->pressed_ = false;
@@ -334,7 +397,12 @@ void UiSystem::Handle(Engine& e) {
     if (InputField* f = focused_.get()) {
         std::string t = f->text();
         for (int i = 0; i < in.backspaces; ++i) PopCodePoint(t);
-        t += in.textTyped;
+        if (f->acceptCodePoint) {
+            for (char32_t c : DecodeUtf8(in.textTyped))
+                if (f->acceptCodePoint(c)) t += EncodeUtf8(c);
+        } else {
+            t += in.textTyped;
+        }
         if (t != f->text()) f->SetText(t);
         if (f->composition_ != in.composition) {
             f->composition_ = in.composition;

@@ -126,6 +126,8 @@ public:
     Ref<Label> textLabel;
     Ref<Label> placeholder;
     int characterLimit = 0;  // code points; 0 for none
+    // Typed text keeps only the code points this accepts (all when unset).
+    std::function<bool(char32_t)> acceptCodePoint;
     std::function<void(const std::string&)> onEndEdit;
 
     const std::string& text() const { return text_; }
@@ -179,6 +181,10 @@ public:
 private:
     std::vector<GuiLabel> labels_;
 };
+
+// The code points of UTF-8 text; a malformed byte comes back as U+FFFD.
+std::u32string DecodeUtf8(const std::string& s);
+std::string EncodeUtf8(char32_t c);
 
 // Converts between a UI object's local space and screen pixels.
 Rect ScreenRectOf(const RectTransform& rt);

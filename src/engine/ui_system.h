@@ -11,6 +11,8 @@ class Engine;
 class UiSystem {
 public:
     void Handle(Engine& e);
+    // Gives the typing focus to a field (null: to none), as a tap on it would.
+    void FocusField(InputField* field);
 
 private:
     Object* HitTest(Engine& e, Vec2 screen) const;

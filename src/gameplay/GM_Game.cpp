@@ -1,5 +1,6 @@
 #include "gameplay/GM_Game.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ads/AdMobManager.h"
@@ -11,6 +12,7 @@
 #include "effects/Cloud.h"
 #include "effects/HudPanel.h"
 #include "gameplay/BirdsManager.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
 #include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
@@ -169,22 +171,66 @@ void GM_Game::Share() {
     if (!shareIsProcessing) StartCoroutine(ShareScreenshot());
 }
 
+std::string GM_Game::ShareFileName() {
+    engine::Engine& e = engine();
+    const std::string base = "SKN-" + e.clock().Now().Format("yyyy-MM-dd-HHmmss");
+    for (int n = 1;; ++n) {
+        std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+        bool taken = std::find(takenShareNames_.begin(), takenShareNames_.end(), name) != takenShareNames_.end() ||
+                     e.files().Exists(e.files().Join(e.files().DataPath(), name));
+        if (taken) continue;
+        takenShareNames_.push_back(name);
+        if (takenShareNames_.size() > 64) takenShareNames_.erase(takenShareNames_.begin());
+        return name;
+    }
+}
+
+namespace {
+
+void Notify(const engine::Ref<ShareNotice>& notice, ShareNotice::Kind kind, const std::string& detail = {}) {
+    std::string text = ShareNotice::Text(kind, GamePrefs::GetLanguage());
+    if (!detail.empty()) text += "\n" + detail;
+    if (notice) notice->Show(text);
+}
+
+}  // namespace
+
 engine::Routine GM_Game::ShareScreenshot() {
     shareIsProcessing = true;
-    // The pause panel must not be in the picture.
+    // The pause panel must not be in the picture. It comes back as it was: made
+    // active when it never showed, it would cover the results panel.
+    const bool pauseWasActive = pauseHud && pauseHud->activeSelf();
     if (pauseHud) pauseHud->SetActive(false);
     co_await engine::EndOfFrame{};
 
     engine::Engine& e = engine();
-    std::string fileName = "SKN-" + e.clock().Now().Format("yyyy-MM-dd-HHmmss") + ".png";
-    e.app().CaptureScreenshot(fileName);
+    std::string fileName = ShareFileName();
     std::string fullPath = e.files().Join(e.files().DataPath(), fileName);
-    if (!e.app().IsEditor()) {
-        engine::IShare* share = e.platform().share.get();
-        if (!share || !share->Share({fullPath, "Skarnel", "image/jpeg"}))
-            engine::Log::Error("Share: the system did not take " + fullPath);
+    // The file is handed on only once it is complete: the receiving app would
+    // otherwise find nothing, or half a picture.
+    auto written = std::make_shared<engine::PendingState<bool>>();
+    e.app().CaptureScreenshot(fileName, [written](bool ok) {
+        if (!written->done) written->Complete(ok);
+    });
+    float waited = 0;
+    while (!written->done && waited < shareCaptureTimeout) {
+        co_await engine::NextFrame{};
+        waited += unscaledDeltaTime();
     }
-    // Whatever the system did with the file, sharing has to stay possible.
-    if (pauseHud) pauseHud->SetActive(true);
+    if (!written->done || !written->value) {
+        engine::Log::Error("Share: the screenshot " + fullPath + " could not be taken");
+        Notify(shareNotice, ShareNotice::Kind::Failed);
+    } else if (!e.app().IsEditor()) {
+        engine::IShare* share = e.platform().share.get();
+        engine::ShareResult r = share ? share->Share({fullPath, "Skarnel", "image/png"}) : engine::ShareResult{};
+        if (!r.ok) {
+            engine::Log::Error("Share: the system did not take " + fullPath + (r.error.empty() ? "" : ": " + r.error));
+            Notify(shareNotice, ShareNotice::Kind::Failed);
+        } else if (!r.savedTo.empty()) {
+            Notify(shareNotice, ShareNotice::Kind::Saved, r.savedTo);
+        }
+    }
+    // Whatever became of the picture, sharing has to stay possible.
+    if (pauseHud) pauseHud->SetActive(pauseWasActive);
     shareIsProcessing = false;
 }

@@ -16,6 +16,7 @@ class GameHUD;
 class GameOverHUD;
 class EndWaveHUD;
 class Cloud;
+class ShareNotice;
 class HudPanel;
 
 class GM_Game : public engine::Behaviour<GM_Game> {
@@ -32,6 +33,9 @@ public:
     engine::Ref<engine::Object> pauseHud;
     engine::Ref<engine::AudioSource> sudLock;
     std::vector<engine::Ref<Cloud>> clouds;
+    engine::Ref<ShareNotice> shareNotice;
+    // How long a screenshot may take to be written before the share gives up.
+    float shareCaptureTimeout = 5;
 
     bool isPause = false;
     bool isGameEnd = false;
@@ -49,6 +53,9 @@ public:
     void BackToMenu();
     void PlayAgain();
     void Share();
+    bool isSharing() const { return shareIsProcessing; }
+    // "SKN-<date>-<time>.png", with "-2", "-3", ... when that name is taken.
+    std::string ShareFileName();
     static std::string GetTimteFormat(float t);
 
     float playTime() const { return timer; }  // the play timer, for the headless report
@@ -63,4 +70,6 @@ private:
     bool canPlaySound = true;
     float timer = 0;
     bool shareIsProcessing = false;
+    // Names handed out this run: a capture may not be on disk yet when the next share asks.
+    static inline std::vector<std::string> takenShareNames_;
 };

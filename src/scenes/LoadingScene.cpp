@@ -1,6 +1,76 @@
 #include "scenes/LoadingScene.h"
 
+#include "scores/GamePrefs.h"
+
+namespace {
+engine::Vec3 Lerp(engine::Vec3 a, engine::Vec3 b, float t) {
+    t = engine::Clamp01(t);
+    return a + (b - a) * t;
+}
+}  // namespace
+
+void LoadingScene::Awake() {
+    rt = gameObject().GetComponent<engine::RectTransform>();
+    audio = gameObject().GetComponent<engine::AudioSource>();
+}
+
+void LoadingScene::Start() {
+    if (startShow) {
+        MoveTo(loadPoint);
+        timer = animTime;
+        w8Timer = w8Time;
+    } else {
+        MoveTo(startPoint);
+        isSudPlayed = true;
+    }
+}
+
+void LoadingScene::MoveTo(const engine::Ref<engine::Object>& point) {
+    if (point) gameObject().setPosition(point->position());
+}
+
+void LoadingScene::PlaySound() {
+    if (!GamePrefs::CanPlaySounds() || !audio) return;
+    audio->setPitch(pitchRandom.Range(0.8f, 1.0f));
+    audio->Play();
+}
+
+void LoadingScene::Update() {
+    float dt = deltaTime();
+    if (w8Timer > 0) {
+        w8Timer -= dt;
+        return;
+    }
+    if (!isSudPlayed) {
+        isSudPlayed = true;
+        PlaySound();
+    }
+    if (timer > 0) {
+        timer -= dt;
+        if (timer <= 0) timer = 0;
+        float t = timer / animTime;
+        if (isLoading) {
+            if (startPoint && loadPoint) gameObject().setPosition(Lerp(loadPoint->position(), startPoint->position(), t));
+        } else {
+            if (endPoint && loadPoint) gameObject().setPosition(Lerp(endPoint->position(), loadPoint->position(), t));
+            if (timer == 0) MoveTo(startPoint);
+        }
+    } else if (isLoading) {
+        isLoading = false;
+        if (!engine().HasScene(sceneToLoad)) {
+            // A name no scene answers to: uncover this scene again rather than
+            // leave the player behind a closed curtain.
+            engine::Log::Error("LoadingScene: no scene \"" + sceneToLoad + "\"; staying on this one");
+            timer = animTime;
+            return;
+        }
+        engine().LoadScene(sceneToLoad);
+    }
+}
+
 void LoadingScene::LoadScene(const std::string& sceneName) {
     sceneToLoad = sceneName;
-    engine().LoadScene(sceneName);
+    isLoading = true;
+    timer = animTime;
+    PlaySound();
 }

@@ -5,7 +5,12 @@
 #include <functional>
 #include <set>
 
+#include "ads/AdMobManager.h"
+#include "ads/AdsManager.h"
+#include "ads/MirvoAdsManager.h"
+#include "content/ads_content.h"
 #include "content/art.h"
+#include "content/scene_kit.h"
 #include "content/score_list.h"
 #include "content/sound_supply.h"
 #include "content/sounds.h"
@@ -14,6 +19,7 @@
 #include "engine/engine.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
+#include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
 #include "scores/ScoresManager.h"
 #include "scores/WebServices.h"
@@ -48,6 +54,7 @@ public:
     engine::Ref<engine::Label> status;
     engine::Ref<engine::AudioSource> sfx;
     engine::Ref<engine::AudioSource> music;
+    engine::Ref<LoadingScene> loading;
 
     void Update() override {
         if (engine().inputState().backDown) {
@@ -76,7 +83,9 @@ public:
         engine().gui().Label({w - 150, 8, 140, 30}, text, style);
     }
 
-    void Back() { engine().LoadScene(engine().HasScene("Menu") ? "Menu" : "Game"); }
+    void Back() {
+        if (loading) loading->LoadScene(engine().HasScene("Menu") ? "Menu" : "Game");
+    }
 
     void Play(const engine::AudioClip& clip) {
         if (!sfx || !clip) return;
@@ -352,6 +361,124 @@ void BuildTextField(engine::Object* panel, float top) {
     };
 }
 
+// ---- ads: every ad path on a button -------------------------------------------------------
+// A panel of its own, opened by the "Ads" button, so the scene's other
+// sections keep their place.
+
+class AdTestStatus : public engine::Behaviour<AdTestStatus> {
+public:
+    engine::Ref<engine::Label> label;
+    std::string last = "ready";
+    void Update() override {
+        if (!label) return;
+        std::string s = last;
+        if (AdMobManager* m = AdMobManager::Instance()) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "   |   pace %.1f   loading %s   preloaded %s   banner %s",
+                          double(engine().prefs().GetFloat(AdMobManager::ADMOB_ADS_COUNT_PREFS)),
+                          m->interstitialLoading ? "yes" : "no", m->hasInterstitial() ? "yes" : "no",
+                          m->hasBanner() ? "yes" : "no");
+            s += buf;
+        }
+        if (failLoads) s += "   |   loads fail";
+        if (failVideos) s += "   |   videos fail";
+        if (label->text != s) label->text = s;
+    }
+    bool failLoads = false;
+    bool failVideos = false;
+};
+
+void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object* anchorPanel) {
+    content::AddAdManagers(e);
+    engine::Object* panel = ui::Rect(canvasObj, "AdTests", {{0, 0}, {1, 0}, {0.5f, 0}}, {0, 64}, {-24, 150});
+    panel->AddComponent<engine::Image>()->color = Color(0.05f, 0.08f, 0.12f, 0.94f);
+    panel->GetComponent<engine::Image>()->raycastTarget = true;
+    auto* status = panel->AddComponent<AdTestStatus>();
+    status->label = ui::Label(panel, "AdStatus", TopStretch(), {0, -6}, {-24, 26}, 15, engine::TextAnchor::MiddleLeft,
+                              Color::Hex(0xffe08a));
+    status->label->wrap = false;
+    engine::Ref<AdTestStatus> st(status);
+    auto note = [st](const std::string& s) {
+        if (st) st->last = s;
+    };
+    auto admob = [] { return AdMobManager::Instance(); };
+    using Mode = AdMobManager::InterstitialAdMode;
+    const std::vector<std::pair<std::string, std::function<void()>>> actions{
+        {"Interstitial", [=] {
+             if (AdMobManager* m = admob()) {
+                 m->timer = 0;
+                 m->LoadAndShowInterstitialAd(Mode::ModeA);
+                 note(m->interstitialLoading ? "interstitial: loading" : "interstitial: held back by the first-run gate");
+             }
+         }},
+        {"Preload", [=] {
+             if (AdMobManager* m = admob()) m->LoadInterstitialAd(Mode::ModeA);
+             note("interstitial: preloading");
+         }},
+        {"Show preloaded", [=] {
+             if (AdMobManager* m = admob()) m->ShowInterstitialAd();
+             note("interstitial: shown if it had loaded");
+         }},
+        {"Banner top", [=] {
+             if (AdMobManager* m = admob()) m->ShowBanner(engine::AdPosition::Top);
+             note("banner: top");
+         }},
+        {"Banner bottom", [=] {
+             if (AdMobManager* m = admob()) {
+                 m->DestroyBanner();
+                 m->ShowBanner(engine::AdPosition::Bottom);
+             }
+             note("banner: bottom");
+         }},
+        {"Hide banner", [=] {
+             if (AdMobManager* m = admob()) m->HideBaner();
+             note("banner: hidden");
+         }},
+        {"Rewarded video", [=] {
+             if (AdMobManager* m = admob())
+                 m->ShowRewardedVideo(AdMobManager::RewardedAdMode::EXTRA_CASH, [note](bool ok, double v) {
+                     note(std::string("rewarded: ") + (ok ? "earned " + std::to_string(int(v)) : "no reward"));
+                 });
+             note("rewarded: loading");
+         }},
+        {"Video", [=] {
+             if (AdsManager* m = AdsManager::Instance()) m->ShowVideoAd();
+             note("video: shown (or the house ad in its place)");
+         }},
+        {"House ad", [=] {
+             if (MirvoAdsManager* m = MirvoAdsManager::Instance()) m->ShowAd();
+             note("house ad panel");
+         }},
+        {"Loads fail", [=, &e] {
+             if (!st) return;
+             st->failLoads = !st->failLoads;
+             e.platform().ads->SetFailLoads(st->failLoads);
+         }},
+        {"Videos fail", [=, &e] {
+             if (!st) return;
+             st->failVideos = !st->failVideos;
+             if (e.platform().videoAds) e.platform().videoAds->SetFailShows(st->failVideos);
+         }},
+    };
+    constexpr int kColumns = 6;
+    constexpr float kW = 190, kH = 44;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        Vec2 pos{12 + float(i % kColumns) * (kW + 8), -(40 + float(i / kColumns) * (kH + 8))};
+        PlainButton(panel, "Ad " + actions[i].first, TopLeft(), pos, {kW, kH}, actions[i].first, actions[i].second,
+                    Color::Hex(0x2f8f5b));
+    }
+    panel->SetActive(false);
+    engine::Ref<engine::Object> panelRef(panel);
+    PlainButton(anchorPanel, "Ads", {{1, 0}, {1, 0}, {1, 0}}, {-336, 10}, {110, 44}, "Ads",
+                [panelRef] {
+                    if (panelRef) panelRef->SetActive(!panelRef->activeSelf());
+                },
+                Color::Hex(0x2f8f5b));
+    content::AddAdPanel(canvasObj);
+}
+
+// ---- end of the ads section ---------------------------------------------------------------
+
 ScoreListPanel* BuildScorePanel(engine::Engine& e, engine::Object* canvasObj, float width) {
     auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();
     content::SetFlagSprites(*e.CreateObject("Flags")->AddComponent<Flags>());
@@ -454,6 +581,8 @@ void BuildTestScene(engine::Engine& e) {
                     if (owner) owner->Back();
                 },
                 Color::Hex(0xb5452f));
+    BuildAdButtons(e, canvasObj, right);
+    gm->loading = content::AddCurtain(e, cam);
 }
 
 }  // namespace

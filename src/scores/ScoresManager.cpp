@@ -11,7 +11,16 @@ void Show(const engine::Ref<engine::Label>& l, bool on) {
     if (l) l->gameObject().SetActive(on);
 }
 
-void Sort(std::vector<WS_Score>& s) {
+void Sort(std::vector<WS_Score>& s, GameMode mode) {
+    // In the hundred-birds mode the time is the result: the fastest play is the best.
+    if (mode == GameMode::BBIRDS_100) {
+        std::stable_sort(s.begin(), s.end(), [](const WS_Score& a, const WS_Score& b) {
+            if (a.value2 != b.value2) return a.value2 < b.value2;
+            if (a.value1 != b.value1) return a.value1 > b.value1;
+            return a.value3 > b.value3;
+        });
+        return;
+    }
     std::stable_sort(s.begin(), s.end(), [](const WS_Score& a, const WS_Score& b) {
         if (a.value1 != b.value1) return a.value1 > b.value1;
         if (a.value2 != b.value2) return a.value2 < b.value2;
@@ -140,7 +149,7 @@ void ScoresManager::LoadLocalScores() {
     WS_Content kept;
     for (WS_Score& s : book.scores)
         if (s.gameMode == modeName && s.difficult == diffName) kept.scores.push_back(std::move(s));
-    Sort(kept.scores);
+    Sort(kept.scores, gameMode);
     Show(loadingLab, false);
     UpdateList(kept);
 }

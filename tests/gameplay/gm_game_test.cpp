@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdMobManager.h"
+#include "gameplay/ShareNotice.h"
 #include "support/play_fixture.h"
 
 using engine::Vec3;
@@ -172,18 +173,25 @@ TEST_F(GameControllerTest, TimeForBirdsStoresTheElapsedTimeNotTheCountdown) {
 }
 
 TEST_F(GameControllerTest, StartPlaysGameMusicAndAsksForAnInterstitial) {
+    // A device that has run the game before, two tries short of an ad.
+    h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2026-01-01T00:00:00");
     engine().CreateObject("AdMob")->AddComponent<AdMobManager>();
+    h.prefs->SetFloat(AdMobManager::ADMOB_ADS_COUNT_PREFS, 2);
+    h.ads->interstitialOutcome = headless::AdOutcome::Loaded;
     BuildPlay();
     Step();
     ASSERT_NE(MusicManager::Instance(), nullptr);
     EXPECT_FLOAT_EQ(MusicManager::Instance()->targetVolume(), 1.f);
-    EXPECT_TRUE(log.Contains("TryLoadInterstitialAd"));
+    EXPECT_TRUE(log.Contains("CanShowAd: 3")) << "the play's start counts one try";
+    ASSERT_EQ(h.ads->interstitialsCreated, 1) << "and, with the pace reached, preloads";
 
     gm->BackToMenu();
-    EXPECT_TRUE(log.Contains("ShowInterstitialAd"));
+    EXPECT_EQ(h.ads->interstitialsShown, 1) << "the preloaded ad goes up before the next scene";
     EXPECT_EQ(loading->target(), "Menu");
+    // The curtain closes first; the scene changes behind it.
     Step();
-    EXPECT_EQ(engine().sceneName(), "Menu");
+    EXPECT_EQ(engine().sceneName(), "Game");
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == "Menu"; }, 30));
     EXPECT_NE(engine().Find("AdMob"), nullptr) << "the ad manager is kept across scenes";
 }
 
@@ -195,7 +203,7 @@ TEST_F(GameControllerTest, PlayAgainBuildsTheSceneAnew) {
     bm->score = 500;
     gm->SetGameOver();
     gm->PlayAgain();
-    Step();
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneLoads() == 2; }, 30));
     EXPECT_EQ(engine().sceneLoads(), 2);
     EXPECT_FALSE(gm->isGameEnd);
     EXPECT_EQ(bm->score, 0);
@@ -259,13 +267,96 @@ TEST_F(GameControllerTest, ShareCapturesHandsOverAndRestoresThePausePanel) {
     ASSERT_EQ(h.share->requests.size(), 1u);
     EXPECT_EQ(h.share->requests[0].filePath, "/data/SKN-2025-03-07-210409.png");
     EXPECT_EQ(h.share->requests[0].subject, "Skarnel");
-    EXPECT_EQ(h.share->requests[0].mimeType, "image/jpeg");
+    EXPECT_EQ(h.share->requests[0].mimeType, "image/png") << "the file is a PNG";
     EXPECT_TRUE(pauseObj->activeSelf());
 
     gm->Share();
     Step();
-    EXPECT_EQ(h.app->captures.size(), 2u) << "sharing is possible again";
-    EXPECT_EQ(h.app->captures[1], h.app->captures[0]) << "same second, same file name";
+    gm->Share();
+    Step();
+    ASSERT_EQ(h.app->captures.size(), 3u) << "sharing is possible again";
+    EXPECT_EQ(h.app->captures[1], "SKN-2025-03-07-210409-2.png") << "the same second never overwrites";
+    EXPECT_EQ(h.app->captures[2], "SKN-2025-03-07-210409-3.png");
+}
+
+TEST_F(GameControllerTest, ShareHandsTheFileOnOnlyOnceTheCaptureIsWritten) {
+    BuildPlay();
+    Step();
+    gm->SetPause(true);
+    Step(30);
+    h.clock->now = engine::DateTime::FromParts(2025, 3, 8, 9, 0, 0);
+    h.app->captureWaits = true;
+    gm->Share();
+    Step(3);
+    ASSERT_EQ(h.app->captures.size(), 1u);
+    EXPECT_TRUE(h.share->requests.empty()) << "no hand-over before the file is complete";
+    EXPECT_FALSE(pauseObj->activeSelf()) << "the panel stays out of the picture meanwhile";
+    gm->Share();
+    EXPECT_EQ(h.app->captures.size(), 1u) << "still busy";
+    h.app->FinishCaptures();
+    Step();
+    EXPECT_EQ(h.share->requests.size(), 1u);
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_FALSE(gm->isSharing());
+}
+
+struct ShareFailureCase {
+    const char* name;
+    bool captureWorks;
+    bool captureAnswers;
+    bool systemAccepts;
+    size_t handedOver;
+};
+
+class ShareFailureTest : public testing_support::PlayTest,
+                         public ::testing::WithParamInterface<ShareFailureCase> {};
+
+TEST_P(ShareFailureTest, ShowsANoticeLogsOnceAndLeavesSharingPossible) {
+    const ShareFailureCase& c = GetParam();
+    BuildPlay();
+    Step();
+    gm->SetPause(true);
+    Step(30);
+    h.app->captureWorks = c.captureWorks;
+    h.app->captureWaits = !c.captureAnswers;
+    h.share->accept = c.systemAccepts;
+    gm->Share();
+    StepUntil([&] { return !gm->isSharing(); }, 60 * 8);
+    ASSERT_FALSE(gm->isSharing()) << "the share ends even when the capture never reports";
+    EXPECT_EQ(h.share->requests.size(), c.handedOver);
+    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    auto* notice = engine().FindComponent<ShareNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->showing());
+    EXPECT_EQ(notice->text(), ShareNotice::Text(ShareNotice::Kind::Failed, "EN"));
+
+    h.app->captureWorks = true;
+    h.app->captureWaits = false;
+    h.share->accept = true;
+    gm->Share();
+    Step();
+    EXPECT_EQ(h.share->requests.size(), c.handedOver + 1) << "sharing stays possible";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, ShareFailureTest,
+    ::testing::Values(ShareFailureCase{"CaptureFailed", false, true, true, 0},
+                      ShareFailureCase{"CaptureNeverAnswers", true, false, true, 0},
+                      ShareFailureCase{"SystemRefused", true, true, false, 1}),
+    [](const ::testing::TestParamInfo<ShareFailureCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameControllerTest, ShareNoticeSaysWhereThePictureIs) {
+    BuildPlay();
+    Step();
+    h.share->savedTo = "/home/player/Pictures/SKN-2026-12-23-120000.png";
+    gm->Share();
+    Step();
+    auto* notice = engine().FindComponent<ShareNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->text().find("/home/player/Pictures/SKN-2026-12-23-120000.png"), std::string::npos);
+    StepUntil([&] { return !notice->showing(); }, 60 * 10);
+    EXPECT_FALSE(notice->showing()) << "it goes away by itself";
 }
 
 TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShare) {
@@ -274,7 +365,7 @@ TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShar
     h.share->accept = false;
     gm->Share();
     Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
+    EXPECT_FALSE(pauseObj->activeSelf()) << "back as it was";
     EXPECT_EQ(log.CountErrors(), 1);
     h.share->accept = true;
     gm->Share();
@@ -282,14 +373,13 @@ TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShar
     EXPECT_EQ(h.share->requests.size(), 2u);
 }
 
-TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
+TEST_F(GameControllerTest, PausePanelComesBackAsItWasAfterAShare) {
     BuildPlay();
     Step();
+    ASSERT_FALSE(pauseObj->activeSelf());
     gm->Share();
-    Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
-    Step(2);
-    EXPECT_TRUE(pauseObj->activeSelf()) << "a panel that was never hidden by animation stays";
+    Step(3);
+    EXPECT_FALSE(pauseObj->activeSelf()) << "a panel that never showed does not pop up over the results";
 
     gm->SetPause(true);
     Step(30);
@@ -298,9 +388,7 @@ TEST_F(GameControllerTest, HiddenPausePanelGoesAgainAfterAShare) {
     ASSERT_FALSE(pauseObj->activeSelf());
     gm->Share();
     Step();
-    EXPECT_TRUE(pauseObj->activeSelf());
-    Step();
-    EXPECT_FALSE(pauseObj->activeSelf()) << "its hide animation is over, so it deactivates again";
+    EXPECT_FALSE(pauseObj->activeSelf()) << "hidden by its animation, it stays hidden";
 }
 
 struct PausedPanelCase {

@@ -15,7 +15,7 @@ protected:
         RegisterTestScene(engine());
         engine().RegisterScene("Game", [](engine::Engine& e) { e.CreateObject("game marker"); });
         ASSERT_TRUE(engine().LoadSceneNow("Test"));
-        Step(2);
+        Step(40);  // the curtain has opened
     }
     engine::Label* Status() {
         engine::Object* o = engine().Find("Animation Status");
@@ -59,8 +59,7 @@ TEST_F(TestSceneTest, SoundButtonsPlayTheirClip) {
 
 TEST_F(TestSceneTest, BackKeyLeavesForTheGameWhenThereIsNoMenu) {
     PressBack();
-    Step(2);
-    EXPECT_EQ(engine().sceneName(), "Game");
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == "Game"; }, 30)) << "through the curtain";
     EXPECT_NE(engine().Find("game marker"), nullptr);
 }
 

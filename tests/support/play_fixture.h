@@ -15,6 +15,7 @@
 #include "effects/Cloud.h"
 #include "effects/HudPanel.h"
 #include "gameplay/Bird.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/BonusHit.h"
 #include "gameplay/Dog.h"
@@ -244,6 +245,11 @@ protected:
         gm->gameOverHUD = gameOver;
         gm->endWaveHUD = endWave;
         gm->pauseHud = pauseObj;
+        engine::Object* noticeObj = Obj("ShareNotice", hudRoot);
+        auto* noticeLabel = noticeObj->AddComponent<engine::Label>();
+        auto* notice = noticeObj->AddComponent<ShareNotice>();
+        notice->label = noticeLabel;
+        gm->shareNotice = notice;
         gm->clouds = {cloud};
     }
 

@@ -173,15 +173,22 @@ void Http::Reply(engine::HttpResult r) {
 void Http::ReplyOk(const std::string& body) { Reply({true, 200, body, ""}); }
 void Http::Fail(const std::string& error) { Reply({false, 0, "", error}); }
 
-// ---- ads ---------------------------------------------------------------------------
+// ---- app ---------------------------------------------------------------------------
 
-void Ads::LoadInterstitial(const std::string&, const engine::AdRequest&, Callback cb) {
-    ++loadRequests;
-    if (cb) cb(engine::AdEvent::FailedToLoad, "no ad network in this build");
+void App::CaptureScreenshot(const std::string& fileName, std::function<void(bool)> done) {
+    captures.push_back(fileName);
+    if (captureWaits) {
+        waitingCaptures_.push_back(std::move(done));
+    } else if (done) {
+        done(captureWorks);
+    }
 }
-void Ads::LoadRewarded(const std::string&, const engine::AdRequest&, Callback cb) {
-    ++loadRequests;
-    if (cb) cb(engine::AdEvent::FailedToLoad, "no ad network in this build");
+
+void App::FinishCaptures() {
+    auto waiting = std::move(waitingCaptures_);
+    waitingCaptures_.clear();
+    for (auto& d : waiting)
+        if (d) d(captureWorks);
 }
 
 engine::Platform MakePlatform(Handles* h) {
@@ -197,8 +204,9 @@ engine::Platform MakePlatform(Handles* h) {
     auto app = std::make_unique<App>();
     auto share = std::make_unique<ShareSink>();
     auto ads = std::make_unique<Ads>();
+    auto videoAds = std::make_unique<VideoAds>();
     if (h) *h = {input.get(), renderer.get(), audio.get(), prefs.get(), files.get(), clock.get(),
-                 http.get(), device.get(), app.get(), share.get(), ads.get()};
+                 http.get(), device.get(), app.get(), share.get(), ads.get(), videoAds.get()};
     p.input = std::move(input);
     p.renderer = std::move(renderer);
     p.audio = std::move(audio);
@@ -210,7 +218,7 @@ engine::Platform MakePlatform(Handles* h) {
     p.app = std::move(app);
     p.share = std::move(share);
     p.ads = std::move(ads);
-    p.videoAds = std::make_unique<VideoAds>();
+    p.videoAds = std::move(videoAds);
     return p;
 }
 

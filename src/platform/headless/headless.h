@@ -9,6 +9,7 @@
 
 #include "engine/platform.h"
 #include "engine/pool.h"
+#include "platform/headless/headless_ads.h"
 
 namespace headless {
 
@@ -30,6 +31,10 @@ public:
     void Compose(const std::string& utf8) { next_.composition = utf8; composing_ = true; }
     void Backspace(int n = 1) { next_.backspaces += n; }
     void Enter() { next_.enterDown = true; }
+    void Tab(int step = 1) { next_.focusStep += step; }
+    void Arrow(int x, int y) { next_.arrowX += x; next_.arrowY += y; }
+    void Space() { next_.spaceDown = true; }
+    void Page(int step) { next_.pageStep += step; }
     bool textInput = false;
 
 private:
@@ -163,45 +168,35 @@ public:
     void Quit() override { quit = true; }
     bool quitRequested() const override { return quit; }
     void CaptureScreenshot(const std::string& fileName) override { captures.push_back(fileName); }
+    // A capture is written at once unless captureWaits, then when the test calls
+    // FinishCaptures; captureWorks decides whether it is written.
+    void CaptureScreenshot(const std::string& fileName, std::function<void(bool)> done) override;
+    void FinishCaptures();
+    bool captureWorks = true;
+    bool captureWaits = false;
     bool IsMobilePlatform() const override { return false; }
-    bool IsEditor() const override { return false; }
+    bool IsEditor() const override { return editor; }
     std::vector<std::string> opened, captures;
     bool quit = false;
+    bool editor = false;
+
+private:
+    std::vector<std::function<void(bool)>> waitingCaptures_;
 };
 
 class ShareSink : public engine::IShare {
 public:
-    bool Share(const engine::ShareRequest& r) override {
+    engine::ShareResult Share(const engine::ShareRequest& r) override {
         requests.push_back(r);
-        return accept;
+        engine::ShareResult res;
+        res.ok = accept;
+        res.savedTo = accept ? savedTo : "";
+        if (!accept) res.error = "refused";
+        return res;
     }
     std::vector<engine::ShareRequest> requests;
     bool accept = true;
-};
-
-// An ad network with no ads: loads fail, nothing is ever shown.
-class Ads : public engine::IAdNetwork {
-public:
-    void Initialize(const std::string&) override {}
-    void LoadInterstitial(const std::string&, const engine::AdRequest&, Callback cb) override;
-    bool IsInterstitialLoaded() const override { return false; }
-    void ShowInterstitial() override {}
-    void DestroyInterstitial() override {}
-    void ShowBanner(const std::string&, const engine::AdRequest&) override {}
-    void HideBanner() override {}
-    void LoadRewarded(const std::string&, const engine::AdRequest&, Callback cb) override;
-    bool IsRewardedLoaded() const override { return false; }
-    void ShowRewarded() override {}
-    int loadRequests = 0;
-};
-
-class VideoAds : public engine::IVideoAds {
-public:
-    bool IsSupported() const override { return false; }
-    bool IsReady() const override { return false; }
-    void Show(std::function<void(engine::VideoResult)> done) override {
-        if (done) done(engine::VideoResult::Failed);
-    }
+    std::string savedTo;  // what the platform reports as where the picture is
 };
 
 // Every backend headless. The pointers stay owned by the Platform.
@@ -217,6 +212,7 @@ struct Handles {
     App* app;
     ShareSink* share;
     Ads* ads;
+    VideoAds* videoAds;
 };
 engine::Platform MakePlatform(Handles* handles = nullptr);
 

@@ -99,6 +99,14 @@ bool Input::Handle(const SDL_Event& e) {
         // Alt+Enter belongs to the window (fullscreen), not to a text field.
         if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && !(e.key.keysym.mod & KMOD_ALT) && !e.key.repeat)
             next_.enterDown = true;
+        if (k == SDLK_TAB) next_.focusStep += (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1;
+        if (k == SDLK_LEFT) --next_.arrowX;
+        if (k == SDLK_RIGHT) ++next_.arrowX;
+        if (k == SDLK_UP) ++next_.arrowY;
+        if (k == SDLK_DOWN) --next_.arrowY;
+        if (k == SDLK_SPACE && !e.key.repeat) next_.spaceDown = true;
+        if (k == SDLK_PAGEDOWN) ++next_.pageStep;
+        if (k == SDLK_PAGEUP) --next_.pageStep;
         return false;  // the window looks at keys too
     }
     case SDL_TEXTINPUT:

@@ -879,20 +879,23 @@ void Renderer::Render(const engine::DrawList& list) {
     if (!capturePath_.empty()) {
         std::string path = std::move(capturePath_);
         capturePath_.clear();
-        Capture(path);  // before presenting: the back buffer is undefined after
+        auto done = std::move(captureDone_);
+        captureDone_ = nullptr;
+        bool written = Capture(path);  // before presenting: the back buffer is undefined after
+        if (done) done(written);
     }
     SDL_RenderPresent(renderer_);
     overdraw_ = shaded_ / (double(view_.width) * double(view_.height));
     EvictTexts();
 }
 
-void Renderer::Capture(const std::string& path) {
+bool Renderer::Capture(const std::string& path) {
     const SDL_Point size = OutputSize();
     int w = size.x, h = size.y;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) {
         engine::Log::Error(std::string("screenshot failed: ") + SDL_GetError());
-        return;
+        return false;
     }
     bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0;
     if (ok) {
@@ -906,6 +909,7 @@ void Renderer::Capture(const std::string& path) {
     else
         engine::Log::Error("screenshot failed: " + path + ": " + SDL_GetError());
     SDL_FreeSurface(s);
+    return ok;
 }
 
 }  // namespace sdl

@@ -68,7 +68,13 @@ public:
     void Render(const engine::DrawList& list) override;
 
     // Saves the next frame, once drawn, as a PNG at this path.
-    void CaptureNext(std::string path) { capturePath_ = std::move(path); }
+    // done (may be empty) hears whether the file was written; a capture asked
+    // for again before the next frame replaces the first, which reports false.
+    void CaptureNext(std::string path, std::function<void(bool)> done = {}) {
+        if (captureDone_) captureDone_(false);
+        capturePath_ = std::move(path);
+        captureDone_ = std::move(done);
+    }
     void SetArtCacheDir(std::string dir) { options_.artCacheDir = std::move(dir); }
     // The pixel size an art id is rasterised at now; {0, 0} when not yet made.
     SDL_Point ArtSize(const std::string& id) const;
@@ -120,7 +126,7 @@ private:
     void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Texture* texture,
               SDL_Color color);
     SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
-    void Capture(const std::string& path);
+    bool Capture(const std::string& path);
     void CountShaded(const SDL_FPoint* points, int count);
     void CountShaded(const SDL_Rect& r);
 
@@ -134,6 +140,7 @@ private:
     int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
     std::map<std::string, Texture> texts_;
     std::string capturePath_;
+    std::function<void(bool)> captureDone_;
     long long frame_ = 0;
     double shaded_ = 0, overdraw_ = 0;
     bool clipping_ = false;

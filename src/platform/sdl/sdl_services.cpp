@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_share.h"
 #include "platform/sdl/sdl_renderer.h"
 
 namespace sdl {
@@ -29,6 +30,13 @@ void App::CaptureScreenshot(const std::string& fileName) {
     if (renderer_) renderer_->CaptureNext(ScreenshotPath(fileName));
 }
 
+void App::CaptureScreenshot(const std::string& fileName, std::function<void(bool)> done) {
+    if (renderer_)
+        renderer_->CaptureNext(ScreenshotPath(fileName), std::move(done));
+    else if (done)
+        done(false);
+}
+
 std::string FileUrl(const std::string& path) {
     std::string abs = std::filesystem::absolute(path).string();
     std::string out = "file://";
@@ -44,11 +52,32 @@ std::string FileUrl(const std::string& path) {
     return out;
 }
 
-bool ShareViewer::Share(const engine::ShareRequest& r) {
-    engine::Log::Debug("Share: " + r.filePath + (r.subject.empty() ? "" : " (" + r.subject + ")"));
-    std::string url = FileUrl(r.filePath);
+engine::ShareResult ShareViewer::Share(const engine::ShareRequest& r) {
+    engine::ShareResult result;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(r.filePath, ec)) {
+        result.error = "no picture at " + r.filePath;
+        return result;
+    }
+    // The copy in the pictures folder is what the player keeps; the data
+    // folder's file stays as the game's own record.
+    std::string shown = r.filePath;
+    std::string folder = picturesDir_.empty() ? desktop::PicturesDir() : picturesDir_;
+    std::string error;
+    if (folder.empty())
+        engine::Log::Error("Share: no pictures folder; the picture stays in " + r.filePath);
+    else if (auto copy = desktop::CopyIntoFolder(r.filePath, folder, error))
+        shown = *copy;
+    else
+        engine::Log::Error("Share: " + error + "; the picture stays in " + r.filePath);
+    engine::Log::Debug("Share: " + shown + " (" + r.mimeType + ")");
+    std::string url = FileUrl(shown);
+    // The picture is saved either way; a desktop without an image viewer only
+    // means the player opens it by hand.
     if (SDL_OpenURL(url.c_str()) != 0) engine::Log::Error("Share: cannot open " + url + ": " + SDL_GetError());
-    return true;
+    result.ok = true;
+    result.savedTo = shown;
+    return result;
 }
 
 std::string PreferredLocale() {

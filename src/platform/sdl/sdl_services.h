@@ -1,5 +1,6 @@
 #pragma once
 // Application services, sharing and the system language on the desktop.
+#include <functional>
 #include <string>
 
 #include "engine/app.h"
@@ -18,6 +19,7 @@ public:
     void Quit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }
     void CaptureScreenshot(const std::string& fileName) override;
+    void CaptureScreenshot(const std::string& fileName, std::function<void(bool)> done) override;
     bool IsMobilePlatform() const override { return false; }
     bool IsEditor() const override { return false; }
 
@@ -29,11 +31,17 @@ private:
     bool quit_ = false;
 };
 
-// There is no send action on the desktop: the picture is opened instead, so
-// the player sees what would have been shared.
+// There is no send action on the desktop: the picture is copied into the
+// user's pictures folder and opened with the desktop's image viewer, so the
+// player has it where pictures are kept and can pass it on from there.
 class ShareViewer : public engine::IShare {
 public:
-    bool Share(const engine::ShareRequest& request) override;
+    // An empty folder: desktop::PicturesDir().
+    explicit ShareViewer(std::string picturesDir = {}) : picturesDir_(std::move(picturesDir)) {}
+    engine::ShareResult Share(const engine::ShareRequest& request) override;
+
+private:
+    std::string picturesDir_;
 };
 
 // "file://" address of a local path, with the characters URLs cannot carry escaped.
