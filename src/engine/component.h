@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "engine/object.h"
+#include "engine/pool.h"
 #include "engine/routine.h"
 
 namespace engine {
@@ -39,6 +40,11 @@ public:
     Component(const Component& o) : enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    // Birds, effects and popups come and go all play long: their components
+    // reuse the storage of those destroyed before them.
+    static void* operator new(std::size_t n) { return pool::Allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { pool::Release(p, n); }
 
     Object& gameObject() const { return *owner_; }
     Object* owner() const { return owner_; }
@@ -63,6 +69,8 @@ public:
     // kindMismatch when it did, with another kind of argument.
     virtual bool ReceiveMessage(std::string_view name, const MessageArg& arg, bool& kindMismatch) = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    // The bytes a copy takes, so storage for clones can be set aside ahead.
+    virtual std::size_t StorageSize() const = 0;
 
     // Engine components hook in here to register with their subsystem.
     virtual void OnAttach() {}
@@ -138,6 +146,7 @@ public:
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<D>(static_cast<const D&>(*this));
     }
+    std::size_t StorageSize() const override { return sizeof(D); }
 
 private:
     static const MessageTable<D>& Table() {

@@ -8,6 +8,11 @@
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
+// Enough for the busiest play's birds, effects and popups; a scene change may
+// free more, and those go back to the heap.
+constexpr size_t kMaxSpareObjects = 1024;
+constexpr size_t kNameRoom = 31;
+constexpr size_t kComponentRoom = 8;
 }
 
 namespace detail {
@@ -33,8 +38,21 @@ Engine* Engine::Current() { return g_current; }
 
 // ---- objects ---------------------------------------------------------------
 
-Object* Engine::CreateObject(std::string name, Object* parent) {
-    auto obj = std::make_unique<Object>(*this, std::move(name));
+Object* Engine::CreateObject(std::string name, Object* parent) { return NewObject(name, parent); }
+
+Object* Engine::NewObject(std::string_view name, Object* parent) {
+    std::unique_ptr<Object> obj;
+    if (!spare_.empty()) {
+        obj = std::move(spare_.back());
+        spare_.pop_back();
+        obj->Reincarnate(name);
+    } else {
+        obj = std::make_unique<Object>(*this, std::string(name));
+        // Room for a clone's name and a bird's components, so that whatever this
+        // object is taken back as later fits in the buffers it already has.
+        obj->name_.reserve(kNameRoom);
+        obj->components_.reserve(kComponentRoom);
+    }
     Object* raw = obj.get();
     raw->id_ = nextId_++;
     objects_.push_back(std::move(obj));
@@ -70,7 +88,9 @@ void Engine::Wake(Object* obj) {
 
 // Wakes the components collected while a scene or a clone was being built.
 void Engine::WakeAll(std::vector<Component*>& list) {
-    std::vector<Component*> batch;
+    if (wakeDepth_ == wakeScratch_.size()) wakeScratch_.push_back(std::make_unique<std::vector<Component*>>());
+    std::vector<Component*>& batch = *wakeScratch_[wakeDepth_++];
+    batch.clear();
     batch.swap(list);
     for (Component* c : batch) {
         Object* o = c->owner_;
@@ -79,20 +99,22 @@ void Engine::WakeAll(std::vector<Component*>& list) {
             c->Awake();
         }
     }
+    batch.clear();
+    --wakeDepth_;
 }
 
 Object* Engine::CloneTree(const Object& src, Object* parent, detail::CloneContext& ctx,
                           std::vector<std::pair<const Component*, Component*>>& comps) {
-    Object* o = CreateObject(src.name_, nullptr);
+    Object* o = NewObject(src.name_, nullptr);
     o->tag_ = src.tag_;
     o->activeSelf_ = src.activeSelf_;
     o->localPosition_ = src.localPosition_;
     o->localRotation_ = src.localRotation_;
     o->localScale_ = src.localScale_;
     if (parent) o->SetParent(parent, false);
-    ctx.map[&src] = o;
+    ctx.map.emplace_back(&src, o);
     for (auto& c : src.components_) {
-        ctx.map[c.get()] = nullptr;  // known now, filled once copied
+        ctx.map.emplace_back(c.get(), nullptr);  // known now, filled once copied
         comps.emplace_back(c.get(), nullptr);
     }
     for (Object* ch : src.children_) CloneTree(*ch, o, ctx, comps);
@@ -110,28 +132,38 @@ Object* Engine::Clone(const Object& original, Vec3 position, float rotationDeg, 
 
 Object* Engine::Clone(const Object& original, Object* parent, bool worldPositionStays) {
     ++building_;
-    detail::CloneContext ctx;
-    std::vector<std::pair<const Component*, Component*>> comps;
+    if (cloneDepth_ == cloneScratch_.size()) cloneScratch_.push_back(std::make_unique<CloneScratch>());
+    CloneScratch& scratch = *cloneScratch_[cloneDepth_++];
+    detail::CloneContext& ctx = scratch.ctx;
+    auto& comps = scratch.comps;
+    auto& copies = scratch.copies;
+    ctx.Clear();
+    comps.clear();
+    copies.clear();
     Vec3 wp = original.position();
     float wr = original.rotation();
     Object* root = CloneTree(original, nullptr, ctx, comps);
-    root->name_ = original.name_ + "(Clone)";
+    root->name_.append("(Clone)");
+    ctx.Sort();
 
-    std::vector<std::unique_ptr<Component>> copies;
     detail::CurrentClone() = &ctx;
     for (auto& [src, dst] : comps) {
         copies.push_back(src->CloneComponent());
         dst = copies.back().get();
-        ctx.map[src] = dst;
+        *ctx.Find(src) = dst;
     }
     detail::CurrentClone() = nullptr;
     // Attach each copy to the clone of its template's object, then point the
     // inner references at the clone (a component's life is its owner's).
     for (size_t i = 0; i < comps.size(); ++i) {
-        Object* owner = static_cast<Object*>(ctx.map.at(comps[i].first->owner()));
+        Object* owner = static_cast<Object*>(*ctx.Find(comps[i].first->owner()));
         owner->AttachComponent(std::move(copies[i]));
     }
     for (auto& f : ctx.fixups) f();
+    ctx.Clear();
+    comps.clear();
+    copies.clear();
+    --cloneDepth_;
     if (parent) root->SetParent(parent, false);
     if (worldPositionStays) {
         root->setPosition(wp);
@@ -142,13 +174,56 @@ Object* Engine::Clone(const Object& original, Object* parent, bool worldPosition
     return root;
 }
 
+void Engine::Reserve(const Object& original, int count) {
+    if (count <= 0) return;
+    size_t objects = 0, comps = 0, renderers = 0;
+    std::vector<const Object*> tree{&original};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (Object* ch : tree[i]->children_) tree.push_back(ch);
+    std::vector<std::pair<void*, size_t>> blocks;
+    std::vector<std::shared_ptr<Life>> lives;
+    for (const Object* o : tree) {
+        ++objects;
+        comps += o->components_.size();
+        for (auto& c : o->components_) {
+            renderers += dynamic_cast<const SpriteRenderer*>(c.get()) != nullptr;
+            if (size_t n = c->StorageSize())
+                for (int k = 0; k < count; ++k) blocks.emplace_back(pool::Allocate(n), n);
+        }
+        for (int k = 0; k < count; ++k) {
+            auto spare = std::make_unique<Object>(*this, std::string());
+            spare->life_->alive = false;
+            spare->name_.reserve(std::max(o->name_.size() + 7, kNameRoom));
+            spare->components_.reserve(std::max(o->components_.size(), kComponentRoom));
+            spare->children_.reserve(std::max<size_t>(o->children_.size(), 4));
+            spare_.push_back(std::move(spare));
+            lives.push_back(std::allocate_shared<Life>(pool::Allocator<Life>{}));
+        }
+    }
+    for (auto [b, size] : blocks) pool::Release(b, size);
+    const size_t n = size_t(count);
+    objects_.reserve(objects_.size() + n * objects);
+    roots_.reserve(roots_.size() + n);
+    components_.reserve(components_.size() + n * comps);
+    newComponents_.reserve(newComponents_.size() + n * comps);
+    unstarted_.reserve(unstarted_.size() + n * comps);
+    toWake_.reserve(toWake_.size() + n * comps);
+    toDestroy_.reserve(toDestroy_.size() + n);
+    renderers_.reserve(renderers_.size() + n * renderers);
+    sortScratch_.reserve(sortScratch_.size() + n * renderers);
+    drawList_.world.reserve(drawList_.world.size() + n * renderers);
+}
+
+namespace {
+void MarkDoomed(Object* o, void (*mark)(Object*)) {
+    mark(o);
+    for (Object* ch : o->children()) MarkDoomed(ch, mark);
+}
+}  // namespace
+
 void Engine::Destroy(Object* obj) {
     if (!obj || obj->pendingDestroy_) return;
-    std::function<void(Object*)> mark = [&](Object* o) {
-        o->pendingDestroy_ = true;
-        for (Object* ch : o->children_) mark(ch);
-    };
-    mark(obj);
+    MarkDoomed(obj, [](Object* o) { o->pendingDestroy_ = true; });
     toDestroy_.push_back(obj);
 }
 
@@ -158,45 +233,74 @@ void Engine::DontDestroyOnLoad(Object* obj) {
     obj->keep_ = true;
 }
 
+// Children before their parent, each object's components in order.
+void Engine::CollectDoomed(Object* obj) {
+    for (Object* ch : obj->children_) CollectDoomed(ch);
+    destroyOrder_.push_back(obj);
+}
+
 void Engine::DestroyNow(Object* obj) {
-    for (Object* ch : std::vector<Object*>(obj->children_)) DestroyNow(ch);
-    for (auto& c : obj->components_) c->OnDestroy();
-    for (auto& c : obj->components_) c->OnDetach();
-    obj->life_->alive = false;
+    destroyOrder_.clear();
+    CollectDoomed(obj);
+    for (Object* o : destroyOrder_) {
+        for (auto& c : o->components_) c->OnDestroy();
+        for (auto& c : o->components_) c->OnDetach();
+        o->life_->alive = false;
+    }
+    destroyOrder_.clear();
 }
 
 void Engine::FlushDestroyed() {
     if (toDestroy_.empty()) return;
-    std::vector<Object*> doomed;
+    auto& doomed = doomed_;
+    doomed.clear();
     // OnDestroy may destroy more objects: loop until nothing new is marked.
     while (!toDestroy_.empty()) {
-        std::vector<Object*> batch;
+        auto& batch = destroyBatch_;
+        batch.clear();
         batch.swap(toDestroy_);
         for (Object* o : batch) {
             if (!o->life_->alive) continue;
             DestroyNow(o);
             doomed.push_back(o);
         }
+        batch.clear();
     }
-    std::unordered_set<const Object*> dead;
-    for (auto& o : objects_)
-        if (!o->life_->alive) dead.insert(o.get());
-    auto deadComp = [&](Component* c) { return dead.count(c->owner_) > 0; };
+    auto dead = [](const Object* o) { return !o->life_->alive; };
+    auto deadComp = [&](Component* c) { return dead(c->owner_); };
     std::erase_if(components_, deadComp);
     std::erase_if(newComponents_, deadComp);
     std::erase_if(unstarted_, deadComp);
     std::erase_if(toWake_, deadComp);
-    auto deadSlot = [&](const RoutineSlot& s) { return !s.life || !s.life->alive; };
+    auto deadSlot = [](const RoutineSlot& s) { return !s.life || !s.life->alive; };
     std::erase_if(routines_, deadSlot);
     std::erase_if(newRoutines_, deadSlot);
     for (Object* o : doomed) {
-        if (o->parent_ && !dead.count(o->parent_)) {
+        if (o->parent_ && !dead(o->parent_)) {
             auto& ch = o->parent_->children_;
             ch.erase(std::remove(ch.begin(), ch.end(), o), ch.end());
         }
     }
-    std::erase_if(roots_, [&](Object* o) { return dead.count(o) > 0; });
-    std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) { return dead.count(o.get()) > 0; });
+    doomed.clear();
+    std::erase_if(roots_, dead);
+    // The dead give up their components now, in creation order, and wait to be
+    // taken back by the next object made.
+    for (auto& o : objects_)
+        if (dead(o.get())) o->components_.clear();
+    size_t keep = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (!dead(objects_[i].get())) {
+            if (keep != i) objects_[keep] = std::move(objects_[i]);
+            ++keep;
+        } else if (spare_.size() < kMaxSpareObjects) {
+            objects_[i]->children_.clear();
+            objects_[i]->parent_ = nullptr;
+            spare_.push_back(std::move(objects_[i]));
+        } else {
+            objects_[i].reset();
+        }
+    }
+    objects_.resize(keep);
 }
 
 Object* Engine::Find(std::string_view name) const {

@@ -63,6 +63,9 @@ public:
     Object* Clone(const Object& original, Vec3 position, float rotationDeg, Object* parent = nullptr);
     Object* Clone(const Object& original, Object* parent, bool worldPositionStays = false);
     void Destroy(Object* obj);  // at the end of the frame
+    // Sets aside the storage of `count` clones of a template, so that cloning it
+    // that many times over in play takes nothing from the heap.
+    void Reserve(const Object& original, int count);
     void DontDestroyOnLoad(Object* obj);
     Object* Find(std::string_view name) const;  // active objects only
     Object* FindWithTag(std::string_view tag) const;
@@ -117,6 +120,8 @@ private:
     void Wake(Object* root);
     void WakeAll(std::vector<Component*>& list);
     void DestroyNow(Object* obj);
+    void CollectDoomed(Object* obj);
+    Object* NewObject(std::string_view name, Object* parent);
     void FlushDestroyed();
     void BuildScene(std::string_view name);
     void BuildDrawList();
@@ -157,6 +162,24 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<std::pair<const SpriteRenderer*, size_t>> sortScratch_;
     std::vector<std::pair<Canvas*, size_t>> canvasScratch_;
+
+    // Buffers kept between frames, so cloning and destroying allocate nothing
+    // once a play has reached its busiest. Clones and wakes may nest (an Awake
+    // that clones), hence one set per depth.
+    struct CloneScratch {
+        detail::CloneContext ctx;
+        std::vector<std::pair<const Component*, Component*>> comps;
+        std::vector<std::unique_ptr<Component>> copies;
+    };
+    std::vector<std::unique_ptr<CloneScratch>> cloneScratch_;
+    size_t cloneDepth_ = 0;
+    std::vector<std::unique_ptr<std::vector<Component*>>> wakeScratch_;
+    size_t wakeDepth_ = 0;
+    std::vector<Object*> destroyBatch_;
+    std::vector<Object*> doomed_;
+    std::vector<Object*> destroyOrder_;
+    // Destroyed objects waiting to be taken back by the next CreateObject or Clone.
+    std::vector<std::unique_ptr<Object>> spare_;
 };
 
 // ---- templates -----------------------------------------------------------

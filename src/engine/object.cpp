@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/engine.h"
 
@@ -11,13 +12,39 @@ CloneContext*& CurrentClone() {
     thread_local CloneContext* ctx = nullptr;
     return ctx;
 }
+void CloneContext::Sort() {
+    std::sort(map.begin(), map.end(), [](auto& x, auto& y) { return x.first < y.first; });
+}
+void** CloneContext::Find(const void* key) {
+    auto it = std::lower_bound(map.begin(), map.end(), key, [](auto& e, const void* k) { return e.first < k; });
+    return it != map.end() && it->first == key ? &it->second : nullptr;
+}
 std::shared_ptr<Life> LifeOf(const Object* o) { return o->life(); }
 std::shared_ptr<Life> LifeOf(const Component* c) { return c->owner() ? c->owner()->life() : nullptr; }
 }  // namespace detail
 
 Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
-Object::~Object() { life_->alive = false; }
+Object::~Object() {
+    if (life_) life_->alive = false;
+}
+
+void Object::Reincarnate(std::string_view name) {
+    std::string n = std::move(name_), t = std::move(tag_);
+    std::vector<Object*> ch = std::move(children_);
+    std::vector<std::unique_ptr<Component>> cs = std::move(components_);
+    n.assign(name);
+    t.assign("Untagged");
+    ch.clear();
+    cs.clear();
+    Engine& e = *engine_;
+    this->~Object();
+    new (this) Object(e, std::string());
+    name_ = std::move(n);
+    tag_ = std::move(t);
+    children_ = std::move(ch);
+    components_ = std::move(cs);
+}
 
 void Object::SetActive(bool active) {
     if (activeSelf_ == active) return;

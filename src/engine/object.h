@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/pool.h"
 #include "engine/ref.h"
 
 namespace engine {
@@ -98,6 +99,10 @@ private:
     Affine WorldMatrix() const;
     void RefreshActiveInHierarchy();
     void AttachComponent(std::unique_ptr<Component> c);
+    // A destroyed object taken back as a new one: every field as a fresh object
+    // has it, a new life (references to the old one stay gone), and only the
+    // buffers of its name, tag and lists kept.
+    void Reincarnate(std::string_view name);
 
     Engine* engine_;
     std::string name_;
@@ -112,7 +117,7 @@ private:
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    std::shared_ptr<Life> life_ = std::allocate_shared<Life>(pool::Allocator<Life>{});
     Component* positionListener_ = nullptr;
     long long id_ = 0;  // creation order
 };

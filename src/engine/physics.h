@@ -23,6 +23,7 @@ public:
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<CircleCollider2D>(*this);
     }
+    std::size_t StorageSize() const override { return sizeof(CircleCollider2D); }
 };
 
 class BoxCollider2D : public Collider2D {
@@ -33,6 +34,7 @@ public:
     std::unique_ptr<Component> CloneComponent() const override {
         return std::make_unique<BoxCollider2D>(*this);
     }
+    std::size_t StorageSize() const override { return sizeof(BoxCollider2D); }
 };
 
 class Physics2D {

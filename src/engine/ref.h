@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -23,9 +23,16 @@ struct Life {
 };
 
 namespace detail {
+// Kept by the engine from one clone to the next, so cloning reuses its buffers.
 struct CloneContext {
-    std::unordered_map<const void*, void*> map;  // template Object*/Component* -> clone's
+    std::vector<std::pair<const void*, void*>> map;  // template Object*/Component* -> clone's, sorted by key
     std::vector<std::function<void()>> fixups;
+    void Clear() {
+        map.clear();
+        fixups.clear();
+    }
+    void Sort();
+    void** Find(const void* key);  // null when key is not part of the template
 };
 CloneContext*& CurrentClone();
 std::shared_ptr<Life> LifeOf(const Object* o);
@@ -81,9 +88,9 @@ private:
     }
     void RegisterCloneFixup() {
         detail::CloneContext* ctx = detail::CurrentClone();
-        if (!ctx || !key_ || !ctx->map.count(key_)) return;
+        if (!ctx || !key_ || !ctx->Find(key_)) return;
         ctx->fixups.push_back([this, ctx] {
-            void* n = ctx->map.at(key_);
+            void* n = *ctx->Find(key_);
             key_ = n;
             p_ = cast_(n);
             life_ = isComponent_ ? detail::LifeOf(static_cast<const Component*>(n))

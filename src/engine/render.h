@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/pool.h"
 
 namespace engine {
 
@@ -106,7 +107,8 @@ public:
 private:
     int ChooseState() const;
     void Apply();
-    std::map<std::string, bool, std::less<>> params_;
+    // Pooled nodes: a bird hit in every frame sets a parameter on a fresh clone.
+    std::map<std::string, bool, std::less<>, pool::Allocator<std::pair<const std::string, bool>>> params_;
     int state_ = -1;
     float time_ = 0;
     int frame_ = 0;

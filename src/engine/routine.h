@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "engine/pool.h"
+
 namespace engine {
 
 enum class WaitKind { None, NextFrame, EndOfFrame, Pending };
@@ -43,6 +45,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // A routine's frame reuses the storage of one that finished.
+        static void* operator new(std::size_t n) { return pool::Allocate(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { pool::Release(p, n); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -17,7 +17,8 @@ GM_Game* AutoPlayer::FindGame() {
 }
 
 Bird* AutoPlayer::PickTarget(GM_Game& gm, const engine::Rect& view) {
-    std::vector<Bird*> live;
+    std::vector<Bird*>& live = live_;
+    live.clear();
     for (auto& ref : gm.bm->birds) {
         Bird* b = ref.get();
         if (!b || b->isHit) continue;

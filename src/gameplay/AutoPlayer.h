@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // A built-in player for demos and reproducible runs: after a reaction delay it
 // taps where a live bird is, hitting with a given probability and tapping empty
 // sky otherwise, and it takes the next wave from the summary. It lives across
@@ -22,6 +23,7 @@ public:
 private:
     GM_Game* FindGame();
     Bird* PickTarget(GM_Game& gm, const engine::Rect& view);
+    std::vector<Bird*> live_;  // kept between shots, so aiming allocates nothing
 
     engine::Ref<GM_Game> game;
     float reaction = 0.5f;

@@ -17,7 +17,36 @@ void BirdsManager::Awake() {
     difficult = GamePrefs::GetDiffcult();
 }
 
-void BirdsManager::Start() { dog->SetStart(); }
+void BirdsManager::Start() {
+    dog->SetStart();
+}
+
+// Storage for the busiest wave's birds, and for what shots and hits leave
+// behind, is set aside before play, so a wave in full flight allocates nothing.
+void BirdsManager::ReserveClones() {
+    engine::Engine& e = engine();
+    birds.reserve(birds.size() + 32);
+    auto reserve = [&e](const engine::Ref<engine::Object>& tmpl, int count) {
+        if (tmpl) e.Reserve(*tmpl, count);
+    };
+    for (const engine::Ref<Bird>* b : {&bird0, &bird1, &bird2, &bird3, &bird4}) {
+        if (!*b) continue;
+        e.Reserve((*b)->gameObject(), 8);
+        reserve((*b)->hitBirdEfect, 4);
+        reserve((*b)->teleportOutEfect, 2);
+        reserve((*b)->teleportInEfect, 2);
+    }
+    if (duck0) {
+        e.Reserve(duck0->gameObject(), 2);
+        reserve(duck0->hitBirdEfect, 2);
+    }
+    if (shotsManager) {
+        reserve(shotsManager->pistolShotEfect, 8);
+        reserve(shotsManager->bonusHit2, 2);
+        reserve(shotsManager->bonusHit3, 2);
+        reserve(shotsManager->bonusHitMulti, 2);
+    }
+}
 
 void BirdsManager::Reset() {
     isRun = false;
@@ -107,6 +136,11 @@ void BirdsManager::DogLaughs() {
 }
 
 void BirdsManager::Update() {
+    // After every Start of the scene, so the props they place take none of it.
+    if (!clonesReserved_) {
+        clonesReserved_ = true;
+        ReserveClones();
+    }
     if (isPause || gm->isGameEnd) return;
     float dt = deltaTime();
     bool timed = CountsDown(gameMode);

@@ -60,6 +60,8 @@ public:
     int AliveCount() const;
 
 private:
+    void ReserveClones();
+    bool clonesReserved_ = false;
     void DogLaughs();
     void SpawnBird();
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform.h"
+#include "engine/pool.h"
 #include "platform/headless/headless_ads.h"
 
 namespace headless {
@@ -81,7 +82,8 @@ public:
     std::vector<std::pair<engine::VoiceId, std::string>> playLog;  // voice, clip name
 
 private:
-    std::map<engine::VoiceId, Voice> voices_;
+    // Pooled nodes: every spawned bird makes and drops voices.
+    std::map<engine::VoiceId, Voice, std::less<>, engine::pool::Allocator<std::pair<const engine::VoiceId, Voice>>> voices_;
     engine::VoiceId next_ = 1;
 };
 
