@@ -71,8 +71,10 @@ void Release(void* p, std::size_t n) noexcept {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = l.head[cls];
     l.head[cls] = b;
-    // A stale pointer into a freed block still trips the address checker.
-    SKARNEL_POISON(b, (cls + 1) * kGrain);
+    // A stale pointer into a freed block still trips the address checker. The
+    // link stays readable: the leak checker follows it, so blocks kept for
+    // reuse are not reported as lost.
+    SKARNEL_POISON(reinterpret_cast<char*>(b) + sizeof(FreeBlock), (cls + 1) * kGrain - sizeof(FreeBlock));
 }
 
 Counters counters() {
