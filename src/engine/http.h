@@ -20,6 +20,11 @@ struct HttpResult {
     std::string error;   // empty when ok
 };
 
+// True for a host name or address that can only mean this machine:
+// "localhost", 127.0.0.0/8 and ::1 (with or without brackets). A name such as
+// "127.example.org" is a name like any other. Plain http is allowed only there.
+bool IsLoopbackHost(const std::string& host);
+
 class IHttp {
 public:
     virtual ~IHttp() = default;

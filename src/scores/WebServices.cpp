@@ -1,7 +1,5 @@
 #include "scores/WebServices.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -43,15 +41,6 @@ std::optional<std::string> KeyFrom(const engine::HttpResult& r) {
         return std::nullopt;
     }
     return key;
-}
-
-// Only names and addresses that cannot leave this machine: a host such as
-// "127.example.org" is a name like any other.
-bool IsLoopback(std::string host) {
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (host == "localhost" || host == "[::1]") return true;
-    in_addr v4{};
-    return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 // Keeps the one registration of this run alive across scene loads.
@@ -110,7 +99,7 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
     }
     if (s == "http") {
         // Anything but this machine goes over a network: only https there.
-        if (!IsLoopback(host)) {
+        if (!engine::IsLoopbackHost(host)) {
             error = "plain http is allowed only for this machine (127.0.0.1, localhost, [::1]); use https://";
             return false;
         }

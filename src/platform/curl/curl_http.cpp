@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cctype>
@@ -240,20 +239,6 @@ std::unique_ptr<engine::IHttp> CreateHttp(const HttpOptions& options) {
     return std::make_unique<CurlHttp>(options);
 }
 
-bool IsLoopbackHost(const std::string& hostIn) {
-    std::string host = Lower(hostIn);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host == "localhost") return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-        static const in6_addr loop = IN6ADDR_LOOPBACK_INIT;
-        return std::equal(std::begin(v6.s6_addr), std::end(v6.s6_addr), std::begin(loop.s6_addr));
-    }
-    return false;
-}
-
 std::string RefusalFor(const std::string& url) {
     GlobalInit();
     CURLU* u = curl_url();
@@ -268,7 +253,7 @@ std::string RefusalFor(const std::string& url) {
     } else if (Lower(scheme) == "https") {
     } else if (Lower(scheme) != "http") {
         why = "refused: only http and https addresses are fetched";
-    } else if (!IsLoopbackHost(host)) {
+    } else if (!engine::IsLoopbackHost(host)) {
         why = "refused: plain http only to this machine; use https";
     }
     curl_free(scheme);

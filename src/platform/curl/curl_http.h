@@ -18,10 +18,6 @@ struct HttpOptions {
 
 std::unique_ptr<engine::IHttp> CreateHttp(const HttpOptions& options = {});
 
-// True for a host name or address that can only mean this machine:
-// "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
-bool IsLoopbackHost(const std::string& host);
-
 // Why a request to this address is refused before it starts, or empty when
 // it may go: the scheme must be https, or http with a loopback host.
 std::string RefusalFor(const std::string& url);
