@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <cstdlib>  // brings glibc's __GLIBC__ to the test below
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
