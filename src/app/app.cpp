@@ -250,6 +250,8 @@ int Run(int argc, char** argv) {
 
     // Registered first: a windowed game starts making the art as its window opens.
     content::RegisterArt();
+    // A window opens on the title; a headless run is a play and nothing else.
+    const std::string first = !o.scene.empty() ? o.scene : (o.headless ? "Game" : "Start");
     engine::Platform platform;
     std::unique_ptr<DesktopLoop> loop;
     if (o.headless) {
@@ -261,6 +263,7 @@ int Run(int argc, char** argv) {
         d.width = o.width;
         d.height = o.height;
         d.fullscreen = o.fullscreen;
+        d.firstSprites = content::FirstViewSprites(first);
         if (!MakeDesktopPlatform(d, platform, loop)) {
             std::fprintf(stderr, "skarnel: no window could be opened; try --headless\n");
             return 1;
@@ -280,8 +283,6 @@ int Run(int argc, char** argv) {
     // skips the title, which sets the same.
     GamePrefs::SetCanShowMirvoAdInMenu(true);
     if (o.autoplay) AddAutoPlayer(e, o);
-    // A window opens on the title; a headless run is a play and nothing else.
-    std::string first = !o.scene.empty() ? o.scene : (o.headless ? "Game" : "Start");
     if (!e.LoadSceneNow(first)) return 1;
     if (o.nick) SendNickChange(e);
 

@@ -63,10 +63,11 @@ std::string ResolveDataDir(const std::string& option) {
 
 bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platform,
                          std::unique_ptr<DesktopLoop>& loop) {
-    // The art is made while the window opens, for a view as high as the window
-    // (the game's camera shows 10 units): the first frame then only uploads it.
+    // The first frame's art is made while the window opens, for a view as high
+    // as the window (the game's camera shows 10 units): that frame then only
+    // uploads it.
     std::string dataDir = ResolveDataDir(options.dataDir);
-    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache");
+    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", options.firstSprites);
 
     sdl::WindowOptions wo;
     wo.width = options.width;

@@ -15,4 +15,9 @@ void RegisterScenes(engine::Engine& e) {
     RegisterTestScene(e);
 }
 
+std::vector<std::string> FirstViewSprites(const std::string& scene) {
+    if (scene == "Start") return {kIntroLogo};
+    return {};
+}
+
 }  // namespace content

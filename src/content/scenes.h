@@ -1,5 +1,8 @@
 #pragma once
 // The game's scenes, registered by name.
+#include <string>
+#include <vector>
+
 namespace engine {
 class Engine;
 }
@@ -12,4 +15,10 @@ void BuildMenuScene(engine::Engine& engine);
 void BuildSetNickScene(engine::Engine& engine);
 void BuildLangSwitchScene(engine::Engine& engine);
 void BuildScoresScene(engine::Engine& engine);
+
+// The sprites a scene's first frame shows, to be made while the window opens
+// (the rest of the first frame lies under a cover or is made by the frame).
+std::vector<std::string> FirstViewSprites(const std::string& scene);
+// The maker's logo, all the title shows until its black fades.
+inline const char* const kIntroLogo = "logo_mirvo";
 }  // namespace content

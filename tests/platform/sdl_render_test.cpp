@@ -403,6 +403,7 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     EXPECT_EQ(renderer_->artRasterised(), 1);
     EXPECT_EQ(renderer_->artLoaded(), 0);
     EXPECT_TRUE(drawnRight());
+    renderer_->FinishArtWork();  // entries are written off the frame
     ASSERT_EQ(pngs().size(), 1u);
     const std::string entry = dir.File(pngs()[0]);
 
@@ -451,6 +452,51 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     EXPECT_EQ(pngs().size(), 1u);
 }
 
+// Art under an opaque cover (the logo's black, a closed curtain) is made in
+// the background; the frame the cover goes shows it as if made at once.
+TEST_F(SdlRenderTest, ArtUnderAnOpaqueCoverIsMadeInTheBackgroundAndShownOnceUncovered) {
+    struct CoverCase {
+        const char* name;
+        Vec2 size;    // layout units of a 720-high canvas
+        float alpha;
+        bool covers;
+        bool madeBeforeLifted;  // the background is done before the cover goes
+    };
+    const CoverCase cases[] = {
+        {"opaque over the screen, lifted at once", {4000, 2000}, 1, true, false},
+        {"opaque over the screen, lifted once made", {4000, 2000}, 1, true, true},
+        {"opaque over part of the screen", {400, 400}, 1, false, false},
+        {"see-through over the screen", {4000, 2000}, 0.9f, false, false},
+    };
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        testing_support::TempDir dir;
+        Open(320, 180, 0, dir.path());
+        Halves({0, 0, 0}, 1);
+        auto* cover = UiRect(CanvasRoot(), {0, 0}, c.size)->AddComponent<engine::Image>();
+        cover->color = {0, 0, 0, c.alpha};
+        engine_->Step(1.f / 60);
+        EXPECT_EQ(renderer_->ArtSize("halves").x, c.covers ? 0 : 18) << "made for this frame only when seen";
+        if (c.covers) {
+            EXPECT_TRUE(IsBlack(AtWorld({0.25f, 0, 0})));
+        }
+        if (c.madeBeforeLifted) {
+            renderer_->FinishArtWork();
+            engine_->Step(1.f / 60);
+            EXPECT_EQ(renderer_->ArtSize("halves").x, 18) << "taken while still covered";
+        }
+        cover->color.a = 0;
+        engine_->Step(1.f / 60);
+        EXPECT_TRUE(IsRed(AtWorld({-0.25f, 0, 0})));
+        EXPECT_TRUE(IsBlue(AtWorld({0.25f, 0, 0})));
+        EXPECT_EQ(renderer_->ArtSize("halves").x, 18);
+        EXPECT_EQ(renderer_->artRasterised(), 1) << "made once, wherever it was made";
+        renderer_->FinishArtWork();
+        EXPECT_EQ(dir.Names().size(), 1u) << "and kept once";
+    }
+}
+
 TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared) {
     Open(200, 100);
     camera_->backgroundColor = Color(0, 1, 0);
@@ -473,11 +519,12 @@ TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared)
 }
 
 // Art made while the window opens is what the first frame draws; a guess at
-// a size no renderer wants is not kept in the cache folder.
+// a size no renderer wants, or art it does not show, is not kept in the cache
+// folder.
 TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
     testing_support::TempDir dir;
     content::RegisterArt();
-    sdl::PrefetchArt(36, dir.path());  // a 360-high view
+    sdl::PrefetchArt(36, dir.path(), {"crate_2", "barrel_2"});  // a 360-high view
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
     {

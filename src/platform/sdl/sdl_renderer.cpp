@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -64,6 +65,8 @@ Renderer::Renderer(SDL_Renderer* renderer, RendererOptions options)
 }
 
 Renderer::~Renderer() {
+    // Art still being made and entries still being written finish first.
+    worker_.reset();
     for (auto& [_, t] : art_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& [_, t] : texts_)
@@ -167,6 +170,8 @@ bool AllOpaque(SDL_Surface* s) {
     return opaque;
 }
 
+}  // namespace
+
 // One texture to make: from the cache folder when it holds a sound entry,
 // else from the SVG (and then kept there).
 struct ArtJob {
@@ -219,9 +224,8 @@ struct ArtJob {
         opaque = AllOpaque(surface);
     }
 
-    // A prefetched picture is only kept once a renderer takes it: a guess at
-    // the wrong size must not push out the entry a renderer does use.
-    void KeepTaken() {
+    // Keeps a picture made with keep off, once its texture is made.
+    void KeepMade() {
         if (fromCache || !surface || cacheDir.empty()) return;
         Keep(cacheDir + "/" + CacheName(id, ContentKey(*svg), size));
     }
@@ -251,38 +255,126 @@ struct ArtJob {
     }
 };
 
-// Art made ahead of the first frame. Each entry is made once, by a prefetch
-// thread or by the renderer that wants it first, whichever comes first.
-struct Prefetched {
+// One picture to make, once, by whichever thread gets to it first: a worker
+// making it ahead, or a frame that cannot wait any longer.
+struct ArtTask {
     ArtJob job;
     std::atomic<int> state{0};  // 0 waiting, 1 being made, 2 made
-    bool claimed = false;
-};
-
-struct PrefetchStore {
+    bool claimed = false;       // prefetched: taken by a renderer
     std::mutex mutex;
     std::condition_variable made;
-    std::vector<std::unique_ptr<Prefetched>> entries;
-    std::vector<std::thread> threads;
 
-    void Make(Prefetched& p) {
+    ~ArtTask() {
+        if (job.surface) SDL_FreeSurface(job.surface);
+    }
+    bool Made() const { return state.load() == 2; }
+    // Makes the picture on this thread unless another has started it; then
+    // waits for that one.
+    void Make() {
         int expected = 0;
-        if (p.state.compare_exchange_strong(expected, 1)) {
-            p.job.Run();
+        if (state.compare_exchange_strong(expected, 1)) {
+            job.Run();
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                p.state.store(2);
+                state.store(2);
             }
             made.notify_all();
             return;
         }
         std::unique_lock<std::mutex> lock(mutex);
-        made.wait(lock, [&] { return p.state.load() == 2; });
+        made.wait(lock, [&] { return state.load() == 2; });
     }
+};
+
+// The work on art that need not hold up a frame: art under a cover, made
+// before anyone sees it, and cache entries written after their texture is
+// made. One thread, in order, so that the entries of one art are written in
+// the order they were made, and the frame loop keeps the other cores.
+class ArtWorker {
+public:
+    ~ArtWorker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void Make(std::shared_ptr<ArtTask> task) {
+        Post([task = std::move(task)] { task->Make(); });
+    }
+    // Writes the job's surface to the cache folder and frees it.
+    void Keep(ArtJob job) {
+        Post([this, job = std::move(job)]() mutable {
+            job.KeepMade();
+            SDL_FreeSurface(std::exchange(job.surface, nullptr));
+            if (!job.note.empty()) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                notes_.push_back(std::move(job.note));
+            }
+        });
+    }
+    // Lines to log on the caller's thread (the log is not the worker's).
+    std::vector<std::string> TakeNotes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(notes_, {});
+    }
+    void Finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    void Post(std::function<void()> f) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(f));
+            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        }
+        wake_.notify_one();
+    }
+    // Everything queued is done before the thread ends: the cache keeps what
+    // was made, even in a run closed at once.
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::function<void()> f = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            f();
+            f = nullptr;
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::string> notes_;
+    std::thread thread_;
+    bool busy_ = false, stop_ = false;
+};
+
+namespace {
+
+// Art made while the window opens, for the first frame. A renderer takes
+// what it wants at the size made; what it does not take goes after its first
+// frame.
+struct PrefetchStore {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ArtTask>> entries;
+    std::vector<std::thread> threads;
+    std::atomic<size_t> next{0};
+
     // The prefetched surface for this id and size, made now if no thread got
-    // to it yet; null when none was asked for. The caller owns the surface.
+    // to it yet; false when none was asked for. The caller owns the surface.
     bool Take(ArtJob& j) {
-        Prefetched* found = nullptr;
+        ArtTask* found = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex);
             for (auto& e : entries)
@@ -294,8 +386,7 @@ struct PrefetchStore {
                 }
         }
         if (!found) return false;
-        Make(*found);
-        found->job.KeepTaken();
+        found->Make();
         j.surface = std::exchange(found->job.surface, nullptr);
         j.opaque = found->job.opaque;
         j.fromCache = found->job.fromCache;
@@ -303,11 +394,15 @@ struct PrefetchStore {
         j.note = found->job.note;
         return true;
     }
-    ~PrefetchStore() {
+    // Stops the threads once their picture is made and frees what nobody took.
+    void Release() {
+        next.store(SIZE_MAX / 2);
         for (auto& t : threads) t.join();
-        for (auto& e : entries)
-            if (e->job.surface) SDL_FreeSurface(e->job.surface);
+        threads.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.clear();
     }
+    ~PrefetchStore() { Release(); }
 };
 
 PrefetchStore& Prefetch() {
@@ -317,11 +412,13 @@ PrefetchStore& Prefetch() {
 
 }  // namespace
 
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<std::string>& sprites) {
     PrefetchStore& store = Prefetch();
     std::set<std::string> ids;
-    for (const auto& [_, sprite] : engine::Sprites().all())
-        if (!sprite->texture.empty()) ids.insert(sprite->texture);
+    for (const std::string& name : sprites)
+        if (const engine::Sprite* sprite = engine::Sprites().Get(name); sprite && !sprite->texture.empty())
+            ids.insert(sprite->texture);
+    if (ids.empty()) return;
     // The sizes the last start kept are the best guess (a full screen, a
     // resized window); else the size a view as high as the window shows.
     std::map<std::string, SDL_Point> kept;
@@ -333,7 +430,9 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
             if (dash == std::string::npos || dash < 17) continue;
             std::string id = name.substr(0, dash - 17);
             SDL_Point size{0, 0};
-            if (!IsEntryOf(name, id) || std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.x, &size.y) != 2) continue;
+            if (!ids.count(id) || !IsEntryOf(name, id) ||
+                std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.x, &size.y) != 2)
+                continue;
             const std::string* svg = engine::Sprites().ArtText(id);
             if (svg && name == CacheName(id, ContentKey(*svg), size)) kept[id] = size;
         }
@@ -342,22 +441,23 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir) {
         for (const std::string& id : ids) {
             const std::string* svg = engine::Sprites().ArtText(id);
             if (!svg) continue;
-            auto p = std::make_unique<Prefetched>();
+            auto p = std::make_unique<ArtTask>();
             p->job.id = id;
             p->job.svg = svg;
             auto k = kept.find(id);
             p->job.size = k != kept.end() ? k->second
                                           : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
             p->job.cacheDir = cacheDir;
-            p->job.keep = false;
+            p->job.keep = false;  // kept once a renderer takes it: a wrong guess must not push out a used entry
             store.entries.push_back(std::move(p));
         }
     }
-    size_t n = std::min<size_t>(store.entries.size(), std::max(1u, std::thread::hardware_concurrency()));
-    auto next = std::make_shared<std::atomic<size_t>>(0);
+    // Beside the window's creation, which wants most of a core of its own.
+    size_t n = std::min<size_t>({store.entries.size(), 2, std::max(1u, std::thread::hardware_concurrency() / 2)});
+    store.next.store(0);
     for (size_t i = 0; i < n; ++i)
-        store.threads.emplace_back([&store, next] {
-            for (size_t k; (k = next->fetch_add(1)) < store.entries.size();) store.Make(*store.entries[k]);
+        store.threads.emplace_back([&store] {
+            for (size_t k; (k = store.next.fetch_add(1)) < store.entries.size();) store.entries[k]->Make();
         });
 }
 
@@ -384,6 +484,7 @@ void Renderer::DropArt() {
     for (auto& [_, t] : art_) {
         if (t.texture) SDL_DestroyTexture(t.texture);
         t.texture = nullptr;
+        t.pending.reset();  // made for the old size: let go when done
         t.w = t.h = 0;
         t.ppu = 0;
     }
@@ -395,6 +496,71 @@ SDL_Point Renderer::ArtSize(const std::string& id) const {
     return {it->second.w, it->second.h};
 }
 
+ArtWorker& Renderer::Worker() {
+    if (!worker_) worker_ = std::make_unique<ArtWorker>();
+    return *worker_;
+}
+
+void Renderer::FinishArtWork() {
+    if (worker_) worker_->Finish();
+}
+
+size_t Renderer::CoverIndex(const engine::DrawList& list) {
+    // The last interface item hiding all drawn before it: an upright, opaque,
+    // unclipped image over the whole output, plain or of opaque art.
+    for (size_t i = list.ui.size(); i-- > 0;) {
+        const DrawItem& it = list.ui[i];
+        if (it.kind != DrawItem::Kind::Image || it.clip || it.b != 0 || it.c != 0 || ToSdl(it.color).a != 255)
+            continue;
+        const engine::Image* img = it.image;
+        if (img && img->type == engine::Image::Type::Filled) continue;
+        if (it.sprite) {
+            const engine::Sprite& s = *it.sprite;
+            if (!s.fill.empty() || (img && img->preserveAspect) || s.textureRect != Rect{0, 0, 1, 1}) continue;
+            const ArtTexture* t = Art(s.texture);
+            if (!t || !t->opaque) continue;
+        }
+        const Rect& l = it.local;
+        SDL_FPoint a = Project(it, l.x, l.y), b = Project(it, l.x + l.w, l.y + l.h);
+        if (std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width && std::min(a.y, b.y) <= 0 &&
+            std::max(a.y, b.y) >= view_.height)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+void Renderer::Install(ArtTexture& t, ArtJob& j) {
+    if (!j.note.empty()) engine::Log::Error(j.note);
+    if (!j.surface) {
+        engine::Log::Error(j.error);
+        t.failed = true;
+        return;
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, j.surface);
+    if (!tex) {
+        engine::Log::Error("cannot make a texture of art \"" + j.id + "\": " + SDL_GetError());
+        SDL_FreeSurface(std::exchange(j.surface, nullptr));
+        t.failed = true;
+        return;
+    }
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t.texture = tex;
+    t.w = j.surface->w;
+    t.h = j.surface->h;
+    t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
+    t.opaque = j.opaque;
+    t.blending = true;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    ++(j.prefetched ? prefetched_ : j.fromCache ? loaded_ : rasterised_);
+    // Made with keep off: written to the cache folder off the frame.
+    if (!j.fromCache && !j.keep && !j.cacheDir.empty())
+        Worker().Keep(std::move(j));
+    else
+        SDL_FreeSurface(j.surface);
+    j.surface = nullptr;
+}
+
 void Renderer::PrepareArt(const engine::DrawList& list) {
     // A new output size is a new size class: art is made again at its size.
     const SDL_Point size{int(view_.width), int(view_.height)};
@@ -402,21 +568,37 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
         DropArt();
         artFor_ = size;
     }
-    for (auto& [_, t] : art_) t.wanted = 0;
-    auto want = [&](const DrawItem& it) {
+    if (worker_)
+        for (const std::string& note : worker_->TakeNotes()) engine::Log::Error(note);
+    // Under an opaque cover (the maker's logo on black, a closed curtain)
+    // nothing is seen: that art is made in the background, not waited for.
+    const size_t cover = CoverIndex(list);
+    for (auto& [_, t] : art_) {
+        t.wanted = 0;
+        t.shown = false;
+    }
+    auto want = [&](const DrawItem& it, bool shown) {
         if (!it.sprite || it.sprite->texture.empty()) return;
         ArtTexture* t = ArtEntry(it.sprite->texture);
         float need = options_.artPixelsPerUnit > 0 ? options_.artPixelsPerUnit : NeededPixelsPerUnit(it, view_.pixelsPerUnit);
         t->wanted = std::max(t->wanted, need);
+        t->shown = t->shown || shown;
     };
-    for (const DrawItem& it : list.world) want(it);
-    for (const DrawItem& it : list.ui)
-        if (it.kind == DrawItem::Kind::Image && !Hidden(it)) want(it);
+    for (const DrawItem& it : list.world) want(it, cover == SIZE_MAX);
+    for (size_t i = 0; i < list.ui.size(); ++i) {
+        const DrawItem& it = list.ui[i];
+        if (it.kind == DrawItem::Kind::Image && !Hidden(it)) want(it, cover == SIZE_MAX || i >= cover);
+    }
 
     // Missing textures, and those shown clearly larger than they were made.
     std::vector<ArtJob> jobs;
-    std::vector<ArtTexture*> targets;
+    std::vector<ArtTexture*> targets, waits;
     for (auto& [id, t] : art_) {
+        if (t.pending && t.pending->Made()) {
+            // Made in the background; a texture of the size that was wanted then.
+            std::shared_ptr<ArtTask> done = std::move(t.pending);
+            Install(t, done->job);
+        }
         if (t.failed || t.wanted <= 0) continue;
         if (t.texture && t.wanted <= t.ppu * 1.25f) continue;
         ArtJob j;
@@ -424,53 +606,47 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
         j.svg = t.svg;
         j.size = ArtPixelSize(t.world, std::round(t.wanted), options_.maxTextureSide);
         if (t.texture && j.size.x == t.w && j.size.y == t.h) continue;
+        if (t.pending && t.pending->job.size.x == j.size.x && t.pending->job.size.y == j.size.y) {
+            if (t.shown) waits.push_back(&t);  // seen now: made here unless the worker is at it
+            continue;
+        }
         j.cacheDir = options_.artCacheDir;
+        if (!t.shown) {
+            t.pending = std::make_shared<ArtTask>();
+            t.pending->job = std::move(j);
+            Worker().Make(t.pending);
+            continue;
+        }
+        j.keep = false;  // written after its texture is made, off the frame
         jobs.push_back(std::move(j));
         targets.push_back(&t);
     }
-    if (jobs.empty()) return;
+    if (jobs.empty() && waits.empty()) return;
     // The first frame needs most of the art at once: made side by side.
     std::atomic<size_t> next{0};
+    const size_t count = jobs.size() + waits.size();
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            if (Prefetch().Take(jobs[i]))
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            if (i >= jobs.size())
+                waits[i - jobs.size()]->pending->Make();
+            else if (Prefetch().Take(jobs[i]))
                 jobs[i].prefetched = true;
             else
                 jobs[i].Run();
+        }
     };
-    size_t helpers = std::min<size_t>(jobs.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    size_t helpers = std::min<size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
     work();
     for (auto& th : threads) th.join();
+    // What the first frame did not take, nobody will.
+    Prefetch().Release();
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        ArtJob& j = jobs[i];
-        ArtTexture& t = *targets[i];
-        if (!j.note.empty()) engine::Log::Error(j.note);
-        if (!j.surface) {
-            engine::Log::Error(j.error);
-            t.failed = true;
-            continue;
-        }
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, j.surface);
-        if (!tex) {
-            engine::Log::Error("cannot make a texture of art \"" + j.id + "\": " + SDL_GetError());
-            SDL_FreeSurface(j.surface);
-            t.failed = true;
-            continue;
-        }
-        if (t.texture) SDL_DestroyTexture(t.texture);
-        t.texture = tex;
-        t.w = j.surface->w;
-        t.h = j.surface->h;
-        t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
-        t.opaque = j.opaque;
-        t.blending = true;
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        SDL_FreeSurface(j.surface);
-        ++(j.prefetched ? prefetched_ : j.fromCache ? loaded_ : rasterised_);
+    for (size_t i = 0; i < jobs.size(); ++i) Install(*targets[i], jobs[i]);
+    for (ArtTexture* t : waits) {
+        std::shared_ptr<ArtTask> done = std::move(t->pending);
+        Install(*t, done->job);
     }
 }
 

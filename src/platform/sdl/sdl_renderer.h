@@ -48,11 +48,16 @@ SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide)
 // the size drawn, for a view of `viewPixelsPerUnit`.
 float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);
 
-// Starts making every registered art texture for a view of `pixelsPerUnit`
-// on worker threads, from `cacheDir` when it holds them, while the window and
+// Starts making the art of these sprites for a view of `pixelsPerUnit` on
+// worker threads, from `cacheDir` when it holds them, while the window and
 // renderer are still being opened. A renderer takes those of the size it
-// wants instead of making them again; the others are made as usual.
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir);
+// wants instead of making them again; the others are made as usual, and what
+// its first frame did not take is let go.
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<std::string>& sprites);
+
+struct ArtJob;
+struct ArtTask;
+class ArtWorker;
 
 class Renderer : public engine::IRenderer {
 public:
@@ -76,6 +81,9 @@ public:
         captureDone_ = std::move(done);
     }
     void SetArtCacheDir(std::string dir) { options_.artCacheDir = std::move(dir); }
+    // Waits for the art being made in the background and the cache entries
+    // being written.
+    void FinishArtWork();
     // The pixel size an art id is rasterised at now; {0, 0} when not yet made.
     SDL_Point ArtSize(const std::string& id) const;
     int artRasterised() const { return rasterised_; }  // made from the SVG, not loaded
@@ -101,12 +109,17 @@ private:
         bool opaque = false;
         bool blending = true;
         bool failed = false;  // no art, or art that does not rasterise: reported once
+        bool shown = false;   // wanted by an item this frame shows (not one under a cover)
         engine::Vec2 world{1, 1};
         const std::string* svg = nullptr;
+        std::shared_ptr<ArtTask> pending;  // being made in the background
     };
     ArtTexture* ArtEntry(const std::string& id);
     const ArtTexture* Art(const std::string& id);
     void PrepareArt(const engine::DrawList& list);
+    size_t CoverIndex(const engine::DrawList& list);
+    void Install(ArtTexture& t, ArtJob& job);
+    ArtWorker& Worker();
     void DropArt();
     bool CoversScreen(const engine::DrawItem& item);
     void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
@@ -138,6 +151,7 @@ private:
     std::map<std::string, ArtTexture, std::less<>> art_;
     SDL_Point artFor_{0, 0};  // the output size the art was made for
     int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
+    std::unique_ptr<ArtWorker> worker_;
     std::map<std::string, Texture> texts_;
     std::string capturePath_;
     std::function<void(bool)> captureDone_;
