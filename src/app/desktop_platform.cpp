@@ -68,6 +68,8 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     // uploads it.
     std::string dataDir = ResolveDataDir(options.dataDir);
     sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", options.firstSprites);
+    // The renderer's fonts need fontconfig's caches: read beside the window's creation.
+    sdl::LoadFontConfigAhead();
 
     sdl::WindowOptions wo;
     wo.width = options.width;

@@ -35,6 +35,21 @@ TEST_F(FontChainTest, CoversEveryTranslatedTextAndTheSampleLines) {
     for (const std::string& line : TestSampleLines()) EXPECT_EQ(Missing(*chain_, line), "") << line;
 }
 
+// Fontconfig loading ahead on its own thread while a chain is made at once:
+// the chain waits for that load and finds the fonts a later chain finds.
+TEST(FontChainAhead, AChainMadeWhileTheLoadRunsFindsTheSameFonts) {
+    sdl::LoadFontConfigAhead();
+    sdl::LoadFontConfigAhead();  // asked twice: one load
+    sdl::FontChain early;
+    ASSERT_FALSE(early.empty());
+    sdl::FontChain later;
+    EXPECT_EQ(early.Files(), later.Files());
+    SDL_Surface* s = early.Render("MIRVO", 36, true, 0, sdl::TextAlign::Center);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->w, 36);
+    SDL_FreeSurface(s);
+}
+
 TEST_F(FontChainTest, Utf8RoundTripsAndSurvivesBrokenBytes) {
     const std::string text = "Zażółć 开始 ゲーム \xF0\x9F\x90\xA6";
     EXPECT_EQ(sdl::EncodeUtf8(sdl::DecodeUtf8(text)), text);

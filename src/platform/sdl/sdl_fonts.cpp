@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -126,7 +128,28 @@ bool BreaksAnywhere(char32_t cp) { return cp >= 0x2E80 && cp < 0xA000; }
 
 constexpr int kMaxFallbacks = 8;
 
+struct FontConfigLoad {
+    std::mutex mutex;
+    std::thread thread;
+    void Join() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable()) thread.join();
+    }
+    ~FontConfigLoad() { Join(); }
+};
+
+FontConfigLoad& AheadLoad() {
+    static FontConfigLoad load;
+    return load;
+}
+
 }  // namespace
+
+void LoadFontConfigAhead() {
+    FontConfigLoad& load = AheadLoad();
+    std::lock_guard<std::mutex> lock(load.mutex);
+    if (!load.thread.joinable()) load.thread = std::thread([] { FcInit(); });
+}
 
 // ---- the chain --------------------------------------------------------------------
 
@@ -136,6 +159,7 @@ FontChain::FontChain() {
         return;
     }
     ttfReady_ = true;
+    AheadLoad().Join();  // a load started ahead: FcInit then finds it done
     if (!FcInit()) engine::Log::Error("fontconfig could not be initialised");
 
     // A heavy, round Latin face for the game's captions, then a face that covers

@@ -64,6 +64,11 @@ private:
     bool ttfReady_ = false;
 };
 
+// Starts loading fontconfig's configuration and font caches on a thread of
+// its own, so that a FontChain made later (with the renderer, once the window
+// is open) finds them loaded. Calling it again does nothing.
+void LoadFontConfigAhead();
+
 std::u32string DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(const std::u32string& s);
 
