@@ -112,6 +112,27 @@ TEST_F(DesktopPrefs, EverySetReplacesTheFileWithoutLeftovers) {
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"prefs.json", "prefs.json.lock"}));
 }
 
+// Every write waits for the disk; the start-up sets values mostly to what
+// the file already holds, which must not write it again.
+TEST_F(DesktopPrefs, ASettingGivenTheStoredValueLeavesTheFileAlone) {
+    FilePrefs prefs(dir.path());
+    prefs.SetInt("A", 1);
+    prefs.SetString("S", "x");
+    // Another copy of the game wrote it in its own hand, with a key of its own.
+    const std::string theirs = R"({"ints":{"A":1,"B":2},"floats":{},"strings":{"S":"x"}})";
+    WriteAll(PrefsPath(), theirs);
+    prefs.SetInt("A", 1);
+    prefs.SetString("S", "x");
+    prefs.DeleteKey("missing");
+    EXPECT_EQ(ReadAll(PrefsPath()), theirs) << "nothing changed: not written";
+    EXPECT_EQ(prefs.GetInt("B"), 2);
+    prefs.SetFloat("A", 1.f);  // the same number as another kind is a change
+    auto doc = nlohmann::json::parse(ReadAll(PrefsPath()));
+    EXPECT_EQ(doc["floats"]["A"], 1.f);
+    EXPECT_FALSE(doc["ints"].contains("A"));
+    EXPECT_EQ(doc["ints"]["B"], 2) << "their key is kept";
+}
+
 TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
     FilePrefs prefs(dir.path());
     prefs.SetInt("A", 1);

@@ -135,8 +135,14 @@ void FilePrefs::Save(const std::function<void()>& change) {
     FileLock lock(path_);
     // Settings that could not be written last time are newer than the file.
     if (!unsaved_) Reload(/*atStart=*/false);
+    const auto ints = ints_;
+    const auto floats = floats_;
+    const auto strings = strings_;
     change();
     if (readOnly_) return;
+    // A setting given the value the file holds changes nothing: no write (and
+    // no wait for the disk), which most settings made at start-up are.
+    if (!unsaved_ && ints == ints_ && floats == floats_ && strings == strings_) return;
     json doc = {{"ints", json::object()}, {"floats", json::object()}, {"strings", json::object()}};
     for (const auto& [k, v] : ints_) doc["ints"][k] = v;
     for (const auto& [k, v] : floats_) doc["floats"][k] = FloatToJson(v);
