@@ -77,6 +77,8 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     wo.fullscreen = options.fullscreen;
     std::unique_ptr<sdl::Window> window = sdl::Window::Open(wo);
     if (!window) return false;
+    // The sound device opens while the renderer does.
+    openal::OpenDeviceAhead();
     std::unique_ptr<sdl::Renderer> renderer = window->CreateRenderer();
     if (!renderer) return false;
 

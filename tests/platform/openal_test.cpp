@@ -274,6 +274,22 @@ TEST(OpenAlSilent, ADeviceThatFailsToOpenLeavesTheGameSilentAndSafe) {
     EXPECT_EQ(log.lines().size(), 1u) << log.All();
 }
 
+// The device opened ahead, beside the window, is the one the game then uses:
+// here one that cannot open, which must leave it silent with one log line.
+TEST(OpenAlSilent, ADeviceOpenedAheadIsTheOneTheBackendTakes) {
+    engine::LogCapture log;
+    openal::OpenDeviceAhead("skarnel: no such sound device");
+    openal::OpenDeviceAhead(nullptr);  // already opening: not a second device
+    auto audio = openal::CreateAudio();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_FALSE(audio->available());
+    EXPECT_EQ(log.CountContaining("silent"), 1) << log.All();
+    // Taken once: the next backend opens the default device itself.
+    auto next = openal::CreateAudio();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(log.CountContaining("silent"), next->available() ? 1 : 2) << log.All();
+}
+
 TEST(OpenAlSilent, TheDefaultBackendAlwaysExists) {
     engine::LogCapture log;
     auto audio = openal::CreateAudio();

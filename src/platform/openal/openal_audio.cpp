@@ -2,7 +2,10 @@
 
 #include <AL/alext.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "engine/log.h"
 #include "platform/openal/openal_backend.h"
@@ -279,6 +282,49 @@ void OpenAlAudio::Tick(float unscaledDt) {
     }
 }
 
-std::unique_ptr<engine::IAudio> CreateAudio() { return OpenAlAudio::OpenDevice(nullptr); }
+namespace {
+
+// A sound server can take a good part of a second to answer.
+struct AheadDevice {
+    std::mutex mutex;
+    std::thread opening;
+    ALCdevice* device = nullptr;
+
+    // Null when none was opened ahead (or it failed: the caller says so).
+    bool Take(ALCdevice*& out) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!opening.joinable()) return false;
+        opening.join();
+        out = std::exchange(device, nullptr);
+        return true;
+    }
+    // A device never taken belongs to a game that did not get as far as its
+    // sound: the process is ending and lets it go.
+    ~AheadDevice() {
+        if (opening.joinable()) opening.join();
+    }
+};
+
+AheadDevice& Ahead() {
+    static AheadDevice ahead;
+    return ahead;
+}
+
+}  // namespace
+
+void OpenDeviceAhead(const char* deviceName) {
+    AheadDevice& a = Ahead();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (a.opening.joinable()) return;
+    std::string name = deviceName ? deviceName : "";
+    bool named = deviceName != nullptr;
+    a.opening = std::thread([&a, name, named] { a.device = alcOpenDevice(named ? name.c_str() : nullptr); });
+}
+
+std::unique_ptr<engine::IAudio> CreateAudio() {
+    ALCdevice* device = nullptr;
+    if (Ahead().Take(device)) return std::make_unique<OpenAlAudio>(device, nullptr);
+    return OpenAlAudio::OpenDevice(nullptr);
+}
 
 }  // namespace openal

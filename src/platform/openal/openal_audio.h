@@ -7,6 +7,11 @@
 
 namespace openal {
 
+// The system's default sound device (or the one opened ahead).
 std::unique_ptr<engine::IAudio> CreateAudio();
+// Starts opening a sound device (null: the default) on a thread of its own,
+// beside the window's creation; the next CreateAudio takes it. Asking again
+// before then does nothing.
+void OpenDeviceAhead(const char* deviceName = nullptr);
 
 }  // namespace openal
