@@ -452,6 +452,25 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     EXPECT_EQ(pngs().size(), 1u);
 }
 
+// Entries are written off the frame; one that cannot be written is told on
+// the frame loop's own log, once, and the art is drawn all the same.
+TEST_F(SdlRenderTest, ACacheEntryThatCannotBeWrittenIsReportedAndTheArtStillDrawn) {
+    testing_support::TempDir dir;
+    { std::ofstream(dir.File("blocked")) << "a file where the folder should be"; }
+    engine::LogCapture log;
+    Open(320, 180, 0, dir.File("blocked") + "/art-cache");
+    Halves({0, 0, 0}, 1);
+    engine_->Step(1.f / 60);
+    EXPECT_TRUE(IsRed(AtWorld({-0.25f, 0, 0})));
+    EXPECT_TRUE(IsBlue(AtWorld({0.25f, 0, 0})));
+    renderer_->FinishArtWork();
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(log.CountContaining("cannot keep rasterised art"), 1) << log.All();
+    TearDown();  // the renderer goes: nothing more to tell
+    surface_ = nullptr;
+    EXPECT_EQ(log.CountContaining("cannot keep rasterised art"), 1) << log.All();
+}
+
 // Art under an opaque cover (the logo's black, a closed curtain) is made in
 // the background; the frame the cover goes shows it as if made at once.
 TEST_F(SdlRenderTest, ArtUnderAnOpaqueCoverIsMadeInTheBackgroundAndShownOnceUncovered) {

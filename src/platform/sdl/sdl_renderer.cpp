@@ -64,16 +64,6 @@ Renderer::Renderer(SDL_Renderer* renderer, RendererOptions options)
     }
 }
 
-Renderer::~Renderer() {
-    // Art still being made and entries still being written finish first.
-    worker_.reset();
-    for (auto& [_, t] : art_)
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    for (auto& [_, t] : texts_)
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-}
-
 SDL_Point Renderer::OutputSize() const {
     SDL_Point s{0, 0};
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &s.x, &s.y);
@@ -414,6 +404,7 @@ PrefetchStore& Prefetch() {
 
 void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<std::string>& sprites) {
     PrefetchStore& store = Prefetch();
+    store.Release();  // a second call replaces the first
     std::set<std::string> ids;
     for (const std::string& name : sprites)
         if (const engine::Sprite* sprite = engine::Sprites().Get(name); sprite && !sprite->texture.empty())
@@ -459,6 +450,20 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::ve
         store.threads.emplace_back([&store] {
             for (size_t k; (k = store.next.fetch_add(1)) < store.entries.size();) store.entries[k]->Make();
         });
+}
+
+Renderer::~Renderer() {
+    // Art still being made and entries still being written finish first.
+    if (worker_) {
+        worker_->Finish();
+        for (const std::string& note : worker_->TakeNotes()) engine::Log::Error(note);
+        worker_.reset();
+    }
+    for (auto& [_, t] : art_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : texts_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
 Renderer::ArtTexture* Renderer::ArtEntry(const std::string& id) {
