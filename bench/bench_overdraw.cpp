@@ -1,52 +1,78 @@
 // How much the real Game scene shades per frame: the SDL renderer draws the
-// play of the built-in player into a 1280x720 software surface, and counts the
+// play of the built-in player through OpenGL on SDL's offscreen driver at
+// 1280x720, drawing whole frames and then only what changed, and counts the
 // pixels its quads cover (in screens: 1 means each pixel once) and how many
 // world sprites it was handed.
 #include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "content/art.h"
 #include "content/scenes.h"
 #include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
+#include "gameplay/Dictionaries.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "scores/GamePrefs.h"
 
-int main() {
-    engine::Log::Quiet(true);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+namespace {
+
+bool Play(bool damage, GameMode mode) {
+    SDL_Window* window = SDL_CreateWindow("overdraw", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!r) {
-        std::fprintf(stderr, "bench_overdraw: no software renderer: %s\n", SDL_GetError());
-        return 1;
+        std::fprintf(stderr, "bench_overdraw: no OpenGL renderer offscreen: %s\n", SDL_GetError());
+        return false;
     }
+    sdl::RendererOptions o;
+    o.damage = damage;
     engine::Platform p = headless::MakePlatform();
-    auto renderer = std::make_unique<sdl::Renderer>(r);
+    auto renderer = std::make_unique<sdl::Renderer>(r, o);
     sdl::Renderer* raw = renderer.get();
     p.renderer = std::move(renderer);
-    engine::Engine e(std::move(p));
-    e.random().Seed(7);
-    content::RegisterArt();
-    content::RegisterScenes(e);
-    GamePrefs::SetGameMode(GameMode::BBIRDS_100);
-    engine::Object* player = e.CreateObject("AutoPlayer");
-    player->AddComponent<AutoPlayer>();
-    e.DontDestroyOnLoad(player);
-    e.LoadSceneNow("Game");
-    double shaded = 0, worst = 0, sprites = 0;
-    const int frames = 60 * 12;
-    for (int i = 0; i < frames; ++i) {
-        e.Step(1.f / 60.f);
-        shaded += raw->overdraw();
-        worst = std::max(worst, raw->overdraw());
-        sprites += double(e.drawList().world.size());
+    {
+        engine::Engine e(std::move(p));
+        e.random().Seed(7);
+        content::RegisterScenes(e);
+        GamePrefs::SetGameMode(mode);
+        engine::Object* player = e.CreateObject("AutoPlayer");
+        player->AddComponent<AutoPlayer>();
+        e.DontDestroyOnLoad(player);
+        e.LoadSceneNow("Game");
+        double shaded = 0, worst = 0, sprites = 0;
+        const int frames = 60 * 30;
+        for (int i = 0; i < frames; ++i) {
+            e.Step(1.f / 60.f);
+            shaded += raw->overdraw();
+            worst = std::max(worst, raw->overdraw());
+            sprites += double(e.drawList().world.size());
+        }
+        std::printf("  %-16s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld of %d frames "
+                    "drawn in part\n",
+                    NameOf(mode).c_str(), damage ? "what changed" : "whole frames", shaded / frames, worst,
+                    sprites / frames, raw->partialFrames(), frames);
+        e.platform().renderer.reset();
     }
-    std::printf("Shaded area per frame, Game scene at 1280x720, 12 s of play: mean %.2f screens, worst %.2f; "
-                "%.0f world sprites submitted per frame\n",
-                shaded / frames, worst, sprites / frames);
-    e.platform().renderer.reset();
-    SDL_FreeSurface(surface);
-    return 0;
+    SDL_DestroyWindow(window);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    engine::Log::Quiet(true);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "bench_overdraw: no offscreen video: %s\n", SDL_GetError());
+        return 1;
+    }
+    content::RegisterArt();
+    std::printf("Shaded area per frame, Game scene at 1280x720, 30 s of play:\n");
+    bool ok = true;
+    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100})
+        for (bool damage : {false, true}) ok = Play(damage, mode) && ok;
+    SDL_Quit();
+    return ok ? 0 : 1;
 }

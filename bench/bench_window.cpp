@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
 
     // 30 seconds of play at the display's rate.
     const int frames = 30 * 60;
-    std::vector<std::string> play{"--autoplay", "--seed", "7", "--frames", std::to_string(frames), "--data-dir", warmDir};
+    // The play itself, not the title and nickname screens a fresh folder opens on.
+    std::vector<std::string> play{"--scene", "Game", "--autoplay", "--seed", "7", "--frames", std::to_string(frames),
+                                  "--data-dir", warmDir};
     Run g = Spawn(game, play, true);
     Run rf = Spawn(linked, {"--frames", std::to_string(frames)}, true);
     double gameCpu = g.wall > g.firstFrame ? g.cpu / g.wall : 0, refCpu = rf.wall > 0 ? rf.cpu / rf.wall : 0;
@@ -152,7 +154,8 @@ int main(int argc, char** argv) {
 
     // Uncapped: how long a frame takes when nothing waits for the display.
     const int fast = 900;
-    std::vector<std::string> uncapped{"--autoplay", "--seed", "7", "--frames", std::to_string(fast), "--data-dir", warmDir};
+    std::vector<std::string> uncapped{"--scene", "Game", "--autoplay", "--seed", "7", "--frames", std::to_string(fast),
+                                      "--data-dir", warmDir};
     Run gu = Spawn(game, uncapped, false);
     Run ru = Spawn(linked, {"--frames", std::to_string(fast)}, false);
     double gms = (gu.wall - gu.firstFrame) * 1000 / (fast - 1), rms = (ru.wall - ru.firstFrame) * 1000 / (fast - 1);

@@ -290,7 +290,9 @@ void BuildGameScene(Engine& e) {
     const char* cloudArt[] = {"cloud_a", "cloud_b", "cloud_c", "cloud_a", "cloud_b", "cloud_c"};
     for (int i = 0; i < 6; ++i) {
         Object* c = e.CreateObject("Cloud " + std::to_string(i));
-        AddSprite(c, cloudArt[i], kClouds, i);
+        // Clouds drift a fraction of a pixel a frame: in whole steps they
+        // leave the sky still between them.
+        AddSprite(c, cloudArt[i], kClouds, i)->pixelSnap = true;
         auto* cl = c->AddComponent<Cloud>();
         cl->camera = cam;
         clouds.push_back(cl);

@@ -611,6 +611,7 @@ void Engine::BuildDrawList() {
         it.local = {-s->pivot.x * s->size.x, -s->pivot.y * s->size.y, s->size.x, s->size.y};
         it.sprite = s;
         it.color = sr->color;
+        it.snap = sr->pixelSnap;
         if (cull && !Touches(WorldBounds(it), view)) continue;
         drawList_.world.push_back(it);
     }

@@ -65,6 +65,9 @@ public:
     bool flipY = false;
     int sortingLayer = 0;  // drawn in ascending layer, then order
     int sortingOrder = 0;
+    // Drawn at whole pixels: a slow drift then steps a pixel at a time, and
+    // the frames in between need not draw it again.
+    bool pixelSnap = false;
 
     // The sprite's axis-aligned bounds in world units, as drawn now.
     Rect bounds() const;
@@ -123,6 +126,7 @@ struct DrawItem {
     const Sprite* sprite = nullptr;
     Color color;
     bool flipX = false, flipY = false;
+    bool snap = false;             // upright quads land on whole pixels
     const Image* image = nullptr;  // for fills
     const Label* label = nullptr;
     bool clip = false;  // draw only inside clipRect (screen pixels, origin lower-left)

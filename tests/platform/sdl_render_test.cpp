@@ -11,6 +11,8 @@
 #include "engine/engine.h"
 #include "platform/headless/headless.h"
 #include "content/art.h"
+#include "content/scenes.h"
+#include "gameplay/AutoPlayer.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "support/temp_dir.h"
 
@@ -570,3 +572,138 @@ TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
 }
 
 }  // namespace
+
+// ---- drawing only what changed -----------------------------------------------------
+
+namespace {
+
+// An OpenGL renderer on SDL's offscreen video driver: no display needed.
+struct GlTarget {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<sdl::Renderer> renderer;
+
+    GlTarget(int w, int h, bool damage) {
+        window = SDL_CreateWindow("damage", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        if (!r) return;
+        sdl::RendererOptions o;
+        o.damage = damage;
+        renderer = std::make_unique<sdl::Renderer>(r, o);
+    }
+    ~GlTarget() {
+        renderer.reset();
+        if (window) SDL_DestroyWindow(window);
+    }
+    std::vector<Uint32> Pixels() const {
+        SDL_Point s = renderer->OutputSize();
+        std::vector<Uint32> px(size_t(s.x) * size_t(s.y));
+        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.x * 4);
+        return px;
+    }
+};
+
+}  // namespace
+
+// The real play, drawn twice a frame: whole, and only where it changed on a
+// screen that keeps the frame before. Every frame must come out the same,
+// through birds, shots, popups, counters, the dog and a wave's camera move.
+TEST(SdlDamage, APlayDrawnOnlyWhereItChangedLooksTheSameAsDrawnWhole) {
+    // Mesa's software rasteriser rounds its fast path for whole rectangles a
+    // level apart from its general one, and a clip decides which it takes: a
+    // few pixels on a box's edge would differ by 1/255. Off, every pixel must match.
+    setenv("LP_PERF", "no_linear", 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    content::RegisterArt();
+    const int w = 480, h = 270;
+    {
+        GlTarget whole(w, h, false);
+        auto partial = std::make_unique<GlTarget>(w, h, true);
+        ASSERT_TRUE(whole.renderer && partial->renderer) << "no OpenGL renderer offscreen: " << SDL_GetError();
+        sdl::Renderer* r = partial->renderer.get();
+        headless::Handles handles{};
+        engine::Platform p = headless::MakePlatform(&handles);
+        p.renderer = std::move(partial->renderer);
+        engine::Engine e(std::move(p));
+        e.random().Seed(7);
+        content::RegisterScenes(e);
+        engine::Object* player = e.CreateObject("AutoPlayer");
+        player->AddComponent<AutoPlayer>();
+        e.DontDestroyOnLoad(player);
+        ASSERT_TRUE(e.LoadSceneNow("Game"));
+        const int frames = 1100;  // past the first wave's end and the camera's move
+        int differing = 0;
+        for (int i = 0; i < frames && differing < 3; ++i) {
+            e.Step(1.f / 60);
+            whole.renderer->Render(e.drawList());
+            std::vector<Uint32> a = whole.Pixels();
+            std::vector<Uint32> b(a.size());
+            SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
+            b.back() = a.back();  // the corner pixel carries the renderer's mark
+            auto d = std::mismatch(a.begin(), a.end(), b.begin());
+            if (d.first != a.end()) {
+                ++differing;
+                long at = long(d.first - a.begin());
+                ADD_FAILURE() << "frame " << i << " differs first at " << at % w << "," << at / w;
+            }
+        }
+        EXPECT_GT(r->partialFrames(), frames / 2) << "most frames are drawn in part";
+        EXPECT_LT(r->partialFrames(), frames - 10) << "the camera's move is drawn whole";
+        e.platform().renderer.reset();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// SDL's software renderer clips scaled blits a pixel apart from unclipped
+// ones: it is always drawn whole.
+TEST(SdlDamage, ASoftwareSurfaceIsAlwaysDrawnWhole) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    {
+        sdl::Renderer r(SDL_CreateSoftwareRenderer(surface));
+        engine::DrawList list;
+        for (int i = 0; i < 5; ++i) r.Render(list);
+        EXPECT_EQ(r.partialFrames(), 0);
+    }
+    SDL_FreeSurface(surface);
+}
+
+// A change of tint alone is drawn again: nothing moved, yet it looks new.
+TEST(SdlDamage, AChangeOfTintAloneIsDrawnAgain) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    {
+        GlTarget target(160, 90, true);
+        ASSERT_TRUE(target.renderer) << SDL_GetError();
+        sdl::Renderer* r = target.renderer.get();
+        engine::Platform p = headless::MakePlatform();
+        p.renderer = std::move(target.renderer);
+        engine::Engine e(std::move(p));
+        e.CreateObject("MainCamera")->AddComponent<engine::Camera>()->backgroundColor = Color::Black();
+        engine::Sprite block;
+        block.size = {4, 4};
+        block.fill = {{0, Color::White()}, {1, Color::White()}};
+        auto* sr = e.CreateObject("block")->AddComponent<engine::SpriteRenderer>();
+        sr->sprite = &block;
+        auto centre = [&] {
+            Uint32 px = 0;
+            SDL_Rect one{80, 45, 1, 1};
+            SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+            return px & 0xffffff;
+        };
+        for (int i = 0; i < 4; ++i) e.Step(1.f / 60);
+        const long long before = r->partialFrames();
+        ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
+        sr->color = Color(1, 0, 0);
+        e.Step(1.f / 60);
+        EXPECT_EQ(centre(), 0xff0000u);
+        sr->color = Color(0, 0, 1);
+        e.Step(1.f / 60);
+        EXPECT_EQ(centre(), 0x0000ffu);
+        EXPECT_EQ(r->partialFrames(), before + 2);
+        e.platform().renderer.reset();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -58,6 +58,7 @@ Renderer::Renderer(SDL_Renderer* renderer, RendererOptions options)
         options_.art = [](const std::string& id) { return engine::Sprites().ArtText(id); };
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        softwareTarget_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         if (info.max_texture_width > 0) options_.maxTextureSide = std::min(options_.maxTextureSide, info.max_texture_width);
         if (info.max_texture_height > 0)
             options_.maxTextureSide = std::min(options_.maxTextureSide, info.max_texture_height);
@@ -700,6 +701,12 @@ SDL_FPoint Renderer::Project(const DrawItem& it, float lx, float ly) const {
     return view_.ToPixel(wx, wy);
 }
 
+SDL_FPoint Renderer::SnapOffset(const DrawItem& it) const {
+    if (!it.snap || it.b != 0 || it.c != 0) return {0, 0};
+    SDL_FPoint p = Project(it, it.local.x, it.local.y + it.local.h);
+    return {std::round(p.x) - p.x, std::round(p.y) - p.y};
+}
+
 void Renderer::Quad(const DrawItem& item, Rect l, Rect uv, SDL_Texture* texture, SDL_Color color) {
     // uv is in texture space, origin top-left: its top edge goes with the quad's top.
     float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.w, v1 = uv.y + uv.h;
@@ -708,6 +715,13 @@ void Renderer::Quad(const DrawItem& item, Rect l, Rect uv, SDL_Texture* texture,
     v[1] = {Project(item, l.x + l.w, l.y + l.h), color, {u1, v0}};  // top-right
     v[2] = {Project(item, l.x + l.w, l.y), color, {u1, v1}};        // bottom-right
     v[3] = {Project(item, l.x, l.y), color, {u0, v1}};              // bottom-left
+    if (item.snap) {
+        SDL_FPoint d = SnapOffset(item);
+        for (SDL_Vertex& x : v) {
+            x.position.x += d.x;
+            x.position.y += d.y;
+        }
+    }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
     SDL_FPoint p[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
@@ -729,8 +743,8 @@ void Renderer::CountShaded(const SDL_FPoint* p, int n) {
     }
     float box = (x1 - x0) * (y1 - y0);
     if (box <= 0) return;
-    float vx = std::max(0.f, std::min(x1, view_.width) - std::max(x0, 0.f));
-    float vy = std::max(0.f, std::min(y1, view_.height) - std::max(y0, 0.f));
+    float vx = std::max(0.f, std::min(x1, float(area_.x1)) - std::max(x0, float(area_.x0)));
+    float vy = std::max(0.f, std::min(y1, float(area_.y1)) - std::max(y0, float(area_.y0)));
     shaded_ += double(std::fabs(area) * 0.5f) * double(vx * vy / box);
 }
 
@@ -764,21 +778,37 @@ bool Renderer::Hidden(const DrawItem& item) const {
     return x1 < cx0 || x0 > cx1 || y1 < cy0 || y0 > cy1;
 }
 
+SDL_Rect Renderer::ClipPixels(const DrawItem& item) const {
+    // Clip rectangles come with the origin at the lower-left corner.
+    const Rect& c = item.clipRect;
+    int x0 = int(std::floor(c.x)), x1 = int(std::ceil(c.x + c.w));
+    int top = int(std::floor(view_.height - (c.y + c.h))), bottom = int(std::ceil(view_.height - c.y));
+    return {x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
+}
+
+void Renderer::ApplyClip(const SDL_Rect* rect) {
+    if (!rect && !clipping_) return;
+    if (rect && clipping_ && SDL_RectEquals(rect, &clip_)) return;
+    clipping_ = rect != nullptr;
+    if (rect) clip_ = *rect;
+    SDL_RenderSetClipRect(renderer_, rect);
+}
+
 void Renderer::SetClip(const DrawItem& item) {
-    bool same = item.clip == clipping_ && (!item.clip || item.clipRect == clip_);
-    if (same) return;
-    clipping_ = item.clip;
-    clip_ = item.clipRect;
-    if (!item.clip) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!item.clip && !regional_) {
+        ApplyClip(nullptr);
         return;
     }
-    // Clip rectangles come with the origin at the lower-left corner.
-    int x0 = int(std::floor(clip_.x)), x1 = int(std::ceil(clip_.x + clip_.w));
-    int top = int(std::floor(view_.height - (clip_.y + clip_.h))), bottom = int(std::ceil(view_.height - clip_.y));
-    SDL_Rect r{x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
-    if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};  // an empty view shows nothing
-    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_Rect r = item.clip ? ClipPixels(item) : SDL_Rect{};
+    if (regional_) {
+        SDL_Rect area{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
+        if (!item.clip)
+            r = area;
+        else if (!SDL_IntersectRect(&r, &area, &r))
+            r = {};
+    }
+    if (r.w <= 0 || r.h <= 0) r = {-1, -1, 1, 1};  // an empty view shows nothing
+    ApplyClip(&r);
 }
 
 void Renderer::DrawSprite(const DrawItem& item) {
@@ -943,25 +973,33 @@ void Renderer::DrawRadial(const DrawItem& item, const ArtTexture* tex, Rect loca
     }
 }
 
-void Renderer::DrawLabel(const DrawItem& item) {
+bool Renderer::LayoutLabel(const DrawItem& item, LabelLayout& out) {
     const engine::Label* label = item.label;
     const LabelFit fit = fitter_.Fit(item, view_);
-    if (!fit.visible) return;
+    if (!fit.visible) return false;
     // Drawn at fit.px (smaller than designed when the text is too long for its
     // box) but placed at the designed scale, so a shrunk text stays sharp.
-    const float wanted = fit.wantedPx;
-    const int px = fit.basePx;
-    const float unitsPerPx = fit.unitsPerPx;
     int col = int(label->alignment) % 3, row = int(label->alignment) / 3;
     TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
     const Texture* t = Text(label->text, fit.px, label->bold, fit.wrap, align);
-    if (!t) return;
-
-    float w = float(t->w) * unitsPerPx, h = float(t->h) * unitsPerPx;
+    if (!t) return false;
+    float w = float(t->w) * fit.unitsPerPx, h = float(t->h) * fit.unitsPerPx;
     const Rect& r = item.local;
-    float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - w) * 0.5f : r.x + r.w - w;
-    float y = row == 0 ? r.y + r.h - h : row == 1 ? r.y + (r.h - h) * 0.5f : r.y;
+    out.texture = t;
+    out.wanted = fit.wantedPx;
+    out.px = fit.basePx;
+    out.w = w;
+    out.h = h;
+    out.x = col == 0 ? r.x : col == 1 ? r.x + (r.w - w) * 0.5f : r.x + r.w - w;
+    out.y = row == 0 ? r.y + r.h - h : row == 1 ? r.y + (r.h - h) * 0.5f : r.y;
+    return true;
+}
 
+void Renderer::DrawLabel(const DrawItem& item, const LabelLayout& layout) {
+    const engine::Label* label = item.label;
+    const Texture* t = layout.texture;
+    const float wanted = layout.wanted, x = layout.x, y = layout.y, w = layout.w, h = layout.h;
+    const int px = layout.px;
     auto draw = [&](float ox, float oy, Color c) {
         SDL_Color col8 = ToSdl(c);
         if (col8.a == 0) return;
@@ -995,6 +1033,13 @@ void Renderer::DrawLabel(const DrawItem& item) {
     draw(0, 0, item.color);
 }
 
+const Renderer::Texture* Renderer::GuiText(const engine::GuiLabel& g) {
+    if (g.text.empty() || g.style.fontSize <= 0) return nullptr;
+    int col = std::clamp(g.style.alignment, 0, 8) % 3;
+    TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
+    return Text(g.text, std::min(kMaxTextPixels, g.style.fontSize), false, 0, align);
+}
+
 void Renderer::DrawGui(const engine::GuiLabel& g) {
     const engine::Rect& r = g.screenRect;  // from the top-left corner here
     if (g.style.background.a > 0) {
@@ -1005,11 +1050,9 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
         SDL_FPoint p[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
         CountShaded(p, 4);
     }
-    if (g.text.empty() || g.style.fontSize <= 0) return;
-    int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
-    TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
-    const Texture* t = Text(g.text, std::min(kMaxTextPixels, g.style.fontSize), false, 0, align);
+    const Texture* t = GuiText(g);
     if (!t) return;
+    int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
     float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f : r.x + r.w - float(t->w);
     float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f : r.y + r.h - float(t->h);
     SDL_Color c = ToSdl(g.style.textColor);
@@ -1022,40 +1065,226 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
     SDL_SetTextureAlphaMod(t->texture, 255);
 }
 
+// ---- what changed --------------------------------------------------------------
+
+PixelBox Renderer::Box(const DrawItem& item, const Rect& l) const {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (auto [lx, ly] : {std::pair{l.x, l.y}, {l.x + l.w, l.y}, {l.x, l.y + l.h}, {l.x + l.w, l.y + l.h}}) {
+        SDL_FPoint p = Project(item, lx, ly);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    const SDL_FPoint d = SnapOffset(item);
+    auto px = [](float v) { return int(std::clamp(v, -1e6f, 1e6f)); };
+    return {px(std::floor(x0 + d.x)), px(std::floor(y0 + d.y)), px(std::ceil(x1 + d.x)), px(std::ceil(y1 + d.y))};
+}
+
+PixelBox Renderer::ItemBox(const DrawItem& item, const LabelLayout* layout) const {
+    PixelBox b;
+    if (layout) {
+        Rect text{layout->x, layout->y, layout->w, layout->h};
+        b = Box(item, text);
+        auto* shadow = item.label->gameObject().GetComponent<engine::Shadow>();
+        if (shadow && shadow->enabled()) {
+            float dx = shadow->effectDistance.x, dy = shadow->effectDistance.y;
+            if (shadow->outline) {
+                float r = std::fabs(dx);
+                b = b.Union(Box(item, {text.x - r, text.y - r, text.w + 2 * r, text.h + 2 * r}));
+            } else {
+                b = b.Union(Box(item, {text.x + dx, text.y + dy, text.w, text.h}));
+            }
+        }
+    } else {
+        b = Box(item, item.local);
+    }
+    if (item.clip) {
+        SDL_Rect c = ClipPixels(item);
+        b = b.Intersect({c.x, c.y, c.x + c.w, c.y + c.h});
+    }
+    return b;
+}
+
+uint64_t Renderer::Look(const DrawItem& item, const LabelLayout* layout) const {
+    LookHash h;
+    if (SDL_FPoint d = SnapOffset(item); item.snap && item.b == 0 && item.c == 0) {
+        // Only the whole pixel it lands on counts, wherever the camera is.
+        SDL_FPoint p = Project(item, item.local.x, item.local.y + item.local.h);
+        h.Add(p.x + d.x).Add(p.y + d.y).Add(view_.pixelsPerUnit);
+    } else {
+        // The camera moves everything it shows, by under a pixel too.
+        h.Add(view_.cameraX).Add(view_.cameraY).Add(view_.pixelsPerUnit).Add(item.tx).Add(item.ty);
+    }
+    h.Add(view_.width).Add(view_.height).Add(uint64_t(item.kind));
+    for (float f : {item.a, item.b, item.c, item.d, item.local.x, item.local.y, item.local.w, item.local.h,
+                    item.color.r, item.color.g, item.color.b, item.color.a})
+        h.Add(f);
+    h.Add(item.sprite).Add(uint64_t(item.flipX) | uint64_t(item.flipY) << 1 | uint64_t(item.clip) << 2);
+    if (const engine::Sprite* sp = item.sprite) {
+        h.Add(sp->texture.data(), sp->texture.size());
+        for (const Rect& r : {sp->uv, sp->textureRect}) h.Add(r.x).Add(r.y).Add(r.w).Add(r.h);
+        for (const auto& stop : sp->fill)
+            h.Add(stop.offset).Add(stop.color.r).Add(stop.color.g).Add(stop.color.b).Add(stop.color.a);
+    }
+    if (item.clip) h.Add(item.clipRect.x).Add(item.clipRect.y).Add(item.clipRect.w).Add(item.clipRect.h);
+    if (const engine::Image* img = item.image) {
+        h.Add(img).Add(uint64_t(img->type)).Add(uint64_t(img->fillMethod)).Add(img->fillAmount);
+        h.Add(uint64_t(img->preserveAspect));
+    }
+    if (layout && item.label) {
+        const engine::Label& l = *item.label;
+        h.Add(l.text.data(), l.text.size()).Add(uint64_t(l.fontSize)).Add(uint64_t(l.alignment));
+        h.Add(uint64_t(l.bold) | uint64_t(l.wrap) << 1).Add(l.color.a);
+        h.Add(layout->texture).Add(layout->x).Add(layout->y).Add(layout->w).Add(layout->h).Add(layout->wanted);
+        h.Add(uint64_t(layout->px));
+        if (auto* shadow = l.gameObject().GetComponent<engine::Shadow>(); shadow && shadow->enabled()) {
+            const Color& c = shadow->effectColor;
+            for (float f : {c.r, c.g, c.b, c.a, shadow->effectDistance.x, shadow->effectDistance.y}) h.Add(f);
+            h.Add(uint64_t(shadow->outline) + 2);
+        }
+    }
+    return h.value();
+}
+
+bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept) {
+    damage_.Begin();
+    boxes_.clear();
+    drawn_.assign(list.ui.size(), 0);
+    if (layouts_.size() < list.ui.size()) layouts_.resize(list.ui.size());
+    // Fully transparent items leave no pixel: they are not looked at.
+    auto clear = [](const DrawItem& it) { return ToSdl(it.color).a == 0; };
+    for (const DrawItem& it : list.world) {
+        boxes_.push_back(clear(it) ? PixelBox{} : ItemBox(it, nullptr));
+        if (!clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
+    }
+    for (size_t i = 0; i < list.ui.size(); ++i) {
+        const DrawItem& it = list.ui[i];
+        const bool text = it.kind == DrawItem::Kind::Text;
+        drawn_[i] = !clear(it) && !Hidden(it) && (!text || LayoutLabel(it, layouts_[i]));
+        boxes_.push_back(drawn_[i] ? ItemBox(it, text ? &layouts_[i] : nullptr) : PixelBox{});
+        // A UI item is never the same thing as a world one at the same place.
+        if (drawn_[i]) damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
+    }
+    for (const engine::GuiLabel& g : list.gui) {
+        const engine::Rect& r = g.screenRect;
+        PixelBox b{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.x + r.w)), int(std::ceil(r.y + r.h))};
+        if (g.style.background.a <= 0) b = {};
+        if (const Texture* t = GuiText(g)) {
+            // As DrawGui places it, give or take the rounding.
+            int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
+            float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f : r.x + r.w - float(t->w);
+            float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f : r.y + r.h - float(t->h);
+            b = b.Union({int(std::floor(x)) - 1, int(std::floor(y)) - 1, int(std::ceil(x)) + t->w + 1,
+                         int(std::ceil(y)) + t->h + 1});
+        }
+        boxes_.push_back(b);
+        LookHash h;
+        h.Add(r.x).Add(r.y).Add(r.w).Add(r.h).Add(g.text.data(), g.text.size()).Add(uint64_t(g.style.fontSize));
+        h.Add(uint64_t(g.style.alignment));
+        for (const Color& c : {g.style.textColor, g.style.background}) h.Add(c.r).Add(c.g).Add(c.b).Add(c.a);
+        damage_.Add(h.value(), b);
+    }
+    return options_.damage && damage_.Finish(size.x, size.y, kept);
+}
+
+bool Renderer::BackBufferKept() {
+    // SDL's software renderer turns quads into scaled blits, which land a
+    // pixel apart when clipped: drawn in part, a box would show its seams.
+    if (!options_.damage || softwareTarget_) return false;
+    // A presented back buffer is undefined in general; drivers that copy it
+    // to the window keep it. The mark left last frame tells which this is.
+    if (!markSet_) return false;
+    markSet_ = false;
+    Uint32 px = 0;
+    bool same = SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) == 0 &&
+                (px & 0xffffff) == (markValue_ & 0xffffff);
+    keptFrames_ = same ? keptFrames_ + 1 : 0;
+    // Two marks in a row before the old pixels are trusted: a buffer swapped
+    // with another could hold the same picture once by chance.
+    return keptFrames_ >= 2;
+}
+
+void Renderer::MarkBackBuffer(SDL_Point size) {
+    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0) return;
+    markAt_ = {size.x - 1, size.y - 1, 1, 1};
+    Uint32 px = 0;
+    if (SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return;
+    // The corner pixel's blue, off by one to three steps, changing every
+    // frame: no eye sees it, and a stale buffer cannot match it by chance.
+    markValue_ = px ^ Uint32(1 + frame_ % 3);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Uint8(markValue_ >> 16), Uint8(markValue_ >> 8), Uint8(markValue_), 255);
+    SDL_RenderFillRect(renderer_, &markAt_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    markSet_ = true;
+    damage_.Touch({markAt_.x, markAt_.y, markAt_.x + 1, markAt_.y + 1});
+}
+
 // ---- the frame ------------------------------------------------------------------
+
+void Renderer::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
+    regional_ = region != nullptr;
+    area_ = region ? *region : PixelBox{0, 0, int(view_.width), int(view_.height)};
+    const SDL_Rect areaRect{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
+    ApplyClip(region ? &areaRect : nullptr);
+    if (list.world.empty() || !CoversScreen(list.world.front())) {
+        SDL_Color clear = ToSdl(list.clearColor);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        if (region) {
+            // Clearing ignores the clip rectangle: the box is filled instead.
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, &areaRect);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        } else {
+            SDL_RenderClear(renderer_);
+        }
+        shaded_ += double(area_.Area());
+    }
+    size_t k = 0;
+    for (const DrawItem& it : list.world)
+        if (const PixelBox& b = boxes_[k++]; !region || b.Touches(*region)) DrawSprite(it);
+    for (size_t i = 0; i < list.ui.size(); ++i) {
+        const DrawItem& it = list.ui[i];
+        const PixelBox& b = boxes_[k++];
+        if (!drawn_[i] || (region && !b.Touches(*region))) continue;
+        SetClip(it);
+        if (it.kind == DrawItem::Kind::Text)
+            DrawLabel(it, layouts_[i]);
+        else if (it.kind == DrawItem::Kind::Image)
+            DrawImage(it);
+        else
+            DrawSprite(it);
+    }
+    ApplyClip(region ? &areaRect : nullptr);
+    for (const engine::GuiLabel& g : list.gui)
+        if (const PixelBox& b = boxes_[k++]; !region || b.Touches(*region)) DrawGui(g);
+    regional_ = false;
+}
 
 void Renderer::Render(const engine::DrawList& list) {
     if (!renderer_) return;
     ++frame_;
     const SDL_Point size = OutputSize();
     view_ = View::Of(list, size.x, size.y);
+    const bool kept = BackBufferKept();
     clipping_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Untextured quads (plain panels, dimmers) blend with what is behind them.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const int made = rasterised_ + loaded_ + prefetched_;
     PrepareArt(list);
+    // Art made again looks different under the same hash: all of it is drawn.
+    if (rasterised_ + loaded_ + prefetched_ != made) damage_.Forget();
     shaded_ = 0;
-    if (list.world.empty() || !CoversScreen(list.world.front())) {
-        SDL_Color clear = ToSdl(list.clearColor);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-        SDL_RenderClear(renderer_);
-        shaded_ = double(view_.width) * double(view_.height);
+    if (PlanFrame(list, size, kept)) {
+        ++partialFrames_;
+        for (const PixelBox& b : damage_.boxes()) DrawFrame(list, &b);
+    } else {
+        DrawFrame(list, nullptr);
     }
-
-    for (const DrawItem& it : list.world) DrawSprite(it);
-    for (const DrawItem& it : list.ui) {
-        if (Hidden(it)) continue;
-        SetClip(it);
-        if (it.kind == DrawItem::Kind::Text)
-            DrawLabel(it);
-        else if (it.kind == DrawItem::Kind::Image)
-            DrawImage(it);
-        else
-            DrawSprite(it);
-    }
-    clipping_ = false;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    for (const engine::GuiLabel& g : list.gui) DrawGui(g);
+    ApplyClip(nullptr);
+    area_ = {0, 0, size.x, size.y};
 
     if (!capturePath_.empty()) {
         std::string path = std::move(capturePath_);
@@ -1065,6 +1294,7 @@ void Renderer::Render(const engine::DrawList& list) {
         bool written = Capture(path);  // before presenting: the back buffer is undefined after
         if (done) done(written);
     }
+    MarkBackBuffer(size);
     SDL_RenderPresent(renderer_);
     overdraw_ = shaded_ / (double(view_.width) * double(view_.height));
     EvictTexts();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "platform/sdl/sdl_damage.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_text_fit.h"
 
@@ -39,6 +40,9 @@ struct RendererOptions {
     // A folder keeping rasterised art as PNG files, keyed by the art's text and
     // the pixel size; empty: nothing is kept.
     std::string artCacheDir;
+    // Draw again only what changed since the last frame, where the screen is
+    // found to keep that frame between presents.
+    bool damage = true;
 };
 
 // The pixel size of a texture of `worldSize` units at `pixelsPerUnit`, at
@@ -94,6 +98,8 @@ public:
     size_t cachedTexts() const { return texts_.size(); }
     // Pixels shaded by the last frame, in screens: 1 means every pixel once.
     double overdraw() const { return overdraw_; }
+    // Frames drawn only where they changed (the rest kept from the frame before).
+    long long partialFrames() const { return partialFrames_; }
 
 private:
     struct Texture {
@@ -127,18 +133,45 @@ private:
     const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     void EvictTexts();
 
+    // Where a label's text texture goes, in the label's local units.
+    struct LabelLayout {
+        const Texture* texture = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+        float wanted = 0;
+        int px = 0;
+    };
+
     bool Hidden(const engine::DrawItem& item) const;
+    // The item's clip rectangle in renderer pixels, origin top-left.
+    SDL_Rect ClipPixels(const engine::DrawItem& item) const;
     void SetClip(const engine::DrawItem& item);
+    void ApplyClip(const SDL_Rect* rect);
     void DrawSprite(const engine::DrawItem& item);
     void DrawImage(const engine::DrawItem& item);
-    void DrawLabel(const engine::DrawItem& item);
+    bool LayoutLabel(const engine::DrawItem& item, LabelLayout& out);
+    void DrawLabel(const engine::DrawItem& item, const LabelLayout& layout);
+    const Texture* GuiText(const engine::GuiLabel& g);
     void DrawGui(const engine::GuiLabel& label);
+    // The pixels an item can touch, and a hash of everything that decides them.
+    PixelBox Box(const engine::DrawItem& item, const engine::Rect& local) const;
+    PixelBox ItemBox(const engine::DrawItem& item, const LabelLayout* layout) const;
+    uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout) const;
+    // Gathers every item's box and look; false when the whole frame is drawn.
+    bool PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept);
+    // Draws the list, everywhere or only inside `region`.
+    void DrawFrame(const engine::DrawList& list, const PixelBox* region);
+    // Whether the back buffer still holds the frame presented last, and the
+    // mark that lets the next frame tell.
+    bool BackBufferKept();
+    void MarkBackBuffer(SDL_Point size);
     void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local, engine::Rect uv,
                     SDL_Color color, float amount);
     // The quad `local` of an item, mapped through its matrix and the view.
     void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Texture* texture,
               SDL_Color color);
     SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
+    // How far a snapping item moves to put its top-left corner on a whole pixel.
+    SDL_FPoint SnapOffset(const engine::DrawItem& item) const;
     bool Capture(const std::string& path);
     void CountShaded(const SDL_FPoint* points, int count);
     void CountShaded(const SDL_Rect& r);
@@ -158,7 +191,20 @@ private:
     long long frame_ = 0;
     double shaded_ = 0, overdraw_ = 0;
     bool clipping_ = false;
-    engine::Rect clip_;
+    SDL_Rect clip_{0, 0, 0, 0};
+    PixelBox area_;          // where this pass draws: the screen, or a damaged box
+    bool regional_ = false;  // this pass draws only inside area_
+
+    DamageTracker damage_;
+    std::vector<PixelBox> boxes_;  // world items, then UI items, then immediate labels
+    std::vector<char> drawn_;      // UI items on screen this frame
+    std::vector<LabelLayout> layouts_;
+    long long partialFrames_ = 0;
+    bool softwareTarget_ = false;  // draws into a surface, which keeps its pixels
+    bool markSet_ = false;
+    SDL_Rect markAt_{0, 0, 1, 1};
+    Uint32 markValue_ = 0;
+    int keptFrames_ = 0;
 };
 
 }  // namespace sdl

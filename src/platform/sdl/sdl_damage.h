@@ -1,0 +1,98 @@
+#pragma once
+// Which parts of the screen changed since the last frame. Every drawn item is
+// told by a hash of what decides its pixels and the pixel box it can touch;
+// items not seen last frame, items gone since, and items whose order against
+// the others changed mark their boxes as damaged. A renderer whose back buffer
+// still holds the last frame then draws only those boxes again.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace sdl {
+
+// Pixels [x0, x1) x [y0, y1), origin top-left.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    long long Area() const { return Empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    bool Touches(const PixelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    PixelBox Union(const PixelBox& o) const {
+        if (Empty()) return o;
+        if (o.Empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    PixelBox Intersect(const PixelBox& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    bool operator==(const PixelBox&) const = default;
+};
+
+// Feeds values into a 64-bit hash of an item's look.
+class LookHash {
+public:
+    LookHash& Add(uint64_t v) {
+        h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
+        h_ ^= h_ >> 29;
+        return *this;
+    }
+    LookHash& Add(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return Add(uint64_t(bits));
+    }
+    LookHash& Add(const void* p) { return Add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+    LookHash& Add(const char* s, size_t n) {
+        for (size_t i = 0; i < n; i += 8) {
+            uint64_t v = 0;
+            std::memcpy(&v, s + i, std::min<size_t>(8, n - i));
+            Add(v);
+        }
+        return Add(uint64_t(n));
+    }
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+class DamageTracker {
+public:
+    // Beyond this share of the screen a full redraw costs no more.
+    static constexpr double kFullShare = 0.6;
+    static constexpr size_t kMaxBoxes = 12;
+    static constexpr int kMargin = 2;  // pixels round each box: filtering and rounding reach that far
+
+    void Begin() { current_.clear(); }
+    void Add(uint64_t hash, PixelBox box) { current_.push_back({hash, box}); }
+    // A box to draw again next frame whatever the items do.
+    void Touch(PixelBox box) { touched_.push_back(box); }
+    // Everything is drawn again next frame.
+    void Forget() { forgotten_ = true; }
+
+    // Ends the frame: false when the whole screen must be drawn, else the
+    // boxes to draw again are in boxes() (none when nothing changed).
+    // `kept` says whether the screen still holds the last frame drawn.
+    bool Finish(int width, int height, bool kept);
+    const std::vector<PixelBox>& boxes() const { return boxes_; }
+
+private:
+    struct Entry {
+        uint64_t hash;
+        PixelBox box;
+    };
+    void Damage(PixelBox b);
+    void Merge();
+
+    std::vector<Entry> current_, previous_;
+    std::vector<std::pair<uint64_t, int>> byHash_;  // the previous frame's entries, sorted
+    std::vector<char> matched_;
+    std::vector<PixelBox> boxes_, touched_;
+    PixelBox screen_;
+    int width_ = 0, height_ = 0;
+    bool forgotten_ = true;
+};
+
+}  // namespace sdl
