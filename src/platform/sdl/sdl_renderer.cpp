@@ -284,6 +284,7 @@ struct ArtTask {
 class ArtWorker {
 public:
     ~ArtWorker() {
+        Start();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -310,7 +311,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return std::exchange(notes_, {});
     }
+    // Work is only queued until this is called: the first frame keeps the
+    // cores to itself.
+    void Start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_ = true;
+        if (!queue_.empty() && !thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    }
     void Finish() {
+        Start();
         std::unique_lock<std::mutex> lock(mutex_);
         idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
     }
@@ -320,7 +329,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(f));
-            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+            if (started_ && !thread_.joinable()) thread_ = std::thread([this] { Loop(); });
         }
         wake_.notify_one();
     }
@@ -348,7 +357,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::vector<std::string> notes_;
     std::thread thread_;
-    bool busy_ = false, stop_ = false;
+    bool busy_ = false, stop_ = false, started_ = false;
 };
 
 namespace {
@@ -574,8 +583,10 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
         DropArt();
         artFor_ = size;
     }
-    if (worker_)
+    if (worker_) {
+        if (frame_ > 1) worker_->Start();
         for (const std::string& note : worker_->TakeNotes()) engine::Log::Error(note);
+    }
     // Under an opaque cover (the maker's logo on black, a closed curtain)
     // nothing is seen: that art is made in the background, not waited for.
     const size_t cover = CoverIndex(list);
