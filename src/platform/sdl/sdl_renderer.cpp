@@ -161,6 +161,15 @@ bool AllOpaque(SDL_Surface* s) {
     return opaque;
 }
 
+// The surface as RGBA32, taken over. The loaders mostly give that already,
+// and a copy of a large picture would only double its transient weight.
+SDL_Surface* AsRgba(SDL_Surface* s) {
+    if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return copy;
+}
+
 }  // namespace
 
 // One texture to make: from the cache folder when it holds a sound entry,
@@ -186,7 +195,7 @@ struct ArtJob {
                 SDL_Surface* s = IMG_Load(path.c_str());
                 // The SVG loader may round a side up by a pixel to keep the aspect.
                 if (s && std::abs(s->w - size.x) <= 1 && std::abs(s->h - size.y) <= 1)
-                    surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+                    surface = AsRgba(std::exchange(s, nullptr));
                 if (s) SDL_FreeSurface(s);
                 if (surface) {
                     fromCache = true;
@@ -204,8 +213,7 @@ struct ArtJob {
                 error = "cannot rasterise art \"" + id + "\": " + IMG_GetError();
                 return;
             }
-            surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(s);
+            surface = AsRgba(s);
             if (!surface) {
                 error = "cannot rasterise art \"" + id + "\": " + SDL_GetError();
                 return;
