@@ -263,7 +263,8 @@ int Run(int argc, char** argv) {
         d.width = o.width;
         d.height = o.height;
         d.fullscreen = o.fullscreen;
-        d.firstSprites = content::FirstViewSprites(first);
+        for (const content::FirstViewSprite& s : content::FirstViewSprites(first, o.height))
+            d.firstSprites.emplace_back(s.sprite, s.pixels);
         if (!MakeDesktopPlatform(d, platform, loop)) {
             std::fprintf(stderr, "skarnel: no window could be opened; try --headless\n");
             return 1;

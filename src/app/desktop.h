@@ -2,6 +2,7 @@
 // The desktop backends, named only here and in desktop_platform.cpp.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform.h"
@@ -18,7 +19,8 @@ struct DesktopOptions {
     int height = 720;
     bool fullscreen = false;
     std::string serviceCa;  // certificates for the scores service, empty: the system's
-    std::vector<std::string> firstSprites;  // made while the window opens
+    // Made while the window opens: sprites and the pixels of their longer side.
+    std::vector<std::pair<std::string, float>> firstSprites;
 };
 
 // What the windowed frame loop needs beyond the Platform.

@@ -67,7 +67,9 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     // as the window (the game's camera shows 10 units): that frame then only
     // uploads it.
     std::string dataDir = ResolveDataDir(options.dataDir);
-    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", options.firstSprites);
+    std::vector<sdl::PrefetchItem> first;
+    for (const auto& [sprite, pixels] : options.firstSprites) first.push_back({sprite, pixels});
+    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", first);
     // The renderer's fonts need fontconfig's caches: read beside the window's creation.
     sdl::LoadFontConfigAhead();
 

@@ -15,8 +15,9 @@ void RegisterScenes(engine::Engine& e) {
     RegisterTestScene(e);
 }
 
-std::vector<std::string> FirstViewSprites(const std::string& scene) {
-    if (scene == "Start") return {kIntroLogo};
+std::vector<FirstViewSprite> FirstViewSprites(const std::string& scene, int windowHeight) {
+    // The canvases keep 720 units over the window's height.
+    if (scene == "Start") return {{kIntroLogo, kIntroLogoSide * float(windowHeight) / 720.f}};
     return {};
 }
 

@@ -18,7 +18,13 @@ void BuildScoresScene(engine::Engine& engine);
 
 // The sprites a scene's first frame shows, to be made while the window opens
 // (the rest of the first frame lies under a cover or is made by the frame).
-std::vector<std::string> FirstViewSprites(const std::string& scene);
-// The maker's logo, all the title shows until its black fades.
+struct FirstViewSprite {
+    std::string sprite;
+    float pixels;  // its longer side on a window of the given height
+};
+std::vector<FirstViewSprite> FirstViewSprites(const std::string& scene, int windowHeight);
+// The maker's logo, all the title shows until its black fades, and its side
+// in canvas units.
 inline const char* const kIntroLogo = "logo_mirvo";
+inline constexpr float kIntroLogoSide = 300;
 }  // namespace content

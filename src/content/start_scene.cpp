@@ -111,7 +111,7 @@ void BuildStartScene(engine::Engine& e) {
     Object* intro = ui::Canvas(e, "IntroCanvas", cam, 500);
     engine::Image* black = ui::Image(intro, "Black", ui::Stretch(), {}, {40, 40}, "", Color{0, 0, 0, 1});
     black->raycastTarget = false;  // a tap goes through to skip the intro
-    engine::Image* logo = ui::Image(intro, "Mirvo", ui::Center(), {0, 60}, {300, 300}, kIntroLogo);
+    engine::Image* logo = ui::Image(intro, "Mirvo", ui::Center(), {0, 60}, {kIntroLogoSide, kIntroLogoSide}, kIntroLogo);
     engine::Label* maker = ui::Label(&logo->gameObject(), "MirvoName", ui::At(0.5f, 0), {0, -60}, {600, 90}, 72);
     maker->text = "MIRVO";
     auto* fade = intro->AddComponent<FadeWith>();

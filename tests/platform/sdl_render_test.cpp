@@ -545,7 +545,7 @@ TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared)
 TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
     testing_support::TempDir dir;
     content::RegisterArt();
-    sdl::PrefetchArt(36, dir.path(), {"crate_2", "barrel_2"});  // a 360-high view
+    sdl::PrefetchArt(36, dir.path(), {{"crate_2"}, {"barrel_2"}});  // a 360-high view
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
     {
@@ -707,3 +707,35 @@ TEST(SdlDamage, AChangeOfTintAloneIsDrawnAgain) {
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+namespace {
+
+// The title's first frame shows the maker's logo on black: it draws the logo
+// made while the window opened and waits for nothing else.
+TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingElse) {
+    testing_support::TempDir dir;
+    content::RegisterArt();
+    std::vector<sdl::PrefetchItem> first;
+    for (const content::FirstViewSprite& s : content::FirstViewSprites("Start", 720)) first.push_back({s.sprite, s.pixels});
+    sdl::PrefetchArt(72, dir.path(), first);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    {
+        headless::Handles h{};
+        engine::Platform p = headless::MakePlatform(&h);
+        auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
+        sdl::Renderer* r = renderer.get();
+        r->SetArtCacheDir(dir.path());
+        p.renderer = std::move(renderer);
+        engine::Engine e(std::move(p));
+        content::RegisterScenes(e);
+        ASSERT_TRUE(e.LoadSceneNow("Start"));
+        e.Step(1.f / 60);
+        EXPECT_EQ(r->artPrefetched(), 1);
+        EXPECT_EQ(r->artRasterised() + r->artLoaded(), 0) << "the rest lies under the black";
+        EXPECT_EQ(r->ArtSize(engine::Sprites().Get(content::kIntroLogo)->texture).x, 300);
+    }
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace

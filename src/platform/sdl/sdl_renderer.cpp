@@ -301,7 +301,13 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     void Make(std::shared_ptr<ArtTask> task) {
-        Post([task = std::move(task)] { task->Make(); });
+        Post([task = std::move(task)] { task->Make(); }, true);
+    }
+    // Pictures not yet begun are let go (a closing game has no use for them);
+    // entries to write stay queued.
+    void DropMakes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(queue_, [](const Work& w) { return w.make; });
     }
     // Writes the job's surface to the cache folder and frees it.
     void Keep(ArtJob job) {
@@ -312,7 +318,7 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 notes_.push_back(std::move(job.note));
             }
-        });
+        }, false);
     }
     // Lines to log on the caller's thread (the log is not the worker's).
     std::vector<std::string> TakeNotes() {
@@ -333,22 +339,27 @@ public:
     }
 
 private:
-    void Post(std::function<void()> f) {
+    struct Work {
+        std::function<void()> run;
+        bool make = false;
+    };
+
+    void Post(std::function<void()> f, bool make) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(std::move(f));
+            queue_.push_back({std::move(f), make});
             if (started_ && !thread_.joinable()) thread_ = std::thread([this] { Loop(); });
         }
         wake_.notify_one();
     }
-    // Everything queued is done before the thread ends: the cache keeps what
-    // was made, even in a run closed at once.
+    // What is still queued when the thread is told to stop is done first: the
+    // cache keeps what was made, even in a run closed at once.
     void Loop() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            std::function<void()> f = std::move(queue_.front());
+            std::function<void()> f = std::move(queue_.front().run);
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
@@ -362,7 +373,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<Work> queue_;
     std::vector<std::string> notes_;
     std::thread thread_;
     bool busy_ = false, stop_ = false, started_ = false;
@@ -420,13 +431,16 @@ PrefetchStore& Prefetch() {
 
 }  // namespace
 
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<std::string>& sprites) {
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<PrefetchItem>& items) {
     PrefetchStore& store = Prefetch();
     store.Release();  // a second call replaces the first
-    std::set<std::string> ids;
-    for (const std::string& name : sprites)
-        if (const engine::Sprite* sprite = engine::Sprites().Get(name); sprite && !sprite->texture.empty())
-            ids.insert(sprite->texture);
+    std::map<std::string, float> ids;  // texture: pixels per unit
+    for (const PrefetchItem& item : items)
+        if (const engine::Sprite* sprite = engine::Sprites().Get(item.sprite); sprite && !sprite->texture.empty()) {
+            engine::Vec2 world = engine::Sprites().TextureSize(sprite->texture);
+            float side = std::max(world.x, world.y);
+            ids[sprite->texture] = item.pixels > 0 && side > 0 ? item.pixels / side : pixelsPerUnit;
+        }
     if (ids.empty()) return;
     // The sizes the last start kept are the best guess (a full screen, a
     // resized window); else the size a view as high as the window shows.
@@ -447,15 +461,14 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::ve
         }
     {
         std::lock_guard<std::mutex> lock(store.mutex);
-        for (const std::string& id : ids) {
+        for (const auto& [id, ppu] : ids) {
             const std::string* svg = engine::Sprites().ArtText(id);
             if (!svg) continue;
             auto p = std::make_unique<ArtTask>();
             p->job.id = id;
             p->job.svg = svg;
             auto k = kept.find(id);
-            p->job.size = k != kept.end() ? k->second
-                                          : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(pixelsPerUnit), 4096);
+            p->job.size = k != kept.end() ? k->second : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(ppu), 4096);
             p->job.cacheDir = cacheDir;
             p->job.keep = false;  // kept once a renderer takes it: a wrong guess must not push out a used entry
             store.entries.push_back(std::move(p));
@@ -471,8 +484,9 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::ve
 }
 
 Renderer::~Renderer() {
-    // Art still being made and entries still being written finish first.
+    // Art being made and entries being written finish first.
     if (worker_) {
+        worker_->DropMakes();
         worker_->Finish();
         for (const std::string& note : worker_->TakeNotes()) engine::Log::Error(note);
         worker_.reset();

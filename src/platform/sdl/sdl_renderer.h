@@ -52,12 +52,16 @@ SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide)
 // the size drawn, for a view of `viewPixelsPerUnit`.
 float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);
 
+struct PrefetchItem {
+    std::string sprite;
+    float pixels = 0;  // its longer side as shown; 0: at the view's pixels per unit
+};
 // Starts making the art of these sprites for a view of `pixelsPerUnit` on
 // worker threads, from `cacheDir` when it holds them, while the window and
 // renderer are still being opened. A renderer takes those of the size it
 // wants instead of making them again; the others are made as usual, and what
 // its first frame did not take is let go.
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<std::string>& sprites);
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<PrefetchItem>& items);
 
 struct ArtJob;
 struct ArtTask;
