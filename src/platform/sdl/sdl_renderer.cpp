@@ -34,6 +34,10 @@ using uchar = unsigned char;
 Uint8 Channel(float v) { return Uint8(std::lround(engine::Clamp01(v) * 255.f)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
+// Frames in a row whose back buffer lost the last frame before it is no
+// longer checked.
+constexpr int kMarkMisses = 60;
+
 // Texts not drawn for this many frames give their textures back.
 constexpr long long kTextIdleFrames = 90;
 constexpr size_t kTextCacheSoftLimit = 192;
@@ -1019,13 +1023,16 @@ bool Renderer::BackBufferKept() {
     bool same = SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) == 0 &&
                 (px & 0xffffff) == (markValue_ & 0xffffff);
     keptFrames_ = same ? keptFrames_ + 1 : 0;
+    misses_ = same ? 0 : misses_ + 1;
     // Two marks in a row before the old pixels are trusted: a buffer swapped
     // with another could hold the same picture once by chance.
     return keptFrames_ >= 2;
 }
 
 void Renderer::MarkBackBuffer(SDL_Point size) {
-    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0) return;
+    // Reading a pixel back waits for the frame to be drawn: where the buffer
+    // is never kept, the mark stops after a second of misses.
+    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0 || misses_ >= kMarkMisses) return;
     markAt_ = {size.x - 1, size.y - 1, 1, 1};
     Uint32 px = 0;
     if (SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return;

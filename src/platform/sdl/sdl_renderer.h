@@ -190,7 +190,7 @@ private:
     bool markSet_ = false;
     SDL_Rect markAt_{0, 0, 1, 1};
     Uint32 markValue_ = 0;
-    int keptFrames_ = 0;
+    int keptFrames_ = 0, misses_ = 0;
 };
 
 }  // namespace sdl
