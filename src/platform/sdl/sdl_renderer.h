@@ -106,6 +106,7 @@ private:
         float wanted = 0;  // the most this frame's items need
         bool opaque = false;
         bool blending = true;
+        engine::Rect painted{0, 0, 1, 1};  // where the picture holds paint, normalised
         bool failed = false;  // no art, or art that does not rasterise: reported once
         engine::Vec2 world{1, 1};
         const std::string* svg = nullptr;
@@ -116,6 +117,10 @@ private:
     void DropArt();
     bool CoversScreen(const engine::DrawItem& item);
     void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
+    // The quad and uv of a sprite's texture, cut to the picture's painted part;
+    // false when that part is empty.
+    bool PaintedQuad(const ArtTexture& t, const engine::Sprite& s, engine::Rect local, engine::Rect uv,
+                     engine::Rect& part, engine::Rect& tuv) const;
     void DrawFill(const engine::DrawItem& item, engine::Rect local, SDL_Color tint);
     const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     void EvictTexts();
