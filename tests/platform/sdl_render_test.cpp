@@ -582,12 +582,13 @@ struct GlTarget {
     SDL_Window* window = nullptr;
     std::unique_ptr<sdl::Renderer> renderer;
 
-    GlTarget(int w, int h, bool damage) {
+    GlTarget(int w, int h, bool damage, sdl::ArtLookup art = {}) {
         window = SDL_CreateWindow("damage", 0, 0, w, h, SDL_WINDOW_HIDDEN);
         SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         if (!r) return;
         sdl::RendererOptions o;
         o.damage = damage;
+        o.art = std::move(art);
         renderer = std::make_unique<sdl::Renderer>(r, o);
     }
     ~GlTarget() {
@@ -703,6 +704,58 @@ TEST(SdlDamage, AChangeOfTintAloneIsDrawnAgain) {
         e.Step(1.f / 60);
         EXPECT_EQ(centre(), 0x0000ffu);
         EXPECT_EQ(r->partialFrames(), before + 2);
+        e.platform().renderer.reset();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A see-through picture is drawn only where it holds paint: two patches of
+// paint show whole and in place, and a picture with none draws nothing.
+TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    const std::map<std::string, std::string> art{
+        {"corners", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+                    R"(<rect x="4" y="4" width="8" height="8" fill="#ff0000"/>)"
+                    R"(<rect x="40" y="44" width="8" height="8" fill="#0000ff"/></svg>)"},
+        {"nothing", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64"/>)"}};
+    {
+        GlTarget target(160, 160, false, [&](const std::string& id) -> const std::string* {
+            auto it = art.find(id);
+            return it == art.end() ? nullptr : &it->second;
+        });
+        ASSERT_TRUE(target.renderer) << SDL_GetError();
+        sdl::Renderer* r = target.renderer.get();
+        engine::Platform p = headless::MakePlatform();
+        p.renderer = std::move(target.renderer);
+        engine::Engine e(std::move(p));
+        auto* cam = e.CreateObject("MainCamera")->AddComponent<engine::Camera>();
+        cam->backgroundColor = Color(0, 1, 0);
+        cam->orthographicSize = 2;  // 40 pixels a unit
+        engine::Sprite corners, nothing;
+        corners.texture = "corners";
+        corners.size = {2, 2};  // 80 x 80 pixels, (40, 40) to (120, 120)
+        nothing.texture = "nothing";
+        nothing.size = {4, 4};
+        e.CreateObject("nothing")->AddComponent<engine::SpriteRenderer>()->sprite = &nothing;
+        e.CreateObject("corners")->AddComponent<engine::SpriteRenderer>()->sprite = &corners;
+        e.Step(1.f / 60);
+        auto at = [&](int x, int y) {
+            Uint32 px = 0;
+            SDL_Rect one{x, y, 1, 1};
+            SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+            return px & 0xffffff;
+        };
+        // 1.25 pixels a texel from (40, 40): red over texels 4..12, blue over
+        // 40..48 across and 44..52 down.
+        EXPECT_EQ(at(46, 46), 0xff0000u) << "top-left paint";
+        EXPECT_EQ(at(54, 54), 0xff0000u);
+        EXPECT_EQ(at(91, 96), 0x0000ffu) << "lower-right paint";
+        EXPECT_EQ(at(99, 104), 0x0000ffu);
+        for (auto [x, y] : {std::pair{70, 70}, {42, 42}, {115, 115}, {100, 50}, {50, 100}, {10, 150}})
+            EXPECT_EQ(at(x, y), 0x00ff00u) << "see-through at " << x << "," << y;
+        EXPECT_LT(r->overdraw(), 1.0 + 80.0 * 80.0 / (160 * 160) + 0.01) << "the empty picture is not drawn";
         e.platform().renderer.reset();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -63,7 +63,7 @@ public:
     // Beyond this share of the screen a full redraw costs no more.
     static constexpr double kFullShare = 0.6;
     static constexpr size_t kMaxBoxes = 12;
-    static constexpr int kMargin = 2;  // pixels round each box: filtering and rounding reach that far
+    static constexpr int kMargin = 1;  // pixels round each box: rounding to whole pixels reaches that far
 
     void Begin() { current_.clear(); }
     void Add(uint64_t hash, PixelBox box) { current_.push_back({hash, box}); }

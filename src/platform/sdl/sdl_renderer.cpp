@@ -35,6 +35,10 @@ using uchar = unsigned char;
 Uint8 Channel(float v) { return Uint8(std::lround(engine::Clamp01(v) * 255.f)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
+// Frames in a row whose back buffer lost the last frame before it is no
+// longer checked.
+constexpr int kMarkMisses = 60;
+
 // Texts not drawn for this many frames give their textures back.
 constexpr long long kTextIdleFrames = 90;
 constexpr size_t kTextCacheSoftLimit = 192;
@@ -170,6 +174,33 @@ SDL_Surface* AsRgba(SDL_Surface* s) {
     return copy;
 }
 
+// The part of the picture holding any paint, in its normalised coordinates
+// (origin top-left), one texel wider all round for the filter's reach; empty
+// when the picture is wholly see-through.
+Rect PaintedPart(SDL_Surface* s) {
+    if (!s->format->Amask || s->w <= 0 || s->h <= 0) return {0, 0, 1, 1};
+    SDL_LockSurface(s);
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & s->format->Amask) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    SDL_UnlockSurface(s);
+    if (x1 < 0) return {0, 0, 0, 0};
+    x0 = std::max(0, x0 - 1);
+    y0 = std::max(0, y0 - 1);
+    x1 = std::min(s->w, x1 + 2);
+    y1 = std::min(s->h, y1 + 2);
+    float w = float(s->w), h = float(s->h);
+    return {float(x0) / w, float(y0) / h, float(x1 - x0) / w, float(y1 - y0) / h};
+}
+
 }  // namespace
 
 // One texture to make: from the cache folder when it holds a sound entry,
@@ -181,6 +212,7 @@ struct ArtJob {
     std::string cacheDir;
     SDL_Surface* surface = nullptr;
     bool opaque = false, fromCache = false;
+    Rect painted{0, 0, 1, 1};
     bool keep = true;  // write what was rasterised to the cache folder
     bool prefetched = false;
     std::string error, note;
@@ -221,6 +253,7 @@ struct ArtJob {
             if (!path.empty() && keep) Keep(path);
         }
         opaque = AllOpaque(surface);
+        painted = opaque ? Rect{0, 0, 1, 1} : PaintedPart(surface);
     }
 
     // Keeps a picture made with keep off, once its texture is made.
@@ -408,6 +441,7 @@ struct PrefetchStore {
         found->Make();
         j.surface = std::exchange(found->job.surface, nullptr);
         j.opaque = found->job.opaque;
+        j.painted = found->job.painted;
         j.fromCache = found->job.fromCache;
         j.error = found->job.error;
         j.note = found->job.note;
@@ -586,6 +620,7 @@ void Renderer::Install(ArtTexture& t, ArtJob& j) {
     t.h = j.surface->h;
     t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
     t.opaque = j.opaque;
+    t.painted = j.painted;
     t.blending = true;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -883,13 +918,34 @@ void Renderer::DrawFill(const DrawItem& item, Rect l, SDL_Color tint) {
     CountShaded(p, 4);
 }
 
+bool Renderer::PaintedQuad(const ArtTexture& t, const engine::Sprite& s, Rect local, Rect uv, Rect& part,
+                           Rect& tuv) const {
+    const Rect& tr = s.textureRect;
+    part = {local.x + tr.x * local.w, local.y + (1 - tr.y - tr.h) * local.h, tr.w * local.w, tr.h * local.h};
+    tuv = uv;
+    // The see-through margins of a picture leave every pixel as it was: only
+    // the painted part is drawn. (Not in software, whose blits of a part land
+    // a pixel apart from those of the whole.)
+    const Rect& p = t.painted;
+    if (softwareTarget_ || t.opaque || p == Rect{0, 0, 1, 1} || uv.w <= 0 || uv.h <= 0) return true;
+    float u0 = std::max(uv.x, p.x), u1 = std::min(uv.x + uv.w, p.x + p.w);
+    float v0 = std::max(uv.y, p.y), v1 = std::min(uv.y + uv.h, p.y + p.h);
+    if (u1 <= u0 || v1 <= v0) return false;
+    if (u0 == uv.x && v0 == uv.y && u1 == uv.x + uv.w && v1 == uv.y + uv.h) return true;
+    float fx0 = (u0 - uv.x) / uv.w, fx1 = (u1 - uv.x) / uv.w, fy0 = (v0 - uv.y) / uv.h, fy1 = (v1 - uv.y) / uv.h;
+    // The uv's top edge goes with the quad's top (local y grows upwards).
+    part = {part.x + fx0 * part.w, part.y + (1 - fy1) * part.h, (fx1 - fx0) * part.w, (fy1 - fy0) * part.h};
+    tuv = {u0, v0, u1 - u0, v1 - v0};
+    return true;
+}
+
 void Renderer::DrawArt(const DrawItem& item, Rect local, Rect uv, SDL_Color color) {
     const engine::Sprite& s = *item.sprite;
     if (!s.fill.empty()) DrawFill(item, local, color);
     ArtTexture* t = s.texture.empty() ? nullptr : ArtEntry(s.texture);
     if (!t || !t->texture) return;
-    const Rect& tr = s.textureRect;
-    Rect part{local.x + tr.x * local.w, local.y + (1 - tr.y - tr.h) * local.h, tr.w * local.w, tr.h * local.h};
+    Rect part;
+    if (!PaintedQuad(*t, s, local, uv, part, uv)) return;
     // Opaque art is copied, not blended: the same pixels for less work.
     bool blend = !(t->opaque && color.a == 255);
     if (blend != t->blending) {
@@ -1129,6 +1185,12 @@ PixelBox Renderer::ItemBox(const DrawItem& item, const LabelLayout* layout) cons
                 b = b.Union(Box(item, {text.x + dx, text.y + dy, text.w, text.h}));
             }
         }
+    } else if (auto t = item.kind == DrawItem::Kind::Sprite && item.sprite && item.sprite->fill.empty()
+                            ? art_.find(item.sprite->texture)
+                            : art_.end();
+               t != art_.end() && t->second.texture) {
+        Rect part, uv;
+        if (PaintedQuad(t->second, *item.sprite, item.local, item.sprite->uv, part, uv)) b = Box(item, part);
     } else {
         b = Box(item, item.local);
     }
@@ -1233,13 +1295,16 @@ bool Renderer::BackBufferKept() {
     bool same = SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) == 0 &&
                 (px & 0xffffff) == (markValue_ & 0xffffff);
     keptFrames_ = same ? keptFrames_ + 1 : 0;
+    misses_ = same ? 0 : misses_ + 1;
     // Two marks in a row before the old pixels are trusted: a buffer swapped
     // with another could hold the same picture once by chance.
     return keptFrames_ >= 2;
 }
 
 void Renderer::MarkBackBuffer(SDL_Point size) {
-    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0) return;
+    // Reading a pixel back waits for the frame to be drawn: where the buffer
+    // is never kept, the mark stops after a second of misses.
+    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0 || misses_ >= kMarkMisses) return;
     markAt_ = {size.x - 1, size.y - 1, 1, 1};
     Uint32 px = 0;
     if (SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return;

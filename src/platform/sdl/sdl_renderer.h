@@ -118,6 +118,7 @@ private:
         float wanted = 0;  // the most this frame's items need
         bool opaque = false;
         bool blending = true;
+        engine::Rect painted{0, 0, 1, 1};  // where the picture holds paint, normalised
         bool failed = false;  // no art, or art that does not rasterise: reported once
         bool shown = false;   // wanted by an item this frame shows (not one under a cover)
         engine::Vec2 world{1, 1};
@@ -133,6 +134,10 @@ private:
     void DropArt();
     bool CoversScreen(const engine::DrawItem& item);
     void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
+    // The quad and uv of a sprite's texture, cut to the picture's painted part;
+    // false when that part is empty.
+    bool PaintedQuad(const ArtTexture& t, const engine::Sprite& s, engine::Rect local, engine::Rect uv,
+                     engine::Rect& part, engine::Rect& tuv) const;
     void DrawFill(const engine::DrawItem& item, engine::Rect local, SDL_Color tint);
     const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     void EvictTexts();
@@ -208,7 +213,7 @@ private:
     bool markSet_ = false;
     SDL_Rect markAt_{0, 0, 1, 1};
     Uint32 markValue_ = 0;
-    int keptFrames_ = 0;
+    int keptFrames_ = 0, misses_ = 0;
 };
 
 }  // namespace sdl
