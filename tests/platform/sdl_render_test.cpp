@@ -766,11 +766,10 @@ namespace {
 // The title's first frame shows the maker's logo on black: it draws the logo
 // made while the window opened and waits for nothing else.
 TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingElse) {
-    testing_support::TempDir dir;
     content::RegisterArt();
     std::vector<sdl::PrefetchItem> first;
     for (const content::FirstViewSprite& s : content::FirstViewSprites("Start", 720)) first.push_back({s.sprite, s.pixels});
-    sdl::PrefetchArt(72, dir.path(), first);
+    sdl::PrefetchArt(72, "", first);  // no cache folder: what is left at the end is not made
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
     {
@@ -778,7 +777,6 @@ TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingEls
         engine::Platform p = headless::MakePlatform(&h);
         auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
         sdl::Renderer* r = renderer.get();
-        r->SetArtCacheDir(dir.path());
         p.renderer = std::move(renderer);
         engine::Engine e(std::move(p));
         content::RegisterScenes(e);

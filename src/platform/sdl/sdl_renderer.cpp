@@ -336,8 +336,7 @@ public:
     void Make(std::shared_ptr<ArtTask> task) {
         Post([task = std::move(task)] { task->Make(); }, true);
     }
-    // Pictures not yet begun are let go (a closing game has no use for them);
-    // entries to write stay queued.
+    // Pictures not yet begun are let go; entries to write stay queued.
     void DropMakes() {
         std::lock_guard<std::mutex> lock(mutex_);
         std::erase_if(queue_, [](const Work& w) { return w.make; });
@@ -518,9 +517,11 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::ve
 }
 
 Renderer::~Renderer() {
-    // Art being made and entries being written finish first.
+    // Art being made and entries being written finish first, so that the
+    // next start reads back what this one asked for; with no cache folder
+    // the pictures not yet begun have no use.
     if (worker_) {
-        worker_->DropMakes();
+        if (options_.artCacheDir.empty()) worker_->DropMakes();
         worker_->Finish();
         for (const std::string& note : worker_->TakeNotes()) engine::Log::Error(note);
         worker_.reset();
