@@ -501,11 +501,14 @@ TEST_F(SdlRenderTest, ArtUnderAnOpaqueCoverIsMadeInTheBackgroundAndShownOnceUnco
         EXPECT_EQ(renderer_->ArtSize("halves").x, c.covers ? 0 : 18) << "made for this frame only when seen";
         if (c.covers) {
             EXPECT_TRUE(IsBlack(AtWorld({0.25f, 0, 0})));
+            EXPECT_NEAR(renderer_->overdraw(), 1.0, 0.01) << "only the cover is drawn, not even a clear";
         }
         if (c.madeBeforeLifted) {
             renderer_->FinishArtWork();
             engine_->Step(1.f / 60);
             EXPECT_EQ(renderer_->ArtSize("halves").x, 18) << "taken while still covered";
+            EXPECT_NEAR(renderer_->overdraw(), 1.0, 0.01) << "what is under the cover is not drawn";
+            EXPECT_TRUE(IsBlack(AtWorld({-0.25f, 0, 0})));
         }
         cover->color.a = 0;
         engine_->Step(1.f / 60);

@@ -1248,16 +1248,20 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
     boxes_.clear();
     drawn_.assign(list.ui.size(), 0);
     if (layouts_.size() < list.ui.size()) layouts_.resize(list.ui.size());
-    // Fully transparent items leave no pixel: they are not looked at.
+    // Fully transparent items leave no pixel, nor do those under an opaque
+    // cover over the whole screen (the maker's logo on black, a closed
+    // curtain): they are not looked at, nor laid out, nor drawn.
+    cover_ = CoverIndex(list);
+    const bool covered = cover_ != SIZE_MAX;
     auto clear = [](const DrawItem& it) { return ToSdl(it.color).a == 0; };
     for (const DrawItem& it : list.world) {
-        boxes_.push_back(clear(it) ? PixelBox{} : ItemBox(it, nullptr));
-        if (!clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
+        boxes_.push_back(covered || clear(it) ? PixelBox{} : ItemBox(it, nullptr));
+        if (!covered && !clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
     }
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const bool text = it.kind == DrawItem::Kind::Text;
-        drawn_[i] = !clear(it) && !Hidden(it) && (!text || LayoutLabel(it, layouts_[i]));
+        drawn_[i] = !(covered && i < cover_) && !clear(it) && !Hidden(it) && (!text || LayoutLabel(it, layouts_[i]));
         boxes_.push_back(drawn_[i] ? ItemBox(it, text ? &layouts_[i] : nullptr) : PixelBox{});
         // A UI item is never the same thing as a world one at the same place.
         if (drawn_[i]) damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
@@ -1327,7 +1331,8 @@ void Renderer::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
     area_ = region ? *region : PixelBox{0, 0, int(view_.width), int(view_.height)};
     const SDL_Rect areaRect{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
     ApplyClip(region ? &areaRect : nullptr);
-    if (list.world.empty() || !CoversScreen(list.world.front())) {
+    const bool covered = cover_ != SIZE_MAX;
+    if (!covered && (list.world.empty() || !CoversScreen(list.world.front()))) {
         SDL_Color clear = ToSdl(list.clearColor);
         SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
         if (region) {
@@ -1342,7 +1347,7 @@ void Renderer::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
     }
     size_t k = 0;
     for (const DrawItem& it : list.world)
-        if (const PixelBox& b = boxes_[k++]; !region || b.Touches(*region)) DrawSprite(it);
+        if (const PixelBox& b = boxes_[k++]; !covered && (!region || b.Touches(*region))) DrawSprite(it);
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const PixelBox& b = boxes_[k++];

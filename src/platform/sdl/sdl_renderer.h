@@ -3,6 +3,7 @@
 // camera, then the UI in list order, then the immediate-mode labels.
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,6 +209,7 @@ private:
     std::vector<PixelBox> boxes_;  // world items, then UI items, then immediate labels
     std::vector<char> drawn_;      // UI items on screen this frame
     std::vector<LabelLayout> layouts_;
+    size_t cover_ = SIZE_MAX;  // the UI item hiding all drawn before it, if any
     long long partialFrames_ = 0;
     bool softwareTarget_ = false;  // draws into a surface, which keeps its pixels
     bool markSet_ = false;
