@@ -542,6 +542,29 @@ TEST_F(SdlRenderTest, AGradientFillNeedsNoTextureAndAScreenItCoversIsNotCleared)
     EXPECT_NEAR(renderer_->overdraw(), 2.0, 0.02);
 }
 
+// An engine drawing into a software surface of its own, for the prefetch tests.
+struct SurfaceEngine {
+    SDL_Surface* surface = nullptr;
+    sdl::Renderer* renderer = nullptr;
+    headless::Handles handles{};
+    std::unique_ptr<engine::Engine> engine;
+
+    SurfaceEngine(int w, int h, const std::string& cacheDir = "") {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        engine::Platform p = headless::MakePlatform(&handles);
+        auto r = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
+        renderer = r.get();
+        if (!cacheDir.empty()) renderer->SetArtCacheDir(cacheDir);
+        p.renderer = std::move(r);
+        engine = std::make_unique<engine::Engine>(std::move(p));
+    }
+    ~SurfaceEngine() {
+        engine.reset();
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
 // Art made while the window opens is what the first frame draws; a guess at
 // a size no renderer wants, or art it does not show, is not kept in the cache
 // folder.
@@ -549,16 +572,11 @@ TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
     testing_support::TempDir dir;
     content::RegisterArt();
     sdl::PrefetchArt(36, dir.path(), {{"crate_2"}, {"barrel_2"}});  // a 360-high view
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
     {
-        headless::Handles h{};
-        engine::Platform p = headless::MakePlatform(&h);
-        auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
-        sdl::Renderer* r = renderer.get();
-        r->SetArtCacheDir(dir.path());
-        p.renderer = std::move(renderer);
-        engine::Engine e(std::move(p));
+        SurfaceEngine s(640, 360, dir.path());
+        ASSERT_TRUE(s.engine);
+        engine::Engine& e = *s.engine;
+        sdl::Renderer* r = s.renderer;
         e.CreateObject("MainCamera")->AddComponent<engine::Camera>();
         e.CreateObject("crate")->AddComponent<engine::SpriteRenderer>()->sprite = engine::Sprites().Get("crate_2");
         e.Step(1.f / 60);
@@ -566,7 +584,6 @@ TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
         EXPECT_EQ(r->artPrefetched(), 1);
         EXPECT_EQ(r->artRasterised(), 0);
     }
-    SDL_FreeSurface(surface);
     std::vector<std::string> kept;
     for (const std::string& n : dir.Names())
         if (n.ends_with(".png")) kept.push_back(n);
@@ -773,15 +790,11 @@ TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingEls
     std::vector<sdl::PrefetchItem> first;
     for (const content::FirstViewSprite& s : content::FirstViewSprites("Start", 720)) first.push_back({s.sprite, s.pixels});
     sdl::PrefetchArt(72, "", first);  // no cache folder: what is left at the end is not made
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
     {
-        headless::Handles h{};
-        engine::Platform p = headless::MakePlatform(&h);
-        auto renderer = std::make_unique<sdl::Renderer>(SDL_CreateSoftwareRenderer(surface));
-        sdl::Renderer* r = renderer.get();
-        p.renderer = std::move(renderer);
-        engine::Engine e(std::move(p));
+        SurfaceEngine s(1280, 720);
+        ASSERT_TRUE(s.engine);
+        engine::Engine& e = *s.engine;
+        sdl::Renderer* r = s.renderer;
         content::RegisterScenes(e);
         ASSERT_TRUE(e.LoadSceneNow("Start"));
         e.Step(1.f / 60);
@@ -789,7 +802,6 @@ TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingEls
         EXPECT_EQ(r->artRasterised() + r->artLoaded(), 0) << "the rest lies under the black";
         EXPECT_EQ(r->ArtSize(engine::Sprites().Get(content::kIntroLogo)->texture).x, 300);
     }
-    SDL_FreeSurface(surface);
 }
 
 }  // namespace
