@@ -647,7 +647,8 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     }
     // Under an opaque cover (the maker's logo on black, a closed curtain)
     // nothing is seen: that art is made in the background, not waited for.
-    const size_t cover = CoverIndex(list);
+    cover_ = CoverIndex(list);
+    const size_t cover = cover_;
     for (auto& [_, t] : art_) {
         t.wanted = 0;
         t.shown = false;
@@ -1251,12 +1252,13 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
     // Fully transparent items leave no pixel, nor do those under an opaque
     // cover over the whole screen (the maker's logo on black, a closed
     // curtain): they are not looked at, nor laid out, nor drawn.
-    cover_ = CoverIndex(list);
     const bool covered = cover_ != SIZE_MAX;
+    // Looks are hashed only where a frame may be drawn in part.
+    const bool track = options_.damage && !softwareTarget_;
     auto clear = [](const DrawItem& it) { return ToSdl(it.color).a == 0; };
     for (const DrawItem& it : list.world) {
         boxes_.push_back(covered || clear(it) ? PixelBox{} : ItemBox(it, nullptr));
-        if (!covered && !clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
+        if (track && !covered && !clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
     }
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
@@ -1264,7 +1266,8 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
         drawn_[i] = !(covered && i < cover_) && !clear(it) && !Hidden(it) && (!text || LayoutLabel(it, layouts_[i]));
         boxes_.push_back(drawn_[i] ? ItemBox(it, text ? &layouts_[i] : nullptr) : PixelBox{});
         // A UI item is never the same thing as a world one at the same place.
-        if (drawn_[i]) damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
+        if (track && drawn_[i])
+            damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
     }
     for (const engine::GuiLabel& g : list.gui) {
         const engine::Rect& r = g.screenRect;
@@ -1279,13 +1282,14 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
                          int(std::ceil(y)) + t->h + 1});
         }
         boxes_.push_back(b);
+        if (!track) continue;
         LookHash h;
         h.Add(r.x).Add(r.y).Add(r.w).Add(r.h).Add(g.text.data(), g.text.size()).Add(uint64_t(g.style.fontSize));
         h.Add(uint64_t(g.style.alignment));
         for (const Color& c : {g.style.textColor, g.style.background}) h.Add(c.r).Add(c.g).Add(c.b).Add(c.a);
         damage_.Add(h.value(), b);
     }
-    return options_.damage && damage_.Finish(size.x, size.y, kept);
+    return track && damage_.Finish(size.x, size.y, kept);
 }
 
 bool Renderer::BackBufferKept() {
@@ -1379,7 +1383,11 @@ void Renderer::Render(const engine::DrawList& list) {
     const int made = rasterised_ + loaded_ + prefetched_;
     PrepareArt(list);
     // Art made again looks different under the same hash: all of it is drawn.
-    if (rasterised_ + loaded_ + prefetched_ != made) damage_.Forget();
+    // A cover's own picture may be among it.
+    if (rasterised_ + loaded_ + prefetched_ != made) {
+        damage_.Forget();
+        cover_ = CoverIndex(list);
+    }
     shaded_ = 0;
     if (PlanFrame(list, size, kept)) {
         ++partialFrames_;
