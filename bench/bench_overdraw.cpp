@@ -1,12 +1,14 @@
 // How much the real Game scene shades per frame: the SDL renderer draws the
 // play of the built-in player through OpenGL on SDL's offscreen driver at
-// 1280x720, drawing whole frames and then only what changed, and counts the
+// 1280x720, drawing whole frames (with and without what opaque art hides) and
+// then only what changed, and counts the
 // pixels its quads cover (in screens: 1 means each pixel once) and how many
 // world sprites it was handed.
 #include <SDL.h>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "content/art.h"
 #include "content/scenes.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-bool Play(bool damage, GameMode mode) {
+bool Play(bool damage, bool skipHidden, GameMode mode) {
     SDL_Window* window = SDL_CreateWindow("overdraw", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!r) {
@@ -28,6 +30,7 @@ bool Play(bool damage, GameMode mode) {
     }
     sdl::RendererOptions o;
     o.damage = damage;
+    o.skipHidden = skipHidden;
     engine::Platform p = headless::MakePlatform();
     auto renderer = std::make_unique<sdl::Renderer>(r, o);
     sdl::Renderer* raw = renderer.get();
@@ -49,9 +52,10 @@ bool Play(bool damage, GameMode mode) {
             worst = std::max(worst, raw->overdraw());
             sprites += double(e.drawList().world.size());
         }
-        std::printf("  %-16s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld of %d frames "
-                    "drawn in part\n",
-                    NameOf(mode).c_str(), damage ? "what changed" : "whole frames", shaded / frames, worst,
+        std::printf("  %-16s %-13s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld of %d "
+                    "frames drawn in part\n",
+                    NameOf(mode).c_str(), damage ? "what changed" : "whole frames",
+                    skipHidden ? "hidden left" : "hidden drawn", shaded / frames, worst,
                     sprites / frames, raw->partialFrames(), frames);
         e.platform().renderer.reset();
     }
@@ -72,7 +76,8 @@ int main() {
     std::printf("Shaded area per frame, Game scene at 1280x720, 30 s of play:\n");
     bool ok = true;
     for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100})
-        for (bool damage : {false, true}) ok = Play(damage, mode) && ok;
+        for (auto [damage, hide] : {std::pair{false, false}, {false, true}, {true, true}})
+            ok = Play(damage, hide, mode) && ok;
     SDL_Quit();
     return ok ? 0 : 1;
 }

@@ -141,3 +141,57 @@ TEST(DamageTracker, ATouchedBoxIsDrawnOnceMore) {
     ASSERT_TRUE(Frame(t, still));
     EXPECT_TRUE(t.boxes().empty());
 }
+
+// ---- what opaque bands hide -------------------------------------------------------
+
+namespace {
+
+struct Band {
+    float x0, x1;
+    int y0, y1;
+};
+
+struct HideCase {
+    std::string name;
+    std::vector<Band> bands;
+    PixelBox box, seen;
+};
+
+void PrintTo(const HideCase& c, std::ostream* os) { *os << c.name; }
+
+class HiddenRows : public testing::TestWithParam<HideCase> {};
+
+}  // namespace
+
+TEST_P(HiddenRows, CutsOnlyRowsABandHidesOverTheBoxsWholeWidth) {
+    const HideCase& c = GetParam();
+    sdl::SolidBands bands;
+    for (const Band& b : c.bands) bands.Add(b.x0, b.x1, b.y0, b.y1);
+    EXPECT_EQ(bands.Visible(c.box, kW, kH), c.seen);
+}
+
+// A hill from x 0 to 400, rows 100..180; the screen is 400 x 200.
+INSTANTIATE_TEST_SUITE_P(
+    Bands, HiddenRows,
+    testing::Values(
+        HideCase{"no band leaves the box as it is", {}, {10, 20, 50, 150}, {10, 20, 50, 150}},
+        HideCase{"a band over the bottom cuts it", {{0, 400, 100, 180}}, {10, 20, 50, 150}, {10, 20, 50, 100}},
+        HideCase{"a band over the top cuts it", {{0, 400, 0, 40}}, {10, 20, 50, 150}, {10, 40, 50, 150}},
+        HideCase{"a band in the middle leaves it whole", {{0, 400, 60, 80}}, {10, 20, 50, 150}, {10, 20, 50, 150}},
+        HideCase{"a band over all of it hides it", {{0, 400, 10, 190}}, {10, 20, 50, 150}, {}},
+        HideCase{"a band short of the box's width leaves it", {{20.f, 400, 100, 180}}, {10, 20, 50, 150},
+                 {10, 20, 50, 150}},
+        HideCase{"a column the band only half reaches is not hidden", {{10.4f, 400, 100, 180}}, {10, 20, 50, 150},
+                 {10, 20, 50, 150}},
+        HideCase{"tiles edge to edge join", {{0, 200.f, 100, 180}, {200.004f, 400, 100, 180}}, {150, 20, 250, 150},
+                 {150, 20, 250, 100}},
+        HideCase{"tiles with a gap between do not", {{0, 199.f, 100, 180}, {201.f, 400, 100, 180}}, {150, 20, 250, 150},
+                 {150, 20, 250, 150}},
+        HideCase{"tiles joined through a third", {{0, 150.f, 100, 180}, {250.f, 400, 100, 180}, {149.f, 251.f, 100, 180}},
+                 {100, 20, 300, 150}, {100, 20, 300, 100}},
+        HideCase{"bands one over the other cut in turn", {{0, 400, 100, 180}, {0, 400, 60, 100}}, {10, 20, 50, 150},
+                 {10, 20, 50, 60}},
+        HideCase{"off screen is never drawn, so a band to the screen's edge suffices",
+                 {{-40.f, 500.f, 120, 200}}, {-100, -50, 600, 300}, {-100, -50, 600, 120}},
+        HideCase{"uncut rows off screen are kept", {{-40.f, 500.f, 0, 30}}, {-100, -50, 600, 150},
+                 {-100, 30, 600, 150}}));

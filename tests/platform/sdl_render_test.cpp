@@ -602,12 +602,13 @@ struct GlTarget {
     SDL_Window* window = nullptr;
     std::unique_ptr<sdl::Renderer> renderer;
 
-    GlTarget(int w, int h, bool damage, sdl::ArtLookup art = {}) {
+    GlTarget(int w, int h, bool damage, sdl::ArtLookup art = {}, bool skipHidden = true) {
         window = SDL_CreateWindow("damage", 0, 0, w, h, SDL_WINDOW_HIDDEN);
         SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         if (!r) return;
         sdl::RendererOptions o;
         o.damage = damage;
+        o.skipHidden = skipHidden;
         o.art = std::move(art);
         renderer = std::make_unique<sdl::Renderer>(r, o);
     }
@@ -625,10 +626,11 @@ struct GlTarget {
 
 }  // namespace
 
-// The real play, drawn twice a frame: whole, and only where it changed on a
-// screen that keeps the frame before. Every frame must come out the same,
-// through birds, shots, popups, counters, the dog and a wave's camera move.
-TEST(SdlDamage, APlayDrawnOnlyWhereItChangedLooksTheSameAsDrawnWhole) {
+// The real play, drawn three times a frame: whole and everything, whole but
+// leaving out what opaque art hides, and only where it changed on a screen
+// that keeps the frame before. Every frame must come out the same, through
+// birds, shots, popups, counters, the dog and a wave's camera move.
+TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
     // Mesa's software rasteriser rounds its fast path for whole rectangles a
     // level apart from its general one, and a clip decides which it takes: a
     // few pixels on a box's edge would differ by 1/255. Off, every pixel must match.
@@ -639,9 +641,10 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedLooksTheSameAsDrawnWhole) {
     content::RegisterArt();
     const int w = 480, h = 270;
     {
-        GlTarget whole(w, h, false);
+        GlTarget whole(w, h, false, {}, false), seen(w, h, false);
         auto partial = std::make_unique<GlTarget>(w, h, true);
-        ASSERT_TRUE(whole.renderer && partial->renderer) << "no OpenGL renderer offscreen: " << SDL_GetError();
+        ASSERT_TRUE(whole.renderer && seen.renderer && partial->renderer)
+            << "no OpenGL renderer offscreen: " << SDL_GetError();
         sdl::Renderer* r = partial->renderer.get();
         headless::Handles handles{};
         engine::Platform p = headless::MakePlatform(&handles);
@@ -655,20 +658,26 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedLooksTheSameAsDrawnWhole) {
         ASSERT_TRUE(e.LoadSceneNow("Game"));
         const int frames = 1100;  // past the first wave's end and the camera's move
         int differing = 0;
+        double shadedAll = 0, shadedSeen = 0;
         for (int i = 0; i < frames && differing < 3; ++i) {
             e.Step(1.f / 60);
             whole.renderer->Render(e.drawList());
+            seen.renderer->Render(e.drawList());
+            shadedAll += whole.renderer->overdraw();
+            shadedSeen += seen.renderer->overdraw();
             std::vector<Uint32> a = whole.Pixels();
             std::vector<Uint32> b(a.size());
             SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
             b.back() = a.back();  // the corner pixel carries the renderer's mark
-            auto d = std::mismatch(a.begin(), a.end(), b.begin());
-            if (d.first != a.end()) {
+            for (auto [name, px] : {std::pair{"drawn in part", b}, {"drawn where seen", seen.Pixels()}}) {
+                auto d = std::mismatch(a.begin(), a.end(), px.begin());
+                if (d.first == a.end()) continue;
                 ++differing;
                 long at = long(d.first - a.begin());
-                ADD_FAILURE() << "frame " << i << " differs first at " << at % w << "," << at / w;
+                ADD_FAILURE() << "frame " << i << " " << name << " differs first at " << at % w << "," << at / w;
             }
         }
+        EXPECT_LT(shadedSeen, shadedAll * 0.8) << "the sky and hills under the ground are left out";
         EXPECT_GT(r->partialFrames(), frames / 2) << "most frames are drawn in part";
         EXPECT_LT(r->partialFrames(), frames - 10) << "the camera's move is drawn whole";
         e.platform().renderer.reset();

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_damage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sdl {
 
@@ -84,6 +85,51 @@ bool DamageTracker::Finish(int width, int height, bool kept) {
     std::swap(previous_, current_);
     if (full) boxes_.clear();
     return !full;
+}
+
+void SolidBands::Add(float x0, float x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    Band b{x0, x1, y0, y1};
+    // Joining one band may let it reach another of the same rows.
+    for (size_t i = 0; i < bands_.size();) {
+        const Band& o = bands_[i];
+        constexpr float kSeam = 0.01f;  // tiles placed edge to edge meet within rounding
+        if (o.y0 == b.y0 && o.y1 == b.y1 && o.x0 <= b.x1 + kSeam && b.x0 <= o.x1 + kSeam) {
+            b.x0 = std::min(b.x0, o.x0);
+            b.x1 = std::max(b.x1, o.x1);
+            bands_.erase(bands_.begin() + long(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    bands_.push_back(b);
+}
+
+PixelBox SolidBands::Visible(PixelBox box, int width, int height) const {
+    // Rows and columns off the screen are never drawn.
+    PixelBox left = box.Intersect({0, 0, width, height});
+    if (left.Empty()) return box;
+    const int x0 = left.x0, x1 = left.x1;
+    const PixelBox onScreen = left;
+    for (bool cut = true; cut && !left.Empty();) {
+        cut = false;
+        for (const Band& b : bands_) {
+            // Only columns whose centres the band's quads reach are covered.
+            if (std::ceil(b.x0) > float(x0) || std::floor(b.x1) < float(x1)) continue;
+            if (b.y0 <= left.y0 && b.y1 > left.y0) {
+                left.y0 = b.y1;
+                cut = true;
+            }
+            if (b.y1 >= left.y1 && b.y0 < left.y1) {
+                left.y1 = b.y0;
+                cut = true;
+            }
+        }
+    }
+    if (left.Empty()) return {};
+    if (left == onScreen) return box;
+    return {box.x0, left.y0 == onScreen.y0 ? box.y0 : left.y0, box.x1, left.y1 == onScreen.y1 ? box.y1 : left.y1};
 }
 
 }  // namespace sdl

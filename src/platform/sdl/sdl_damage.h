@@ -95,4 +95,26 @@ private:
     bool forgotten_ = true;
 };
 
+// Opaque bands of later items, which hide what earlier items would draw
+// there. A band is whole pixel rows over a span of columns; the spans of
+// tiles laid side by side join into one band.
+class SolidBands {
+public:
+    void Clear() { bands_.clear(); }
+    // The rows [y0, y1) are opaque from x0 to x1 (pixels, fractional).
+    void Add(float x0, float x1, int y0, int y1);
+    // What is left to see of `box` on a screen of `width` x `height`: the box
+    // with the rows cut off where a band over its whole width on screen reaches
+    // its top or bottom; empty when nothing is left; `box` itself when nothing
+    // is cut.
+    PixelBox Visible(PixelBox box, int width, int height) const;
+
+private:
+    struct Band {
+        float x0, x1;
+        int y0, y1;
+    };
+    std::vector<Band> bands_;
+};
+
 }  // namespace sdl

@@ -201,6 +201,33 @@ Rect PaintedPart(SDL_Surface* s) {
     return {float(x0) / w, float(y0) / h, float(x1 - x0) / w, float(y1 - y0) / h};
 }
 
+// The longest run of texel rows opaque across the whole width, as the
+// normalised rows (origin top) where the filter reads only those texels; an
+// empty range when there is none. What is drawn under them is never seen.
+std::pair<float, float> SolidRows(SDL_Surface* s, bool opaque) {
+    if (s->h <= 0) return {0, 0};
+    if (opaque) return {0, 1};
+    SDL_LockSurface(s);
+    int best0 = 0, best1 = 0;
+    for (int y = 0, run = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        bool solid = true;
+        for (int x = 0; solid && x < s->w; ++x) solid = (row[x] & s->format->Amask) == s->format->Amask;
+        run = solid ? run + 1 : 0;
+        if (run > best1 - best0) {
+            best0 = y + 1 - run;
+            best1 = y + 1;
+        }
+    }
+    SDL_UnlockSurface(s);
+    // Linear filtering reaches half a texel out; another texel of margin
+    // keeps rounding on the safe side. The picture's own edges are clamped.
+    const float h = float(s->h);
+    float v0 = best0 == 0 ? 0.f : float(best0) + 1.5f, v1 = best1 == s->h ? h : float(best1) - 1.5f;
+    if (best1 <= best0 || v1 <= v0) return {0, 0};
+    return {v0 / h, v1 / h};
+}
+
 }  // namespace
 
 // One texture to make: from the cache folder when it holds a sound entry,
@@ -213,6 +240,7 @@ struct ArtJob {
     SDL_Surface* surface = nullptr;
     bool opaque = false, fromCache = false;
     Rect painted{0, 0, 1, 1};
+    std::pair<float, float> solid{0, 0};
     bool keep = true;  // write what was rasterised to the cache folder
     bool prefetched = false;
     std::string error, note;
@@ -254,6 +282,7 @@ struct ArtJob {
         }
         opaque = AllOpaque(surface);
         painted = opaque ? Rect{0, 0, 1, 1} : PaintedPart(surface);
+        solid = SolidRows(surface, opaque);
     }
 
     // Keeps a picture made with keep off, once its texture is made.
@@ -441,6 +470,7 @@ struct PrefetchStore {
         j.surface = std::exchange(found->job.surface, nullptr);
         j.opaque = found->job.opaque;
         j.painted = found->job.painted;
+        j.solid = found->job.solid;
         j.fromCache = found->job.fromCache;
         j.error = found->job.error;
         j.note = found->job.note;
@@ -622,6 +652,7 @@ void Renderer::Install(ArtTexture& t, ArtJob& j) {
     t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
     t.opaque = j.opaque;
     t.painted = j.painted;
+    t.solid = j.solid;
     t.blending = true;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -1244,6 +1275,46 @@ uint64_t Renderer::Look(const DrawItem& item, const LabelLayout* layout) const {
     return h.value();
 }
 
+bool Renderer::SolidBand(const DrawItem& it, float& x0, float& x1, int& y0, int& y1) const {
+    if (it.kind != DrawItem::Kind::Sprite || !it.sprite || !it.sprite->fill.empty() || it.b != 0 || it.c != 0 ||
+        it.snap || it.clip || ToSdl(it.color).a != 255)
+        return false;
+    auto f = art_.find(it.sprite->texture);
+    if (f == art_.end() || !f->second.texture) return false;
+    const ArtTexture& t = f->second;
+    Rect part, uv;
+    if (t.solid.second <= t.solid.first || !PaintedQuad(t, *it.sprite, it.local, it.sprite->uv, part, uv) ||
+        uv.w <= 0 || uv.h <= 0)
+        return false;
+    const float v0 = std::max(t.solid.first, uv.y), v1 = std::min(t.solid.second, uv.y + uv.h);
+    if (v1 <= v0) return false;
+    // The uv's top edge goes with the quad's top (local y grows upwards).
+    auto localY = [&](float v) { return part.y + part.h * (1 - (v - uv.y) / uv.h); };
+    SDL_FPoint a = Project(it, part.x, localY(v0)), b = Project(it, part.x + part.w, localY(v1));
+    x0 = std::min(a.x, b.x);
+    x1 = std::max(a.x, b.x);
+    // Whole rows whose pixel centres the opaque part reaches.
+    y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -1e6f, 1e6f)));
+    y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -1e6f, 1e6f)));
+    return y1 > y0 && x1 > x0;
+}
+
+void Renderer::FindHidden(const engine::DrawList& list) {
+    // Software blits land a pixel apart when clipped; under a cover nothing
+    // of the world is drawn anyway.
+    hiding_ = options_.skipHidden && !softwareTarget_ && cover_ == SIZE_MAX;
+    if (!hiding_) return;
+    solids_.Clear();
+    seen_.resize(list.world.size());
+    const int width = int(view_.width), height = int(view_.height);
+    for (size_t i = list.world.size(); i-- > 0;) {
+        seen_[i] = solids_.Visible(boxes_[i], width, height);
+        float x0, x1;
+        int y0, y1;
+        if (!seen_[i].Empty() && SolidBand(list.world[i], x0, x1, y0, y1)) solids_.Add(x0, x1, y0, y1);
+    }
+}
+
 bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept) {
     damage_.Begin();
     boxes_.clear();
@@ -1260,6 +1331,7 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
         boxes_.push_back(covered || clear(it) ? PixelBox{} : ItemBox(it, nullptr));
         if (track && !covered && !clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
     }
+    FindHidden(list);
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const bool text = it.kind == DrawItem::Kind::Text;
@@ -1350,8 +1422,25 @@ void Renderer::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         shaded_ += double(area_.Area());
     }
     size_t k = 0;
-    for (const DrawItem& it : list.world)
-        if (const PixelBox& b = boxes_[k++]; !covered && (!region || b.Touches(*region))) DrawSprite(it);
+    for (const DrawItem& it : list.world) {
+        const size_t i = k++;
+        const PixelBox& b = boxes_[i];
+        if (covered || (region && !b.Touches(*region))) continue;
+        if (!hiding_ || seen_[i] == b) {
+            ApplyClip(region ? &areaRect : nullptr);
+            DrawSprite(it);
+            continue;
+        }
+        // Only the rows later art leaves to be seen.
+        const PixelBox whole = area_;
+        area_ = {whole.x0, std::max(whole.y0, seen_[i].y0), whole.x1, std::min(whole.y1, seen_[i].y1)};
+        if (!area_.Empty()) {
+            const SDL_Rect rows{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
+            ApplyClip(&rows);
+            DrawSprite(it);
+        }
+        area_ = whole;
+    }
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const PixelBox& b = boxes_[k++];

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render.h"
@@ -44,6 +45,9 @@ struct RendererOptions {
     // Draw again only what changed since the last frame, where the screen is
     // found to keep that frame between presents.
     bool damage = true;
+    // Leave undrawn what later opaque art hides (rows of hills under the
+    // ground, the sky under both).
+    bool skipHidden = true;
 };
 
 // The pixel size of a texture of `worldSize` units at `pixelsPerUnit`, at
@@ -120,6 +124,7 @@ private:
         bool opaque = false;
         bool blending = true;
         engine::Rect painted{0, 0, 1, 1};  // where the picture holds paint, normalised
+        std::pair<float, float> solid{0, 0};  // rows opaque across the whole width, normalised
         bool failed = false;  // no art, or art that does not rasterise: reported once
         bool shown = false;   // wanted by an item this frame shows (not one under a cover)
         engine::Vec2 world{1, 1};
@@ -166,6 +171,10 @@ private:
     PixelBox Box(const engine::DrawItem& item, const engine::Rect& local) const;
     PixelBox ItemBox(const engine::DrawItem& item, const LabelLayout* layout) const;
     uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout) const;
+    // The rows an upright world item paints opaque over its whole width.
+    bool SolidBand(const engine::DrawItem& item, float& x0, float& x1, int& y0, int& y1) const;
+    // Which rows of each world item later ones leave to be seen.
+    void FindHidden(const engine::DrawList& list);
     // Gathers every item's box and look; false when the whole frame is drawn.
     bool PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept);
     // Draws the list, everywhere or only inside `region`.
@@ -208,6 +217,9 @@ private:
     DamageTracker damage_;
     std::vector<PixelBox> boxes_;  // world items, then UI items, then immediate labels
     std::vector<char> drawn_;      // UI items on screen this frame
+    SolidBands solids_;
+    std::vector<PixelBox> seen_;  // what later art leaves of each world item's box, when hiding
+    bool hiding_ = false;
     std::vector<LabelLayout> layouts_;
     size_t cover_ = SIZE_MAX;  // the UI item hiding all drawn before it, if any
     long long partialFrames_ = 0;
