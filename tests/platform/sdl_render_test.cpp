@@ -738,6 +738,55 @@ TEST(SdlDamage, AChangeOfTintAloneIsDrawnAgain) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The window's corner pixel carries the renderer's mark, kept from frame to
+// frame while nothing is drawn there. A screenshot shows the corner as drawn,
+// also after something came over it and went.
+TEST(SdlDamage, AScreenshotShowsTheCornerAsDrawnWithoutTheMark) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    testing_support::TempDir tmp;
+    {
+        GlTarget target(160, 90, true);
+        ASSERT_TRUE(target.renderer) << SDL_GetError();
+        sdl::Renderer* r = target.renderer.get();
+        engine::Platform p = headless::MakePlatform();
+        p.renderer = std::move(target.renderer);
+        engine::Engine e(std::move(p));
+        e.CreateObject("MainCamera")->AddComponent<engine::Camera>()->backgroundColor = Color(0, 0.5f, 0);
+        engine::Sprite block;
+        block.size = {2, 2};
+        block.fill = {{0, Color::White()}, {1, Color::White()}};
+        engine::Object* o = e.CreateObject("block");
+        o->AddComponent<engine::SpriteRenderer>()->sprite = &block;
+        auto shotCorner = [&](const std::string& name) {
+            const std::string path = (std::filesystem::path(tmp.path()) / (name + ".png")).string();
+            r->CaptureNext(path);
+            e.Step(1.f / 60);
+            SDL_Surface* png = IMG_Load(path.c_str());
+            if (!png) return Uint32(0xdeadbeef);
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+            Uint32 px = static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
+            SDL_FreeSurface(argb);
+            SDL_FreeSurface(png);
+            return px & 0xffffff;
+        };
+        for (int i = 0; i < 5; ++i) e.Step(1.f / 60);
+        const long long before = r->partialFrames();
+        ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
+        EXPECT_EQ(shotCorner("still"), 0x008000u);
+        o->setPosition({8.5f, -4.5f, 0});  // over the corner
+        e.Step(1.f / 60);
+        EXPECT_EQ(shotCorner("covered"), 0xffffffu);
+        o->setPosition({0, 0, 0});
+        e.Step(1.f / 60);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shotCorner("uncovered" + std::to_string(i)), 0x008000u);
+        EXPECT_GT(r->partialFrames(), before + 5) << "all of it drawn in part";
+        e.platform().renderer.reset();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // A see-through picture is drawn only where it holds paint: two patches of
 // paint show whole and in place, and a picture with none draws nothing.
 TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {

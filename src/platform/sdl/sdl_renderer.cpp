@@ -1382,22 +1382,31 @@ bool Renderer::BackBufferKept() {
     return keptFrames_ >= 2;
 }
 
-void Renderer::MarkBackBuffer(SDL_Point size) {
+void Renderer::MarkBackBuffer(SDL_Point size, bool cornerDrawn) {
     // Reading a pixel back waits for the frame to be drawn: where the buffer
     // is never kept, the mark stops after a second of misses.
     if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0 || misses_ >= kMarkMisses) return;
-    markAt_ = {size.x - 1, size.y - 1, 1, 1};
-    Uint32 px = 0;
-    if (SDL_RenderReadPixels(renderer_, &markAt_, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return;
+    const SDL_Rect at{size.x - 1, size.y - 1, 1, 1};
+    // A corner left as it was still shows the colour under last frame's mark;
+    // only a corner drawn again is read back, which waits for the drawing.
+    if (cornerDrawn || !underKnown_ || !SDL_RectEquals(&at, &markAt_)) {
+        underKnown_ = false;
+        if (SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_ARGB8888, &markUnder_, 4) != 0) return;
+        underKnown_ = true;
+    }
+    markAt_ = at;
     // The corner pixel's blue, off by one to three steps, changing every
     // frame: no eye sees it, and a stale buffer cannot match it by chance.
-    markValue_ = px ^ Uint32(1 + frame_ % 3);
+    markValue_ = markUnder_ ^ Uint32(1 + frame_ % 3);
+    FillCorner(markValue_);
+    markSet_ = true;
+}
+
+void Renderer::FillCorner(Uint32 colour) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Uint8(markValue_ >> 16), Uint8(markValue_ >> 8), Uint8(markValue_), 255);
+    SDL_SetRenderDrawColor(renderer_, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour), 255);
     SDL_RenderFillRect(renderer_, &markAt_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    markSet_ = true;
-    damage_.Touch({markAt_.x, markAt_.y, markAt_.x + 1, markAt_.y + 1});
 }
 
 // ---- the frame ------------------------------------------------------------------
@@ -1478,9 +1487,14 @@ void Renderer::Render(const engine::DrawList& list) {
         cover_ = CoverIndex(list);
     }
     shaded_ = 0;
+    bool cornerDrawn = true;
     if (PlanFrame(list, size, kept)) {
         ++partialFrames_;
-        for (const PixelBox& b : damage_.boxes()) DrawFrame(list, &b);
+        cornerDrawn = false;
+        for (const PixelBox& b : damage_.boxes()) {
+            DrawFrame(list, &b);
+            cornerDrawn = cornerDrawn || b.Touches({size.x - 1, size.y - 1, size.x, size.y});
+        }
     } else {
         DrawFrame(list, nullptr);
     }
@@ -1492,10 +1506,12 @@ void Renderer::Render(const engine::DrawList& list) {
         capturePath_.clear();
         auto done = std::move(captureDone_);
         captureDone_ = nullptr;
+        // A screenshot shows the corner without last frame's mark.
+        if (!cornerDrawn && underKnown_) FillCorner(markUnder_);
         bool written = Capture(path);  // before presenting: the back buffer is undefined after
         if (done) done(written);
     }
-    MarkBackBuffer(size);
+    MarkBackBuffer(size, cornerDrawn);
     SDL_RenderPresent(renderer_);
     overdraw_ = shaded_ / (double(view_.width) * double(view_.height));
     EvictTexts();

@@ -182,7 +182,8 @@ private:
     // Whether the back buffer still holds the frame presented last, and the
     // mark that lets the next frame tell.
     bool BackBufferKept();
-    void MarkBackBuffer(SDL_Point size);
+    void MarkBackBuffer(SDL_Point size, bool cornerDrawn);
+    void FillCorner(Uint32 colour);
     void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local, engine::Rect uv,
                     SDL_Color color, float amount);
     // The quad `local` of an item, mapped through its matrix and the view.
@@ -227,6 +228,8 @@ private:
     bool markSet_ = false;
     SDL_Rect markAt_{0, 0, 1, 1};
     Uint32 markValue_ = 0;
+    Uint32 markUnder_ = 0;     // the corner's own colour, under the mark
+    bool underKnown_ = false;
     int keptFrames_ = 0, misses_ = 0;
 };
 
