@@ -307,6 +307,33 @@ TEST_F(SdlRenderTest, LabelsAndGuiLabelsDrawTextInsideTheirRects) {
     EXPECT_LT(corner.g, 60);
 }
 
+// A card's bounce shows its texts at a new size every frame. The sizes left
+// behind go before they add up, and a text on screen is never made again.
+TEST_F(SdlRenderTest, TextsLeftBehindByAGrowingLabelGoSoonAndThoseShownStay) {
+    Open(1280, 720);
+    engine::Object* canvas = CanvasRoot();
+    auto* growing = UiRect(canvas, {0, 100}, {1200, 400})->AddComponent<engine::Label>();
+    growing->text = "NEXT WAVE";
+    // Texts shown all along, more of them than the idle allowance.
+    const int stills = 6;
+    for (int i = 0; i < stills; ++i) {
+        auto* still = UiRect(canvas, {0, -300.f + 100.f * float(i)}, {1200, 150})->AddComponent<engine::Label>();
+        still->text = "Accuracy " + std::to_string(i);
+        still->fontSize = 110;
+    }
+    size_t most = 0;
+    const int frames = 120;
+    for (int i = 0; i < frames; ++i) {
+        growing->fontSize = 20 + i;  // up to 139 pixels: some 20 MB of textures in all
+        engine_->Step(1.f / 60);
+        most = std::max(most, renderer_->cachedTextBytes());
+    }
+    // What is on screen (some 3 MB) beside the idle allowance.
+    EXPECT_LT(most, size_t(5) << 20);
+    EXPECT_GT(renderer_->cachedTexts(), size_t(stills) + 2) << "recent sizes stay, for a label shrinking back";
+    EXPECT_EQ(renderer_->textsMade(), frames + stills) << "the texts shown all along were made once";
+}
+
 TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
     Open(320, 180);
     Halves({0, 0, 0}, 4);

@@ -42,6 +42,12 @@ constexpr int kMarkMisses = 60;
 // Texts not drawn for this many frames give their textures back.
 constexpr long long kTextIdleFrames = 90;
 constexpr size_t kTextCacheSoftLimit = 192;
+// Texts growing or shrinking on a card's bounce leave a texture per size
+// behind: past this many bytes of texts not drawn this frame, the longest
+// idle go at once.
+constexpr size_t kTextIdleBytes = size_t(1536) << 10;
+
+size_t TextureBytes(int w, int h) { return size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4; }
 
 }  // namespace
 
@@ -775,6 +781,8 @@ const Renderer::Texture* Renderer::Text(const std::string& text, int pixelSize, 
     t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;
+    textBytes_ += TextureBytes(t.w, t.h);
+    ++textsMade_;
     SDL_FreeSurface(s);
     if (!t.texture) return nullptr;
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -783,14 +791,25 @@ const Renderer::Texture* Renderer::Text(const std::string& text, int pixelSize, 
 }
 
 void Renderer::EvictTexts() {
-    if (texts_.size() <= kTextCacheSoftLimit && frame_ % 60 != 0) return;
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (frame_ - it->second.lastUsed > kTextIdleFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
+    auto drop = [&](std::map<std::string, Texture>::iterator it) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        textBytes_ -= TextureBytes(it->second.w, it->second.h);
+        return texts_.erase(it);
+    };
+    if (texts_.size() > kTextCacheSoftLimit || frame_ % 60 == 0)
+        for (auto it = texts_.begin(); it != texts_.end();)
+            it = frame_ - it->second.lastUsed > kTextIdleFrames ? drop(it) : std::next(it);
+    // Rarely over: then the one idle longest goes, until under or none is idle.
+    size_t drawn = 0;
+    for (const auto& [_, t] : texts_)
+        if (t.lastUsed == frame_) drawn += TextureBytes(t.w, t.h);
+    while (textBytes_ > drawn + kTextIdleBytes) {
+        auto oldest = texts_.end();
+        for (auto it = texts_.begin(); it != texts_.end(); ++it)
+            if (it->second.lastUsed < frame_ && (oldest == texts_.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == texts_.end()) break;
+        drop(oldest);
     }
 }
 

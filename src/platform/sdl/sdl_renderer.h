@@ -105,6 +105,8 @@ public:
     SDL_Renderer* sdl() const { return renderer_; }
     FontChain& fonts() { return fonts_; }
     size_t cachedTexts() const { return texts_.size(); }
+    size_t cachedTextBytes() const { return textBytes_; }  // as the textures' pixels
+    long long textsMade() const { return textsMade_; }
     // Pixels shaded by the last frame, in screens: 1 means every pixel once.
     double overdraw() const { return overdraw_; }
     // Frames drawn only where they changed (the rest kept from the frame before).
@@ -206,6 +208,8 @@ private:
     int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
     std::unique_ptr<ArtWorker> worker_;
     std::map<std::string, Texture> texts_;
+    size_t textBytes_ = 0;
+    long long textsMade_ = 0;
     std::string capturePath_;
     std::function<void(bool)> captureDone_;
     long long frame_ = 0;
