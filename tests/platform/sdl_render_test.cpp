@@ -726,92 +726,99 @@ TEST(SdlDamage, ASoftwareSurfaceIsAlwaysDrawnWhole) {
     SDL_FreeSurface(surface);
 }
 
-// A change of tint alone is drawn again: nothing moved, yet it looks new.
-TEST(SdlDamage, AChangeOfTintAloneIsDrawnAgain) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    {
+namespace {
+
+// A white block on a plain background, drawn through OpenGL on the offscreen
+// driver by a renderer that draws only what changed.
+class GlBlockTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         GlTarget target(160, 90, true);
         ASSERT_TRUE(target.renderer) << SDL_GetError();
-        sdl::Renderer* r = target.renderer.get();
+        renderer_ = target.renderer.get();
         engine::Platform p = headless::MakePlatform();
         p.renderer = std::move(target.renderer);
-        engine::Engine e(std::move(p));
-        e.CreateObject("MainCamera")->AddComponent<engine::Camera>()->backgroundColor = Color::Black();
-        engine::Sprite block;
-        block.size = {4, 4};
-        block.fill = {{0, Color::White()}, {1, Color::White()}};
-        auto* sr = e.CreateObject("block")->AddComponent<engine::SpriteRenderer>();
-        sr->sprite = &block;
-        auto centre = [&] {
-            Uint32 px = 0;
-            SDL_Rect one{80, 45, 1, 1};
-            SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
-            return px & 0xffffff;
-        };
-        for (int i = 0; i < 4; ++i) e.Step(1.f / 60);
-        const long long before = r->partialFrames();
-        ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
-        sr->color = Color(1, 0, 0);
-        e.Step(1.f / 60);
-        EXPECT_EQ(centre(), 0xff0000u);
-        sr->color = Color(0, 0, 1);
-        e.Step(1.f / 60);
-        EXPECT_EQ(centre(), 0x0000ffu);
-        EXPECT_EQ(r->partialFrames(), before + 2);
-        e.platform().renderer.reset();
+        window_ = std::exchange(target.window, nullptr);
+        engine_ = std::make_unique<engine::Engine>(std::move(p));
+        camera_ = engine_->CreateObject("MainCamera")->AddComponent<engine::Camera>();
+        camera_->backgroundColor = Color::Black();
+        block_.fill = {{0, Color::White()}, {1, Color::White()}};
+        block_.size = {4, 4};
+        blockRenderer_ = engine_->CreateObject("block")->AddComponent<engine::SpriteRenderer>();
+        blockRenderer_->sprite = &block_;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    void TearDown() override {
+        engine_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // Steps until frames are drawn in part; their count then.
+    long long Settle(int frames) {
+        for (int i = 0; i < frames; ++i) engine_->Step(1.f / 60);
+        return renderer_->partialFrames();
+    }
+
+    SDL_Window* window_ = nullptr;
+    sdl::Renderer* renderer_ = nullptr;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::Camera* camera_ = nullptr;
+    engine::Sprite block_;
+    engine::SpriteRenderer* blockRenderer_ = nullptr;
+};
+
+}  // namespace
+
+// A change of tint alone is drawn again: nothing moved, yet it looks new.
+TEST_F(GlBlockTest, AChangeOfTintAloneIsDrawnAgain) {
+    auto centre = [&] {
+        Uint32 px = 0;
+        SDL_Rect one{80, 45, 1, 1};
+        SDL_RenderReadPixels(renderer_->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+        return px & 0xffffff;
+    };
+    const long long before = Settle(4);
+    ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
+    blockRenderer_->color = Color(1, 0, 0);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(centre(), 0xff0000u);
+    blockRenderer_->color = Color(0, 0, 1);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(centre(), 0x0000ffu);
+    EXPECT_EQ(renderer_->partialFrames(), before + 2);
 }
 
 // The window's corner pixel carries the renderer's mark, kept from frame to
 // frame while nothing is drawn there. A screenshot shows the corner as drawn,
 // also after something came over it and went.
-TEST(SdlDamage, AScreenshotShowsTheCornerAsDrawnWithoutTheMark) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+TEST_F(GlBlockTest, AScreenshotShowsTheCornerAsDrawnWithoutTheMark) {
     testing_support::TempDir tmp;
-    {
-        GlTarget target(160, 90, true);
-        ASSERT_TRUE(target.renderer) << SDL_GetError();
-        sdl::Renderer* r = target.renderer.get();
-        engine::Platform p = headless::MakePlatform();
-        p.renderer = std::move(target.renderer);
-        engine::Engine e(std::move(p));
-        e.CreateObject("MainCamera")->AddComponent<engine::Camera>()->backgroundColor = Color(0, 0.5f, 0);
-        engine::Sprite block;
-        block.size = {2, 2};
-        block.fill = {{0, Color::White()}, {1, Color::White()}};
-        engine::Object* o = e.CreateObject("block");
-        o->AddComponent<engine::SpriteRenderer>()->sprite = &block;
-        auto shotCorner = [&](const std::string& name) {
-            const std::string path = (std::filesystem::path(tmp.path()) / (name + ".png")).string();
-            r->CaptureNext(path);
-            e.Step(1.f / 60);
-            SDL_Surface* png = IMG_Load(path.c_str());
-            if (!png) return Uint32(0xdeadbeef);
-            SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-            Uint32 px = static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
-            SDL_FreeSurface(argb);
-            SDL_FreeSurface(png);
-            return px & 0xffffff;
-        };
-        for (int i = 0; i < 5; ++i) e.Step(1.f / 60);
-        const long long before = r->partialFrames();
-        ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
-        EXPECT_EQ(shotCorner("still"), 0x008000u);
-        o->setPosition({8.5f, -4.5f, 0});  // over the corner
-        e.Step(1.f / 60);
-        EXPECT_EQ(shotCorner("covered"), 0xffffffu);
-        o->setPosition({0, 0, 0});
-        e.Step(1.f / 60);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(shotCorner("uncovered" + std::to_string(i)), 0x008000u);
-        EXPECT_GT(r->partialFrames(), before + 5) << "all of it drawn in part";
-        e.platform().renderer.reset();
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    camera_->backgroundColor = Color(0, 0.5f, 0);
+    block_.size = {2, 2};
+    auto shotCorner = [&](const std::string& name) {
+        const std::string path = (std::filesystem::path(tmp.path()) / (name + ".png")).string();
+        renderer_->CaptureNext(path);
+        engine_->Step(1.f / 60);
+        SDL_Surface* png = IMG_Load(path.c_str());
+        if (!png) return Uint32(0xdeadbeef);
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+        Uint32 px = static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(png);
+        return px & 0xffffff;
+    };
+    const long long before = Settle(5);
+    ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
+    EXPECT_EQ(shotCorner("still"), 0x008000u);
+    blockRenderer_->gameObject().setPosition({8.5f, -4.5f, 0});  // over the corner
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(shotCorner("covered"), 0xffffffu);
+    blockRenderer_->gameObject().setPosition({0, 0, 0});
+    engine_->Step(1.f / 60);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shotCorner("uncovered" + std::to_string(i)), 0x008000u);
+    EXPECT_GT(renderer_->partialFrames(), before + 5) << "all of it drawn in part";
 }
 
 // A see-through picture is drawn only where it holds paint: two patches of
