@@ -155,22 +155,6 @@ std::string FitSvg(const std::string& svg, SDL_Point size) {
     return svg.substr(0, open) + head + tag + svg.substr(close);
 }
 
-bool AllOpaque(SDL_Surface* s) {
-    if (!s->format->Amask) return true;
-    SDL_LockSurface(s);
-    bool opaque = true;
-    for (int y = 0; opaque && y < s->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] & s->format->Amask) != s->format->Amask) {
-                opaque = false;
-                break;
-            }
-    }
-    SDL_UnlockSurface(s);
-    return opaque;
-}
-
 // The surface as RGBA32, taken over. The loaders mostly give that already,
 // and a copy of a large picture would only double its transient weight.
 SDL_Surface* AsRgba(SDL_Surface* s) {
@@ -180,45 +164,44 @@ SDL_Surface* AsRgba(SDL_Surface* s) {
     return copy;
 }
 
-// The part of the picture holding any paint, in its normalised coordinates
-// (origin top-left), one texel wider all round for the filter's reach; empty
-// when the picture is wholly see-through.
-Rect PaintedPart(SDL_Surface* s) {
-    if (!s->format->Amask || s->w <= 0 || s->h <= 0) return {0, 0, 1, 1};
-    SDL_LockSurface(s);
-    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-    for (int y = 0; y < s->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if (row[x] & s->format->Amask) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    }
-    SDL_UnlockSurface(s);
-    if (x1 < 0) return {0, 0, 0, 0};
-    x0 = std::max(0, x0 - 1);
-    y0 = std::max(0, y0 - 1);
-    x1 = std::min(s->w, x1 + 2);
-    y1 = std::min(s->h, y1 + 2);
-    float w = float(s->w), h = float(s->h);
-    return {float(x0) / w, float(y0) / h, float(x1 - x0) / w, float(y1 - y0) / h};
-}
+// What a picture's alpha says, read in one pass over its pixels.
+struct AlphaScan {
+    bool opaque = true;  // every pixel
+    // The part holding any paint, normalised (origin top-left), one texel
+    // wider all round for the filter's reach; empty when wholly see-through.
+    Rect painted{0, 0, 1, 1};
+    // The longest run of rows opaque across the whole width, as the
+    // normalised rows (origin top) where the filter reads only those texels;
+    // an empty range when there is none. What is drawn under them is never seen.
+    std::pair<float, float> solid{0, 1};
+};
 
-// The longest run of texel rows opaque across the whole width, as the
-// normalised rows (origin top) where the filter reads only those texels; an
-// empty range when there is none. What is drawn under them is never seen.
-std::pair<float, float> SolidRows(SDL_Surface* s, bool opaque) {
-    if (s->h <= 0) return {0, 0};
-    if (opaque) return {0, 1};
+AlphaScan ScanAlpha(SDL_Surface* s) {
+    AlphaScan a;
+    if (s->h <= 0) a.solid = {0, 0};
+    const Uint32 amask = s->format->Amask;
+    if (!amask || s->w <= 0 || s->h <= 0) return a;
     SDL_LockSurface(s);
-    int best0 = 0, best1 = 0;
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1, best0 = 0, best1 = 0;
     for (int y = 0, run = 0; y < s->h; ++y) {
         const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         bool solid = true;
-        for (int x = 0; solid && x < s->w; ++x) solid = (row[x] & s->format->Amask) == s->format->Amask;
+        int first = -1, last = -1;
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 alpha = row[x] & amask;
+            solid = solid && alpha == amask;
+            if (alpha) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            x0 = std::min(x0, first);
+            x1 = std::max(x1, last);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+        a.opaque = a.opaque && solid;
         run = solid ? run + 1 : 0;
         if (run > best1 - best0) {
             best0 = y + 1 - run;
@@ -226,12 +209,23 @@ std::pair<float, float> SolidRows(SDL_Surface* s, bool opaque) {
         }
     }
     SDL_UnlockSurface(s);
+    if (a.opaque) return a;
+    if (x1 < 0) {
+        a.painted = {0, 0, 0, 0};
+    } else {
+        x0 = std::max(0, x0 - 1);
+        y0 = std::max(0, y0 - 1);
+        x1 = std::min(s->w, x1 + 2);
+        y1 = std::min(s->h, y1 + 2);
+        const float w = float(s->w), h = float(s->h);
+        a.painted = {float(x0) / w, float(y0) / h, float(x1 - x0) / w, float(y1 - y0) / h};
+    }
     // Linear filtering reaches half a texel out; another texel of margin
     // keeps rounding on the safe side. The picture's own edges are clamped.
     const float h = float(s->h);
     float v0 = best0 == 0 ? 0.f : float(best0) + 1.5f, v1 = best1 == s->h ? h : float(best1) - 1.5f;
-    if (best1 <= best0 || v1 <= v0) return {0, 0};
-    return {v0 / h, v1 / h};
+    a.solid = best1 <= best0 || v1 <= v0 ? std::pair{0.f, 0.f} : std::pair{v0 / h, v1 / h};
+    return a;
 }
 
 }  // namespace
@@ -244,9 +238,8 @@ struct ArtJob {
     SDL_Point size{0, 0};
     std::string cacheDir;
     SDL_Surface* surface = nullptr;
-    bool opaque = false, fromCache = false;
-    Rect painted{0, 0, 1, 1};
-    std::pair<float, float> solid{0, 0};
+    bool fromCache = false;
+    AlphaScan alpha;
     bool keep = true;  // write what was rasterised to the cache folder
     bool prefetched = false;
     std::string error, note;
@@ -286,9 +279,7 @@ struct ArtJob {
             }
             if (!path.empty() && keep) Keep(path);
         }
-        opaque = AllOpaque(surface);
-        painted = opaque ? Rect{0, 0, 1, 1} : PaintedPart(surface);
-        solid = SolidRows(surface, opaque);
+        alpha = ScanAlpha(surface);
     }
 
     // Keeps a picture made with keep off, once its texture is made.
@@ -474,9 +465,7 @@ struct PrefetchStore {
         if (!found) return false;
         found->Make();
         j.surface = std::exchange(found->job.surface, nullptr);
-        j.opaque = found->job.opaque;
-        j.painted = found->job.painted;
-        j.solid = found->job.solid;
+        j.alpha = found->job.alpha;
         j.fromCache = found->job.fromCache;
         j.error = found->job.error;
         j.note = found->job.note;
@@ -628,11 +617,7 @@ size_t Renderer::CoverIndex(const engine::DrawList& list) {
             const ArtTexture* t = Art(s.texture);
             if (!t || !t->opaque) continue;
         }
-        const Rect& l = it.local;
-        SDL_FPoint a = Project(it, l.x, l.y), b = Project(it, l.x + l.w, l.y + l.h);
-        if (std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width && std::min(a.y, b.y) <= 0 &&
-            std::max(a.y, b.y) >= view_.height)
-            return i;
+        if (OverWholeOutput(it, it.local)) return i;
     }
     return SIZE_MAX;
 }
@@ -656,9 +641,9 @@ void Renderer::Install(ArtTexture& t, ArtJob& j) {
     t.w = j.surface->w;
     t.h = j.surface->h;
     t.ppu = t.world.x > 0 ? float(t.w) / t.world.x : t.wanted;
-    t.opaque = j.opaque;
-    t.painted = j.painted;
-    t.solid = j.solid;
+    t.opaque = j.alpha.opaque;
+    t.painted = j.alpha.painted;
+    t.solid = j.alpha.solid;
     t.blending = true;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -800,6 +785,7 @@ void Renderer::EvictTexts() {
         for (auto it = texts_.begin(); it != texts_.end();)
             it = frame_ - it->second.lastUsed > kTextIdleFrames ? drop(it) : std::next(it);
     // Rarely over: then the one idle longest goes, until under or none is idle.
+    if (textBytes_ <= kTextIdleBytes) return;
     size_t drawn = 0;
     for (const auto& [_, t] : texts_)
         if (t.lastUsed == frame_) drawn += TextureBytes(t.w, t.h);
@@ -1024,6 +1010,10 @@ bool Renderer::CoversScreen(const DrawItem& item) {
         if (!t || !t->opaque || s.textureRect != Rect{0, 0, 1, 1}) return false;
         area = item.local;
     }
+    return OverWholeOutput(item, area);
+}
+
+bool Renderer::OverWholeOutput(const DrawItem& item, const Rect& area) const {
     SDL_FPoint a = Project(item, area.x, area.y), b = Project(item, area.x + area.w, area.y + area.h);
     return std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width && std::min(a.y, b.y) <= 0 &&
            std::max(a.y, b.y) >= view_.height;

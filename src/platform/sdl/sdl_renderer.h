@@ -141,6 +141,8 @@ private:
     ArtWorker& Worker();
     void DropArt();
     bool CoversScreen(const engine::DrawItem& item);
+    // Whether the upright quad `area` of an item reaches past every edge of the output.
+    bool OverWholeOutput(const engine::DrawItem& item, const engine::Rect& area) const;
     void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
     // The quad and uv of a sprite's texture, cut to the picture's painted part;
     // false when that part is empty.
