@@ -25,27 +25,49 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     gHeapCalls.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
 void* operator new(std::size_t n, std::align_val_t a) {
     gHeapCalls.fetch_add(1, std::memory_order_relaxed);
     std::size_t al = std::max(sizeof(void*), std::size_t(a));
     if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return operator new(n, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -87,16 +109,21 @@ Figures Play(GameMode mode, uint64_t seed) {
 }  // namespace
 
 int main() {
-    std::printf("Heap calls per frame, real Game scene, headless autoplay (goal: 0 calls in >= 99%% of frames)\n");
+    std::printf(
+        "Heap calls per frame, real Game scene, headless autoplay (goal: 0 calls in >= 99%% of "
+        "frames)\n");
     bool allMet = true;
-    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS, GameMode::PASSING_TIME}) {
+    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS,
+                          GameMode::PASSING_TIME}) {
         Figures f = Play(mode, 7);
         double quiet = f.frames ? 100.0 * double(f.quiet) / double(f.frames) : 0;
         bool met = quiet >= 99.0;
         allMet = allMet && met;
-        std::printf("%-16s frames %6lld  without heap calls %6.2f %%  mean %7.3f  worst %5lld  goal >= 99 %%  %s\n",
-                    NameOf(mode).c_str(), f.frames, quiet, f.frames ? double(f.calls) / double(f.frames) : 0.0, f.worst,
-                    met ? "met" : "NOT MET");
+        std::printf(
+            "%-16s frames %6lld  without heap calls %6.2f %%  mean %7.3f  worst %5lld  goal >= 99 "
+            "%%  %s\n",
+            NameOf(mode).c_str(), f.frames, quiet,
+            f.frames ? double(f.calls) / double(f.frames) : 0.0, f.worst, met ? "met" : "NOT MET");
     }
     return 0;
 }

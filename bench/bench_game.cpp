@@ -31,7 +31,9 @@ std::unique_ptr<engine::Engine> NewPlay(GameMode mode, uint64_t seed) {
     return e;
 }
 
-BirdsManager* Director(engine::Engine& e) { return e.Find("_GM")->GetComponent<GM_Game>()->bm.get(); }
+BirdsManager* Director(engine::Engine& e) {
+    return e.Find("_GM")->GetComponent<GM_Game>()->bm.get();
+}
 
 void RunWithLiveBirds(benchmark::State& state, int onScreen) {
     auto e = NewPlay(GameMode::BBIRDS_100, 1);
@@ -47,14 +49,20 @@ void RunWithLiveBirds(benchmark::State& state, int onScreen) {
         e->Step(kStep);
         ++frames;
     }
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
+    double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        frames;
     state.counters["live_birds"] = bm->AliveCount();
     state.counters["ns_per_frame"] = ns;
     state.counters["share_of_16.7ms"] = ns / kFrameBudgetNs;
 }
 
-void BM_FrameWith10Birds(benchmark::State& state) { RunWithLiveBirds(state, 10); }
-void BM_FrameWith100Birds(benchmark::State& state) { RunWithLiveBirds(state, 100); }
+void BM_FrameWith10Birds(benchmark::State& state) {
+    RunWithLiveBirds(state, 10);
+}
+void BM_FrameWith100Birds(benchmark::State& state) {
+    RunWithLiveBirds(state, 100);
+}
 BENCHMARK(BM_FrameWith10Birds)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_FrameWith100Birds)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

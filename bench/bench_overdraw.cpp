@@ -52,11 +52,13 @@ bool Play(bool damage, bool skipHidden, GameMode mode) {
             worst = std::max(worst, raw->overdraw());
             sprites += double(e.drawList().world.size());
         }
-        std::printf("  %-16s %-13s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld of %d "
-                    "frames drawn in part\n",
-                    NameOf(mode).c_str(), damage ? "what changed" : "whole frames",
-                    skipHidden ? "hidden left" : "hidden drawn", shaded / frames, worst,
-                    sprites / frames, raw->partialFrames(), frames);
+        std::printf(
+            "  %-16s %-13s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld "
+            "of %d "
+            "frames drawn in part\n",
+            NameOf(mode).c_str(), damage ? "what changed" : "whole frames",
+            skipHidden ? "hidden left" : "hidden drawn", shaded / frames, worst, sprites / frames,
+            raw->partialFrames(), frames);
         e.platform().renderer.reset();
     }
     SDL_DestroyWindow(window);

@@ -23,7 +23,8 @@ constexpr float kStep = 1.f / 60.f;
 
 struct Folder {
     Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skarnel-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "skarnel-bench-XXXXXX").string();
         path = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~Folder() {
@@ -40,8 +41,9 @@ const char* const kLevels[] = {"EASY", "NORMAL", "HARD"};
 WS_Content Book(int plays) {
     WS_Content c;
     for (int i = 0; i < plays; ++i)
-        c.scores.push_back({639336240000000000 + i, "English", double(i % 997 * 50), 30 + i % 83 * 0.37, double(i % 13),
-                            kLevels[i % 3], kModes[(i / 3) % 4], "", "", "", "Kasia", false});
+        c.scores.push_back({639336240000000000 + i, "English", double(i % 997 * 50),
+                            30 + i % 83 * 0.37, double(i % 13), kLevels[i % 3], kModes[(i / 3) % 4],
+                            "", "", "", "Kasia", false});
     return c;
 }
 
@@ -75,7 +77,8 @@ void BM_BookAppendAt10000Plays(benchmark::State& state) {
     files.WriteText(files.Join(dir.path, "Scores.json"), records::Dump(Book(10000)));
     ListScene s(dir.path);
     int i = 0;
-    for (auto _ : state) s.scores->AddScore(1000 + i++, 61.5, 3, GameMode::WAVES, DifficultMode::EASY);
+    for (auto _ : state)
+        s.scores->AddScore(1000 + i++, 61.5, 3, GameMode::WAVES, DifficultMode::EASY);
     state.counters["plays_in_book"] = 10000 + i;
 }
 BENCHMARK(BM_BookAppendAt10000Plays)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -108,7 +111,9 @@ void BM_FrameBuildingA100RowList(benchmark::State& state) {
         s.scores->LoadScoreData();  // clears the last rows
         s.scores->SetScores(ResultStatuses::SUCCESS, &reply);
         s.e->Step(kStep);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         longestMs = std::max(longestMs, ms);
         totalMs += ms;
         ++n;

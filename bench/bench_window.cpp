@@ -65,10 +65,13 @@ Run Spawn(const std::string& exe, const std::vector<std::string>& args, bool vsy
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     r.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
     r.peakMiB = double(ru.ru_maxrss) / 1024.0;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrame > 0;
-    if (!r.ok) std::fprintf(stderr, "bench_window: %s did not run cleanly (status %d)\n", exe.c_str(), status);
+    if (!r.ok)
+        std::fprintf(stderr, "bench_window: %s did not run cleanly (status %d)\n", exe.c_str(),
+                     status);
     return r;
 }
 
@@ -80,7 +83,8 @@ double Median(std::vector<double> v) {
 
 constexpr int kStarts = 7;
 
-double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& args, const char* freshDirBase = nullptr) {
+double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& args,
+                        const char* freshDirBase = nullptr) {
     std::vector<double> t;
     for (int i = 0; i < kStarts; ++i) {
         std::vector<std::string> a = args;
@@ -97,12 +101,12 @@ double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& 
     return Median(t);
 }
 
-void Row(const char* what, double game, const char* unit, double ref, const char* refName, double goal,
-         bool lowerIsBetter = true) {
+void Row(const char* what, double game, const char* unit, double ref, const char* refName,
+         double goal, bool lowerIsBetter = true) {
     double ratio = ref > 0 ? game / ref : 0;
     bool met = lowerIsBetter ? ratio <= goal : ratio >= goal;
-    std::printf("%-34s %9.3f %-6s ref %9.3f (%s)  ratio %5.2f  goal <= %.2f  %s\n", what, game, unit, ref, refName,
-                ratio, goal, met ? "met" : "NOT MET");
+    std::printf("%-34s %9.3f %-6s ref %9.3f (%s)  ratio %5.2f  goal <= %.2f  %s\n", what, game,
+                unit, ref, refName, ratio, goal, met ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -111,8 +115,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("SKARNEL_BENCH_NO_XVFB")) {
         // No screen: run again under a virtual one of the game's usual size.
         setenv("SKARNEL_BENCH_NO_XVFB", "1", 1);
-        std::vector<char*> a{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                             const_cast<char*>("-screen 0 1280x720x24")};
+        std::vector<char*> a{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                             const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x720x24")};
         for (int i = 0; i < argc; ++i) a.push_back(argv[i]);
         a.push_back(nullptr);
         execvp("xvfb-run", a.data());
@@ -136,29 +140,35 @@ int main(int argc, char** argv) {
     warmArgs.insert(warmArgs.end(), {"--data-dir", warmDir});
     Spawn(game, warmArgs, true);
     double warm = MedianFirstFrame(game, warmArgs);
-    std::printf("%-34s %9.3f s      (bare SDL2 program, for comparison)\n", "first frame, reference alone", refBare);
+    std::printf("%-34s %9.3f s      (bare SDL2 program, for comparison)\n",
+                "first frame, reference alone", refBare);
     Row("first frame, cold (empty cache)", cold, "s", refLinked, "with libs", 1.5);
     Row("first frame, warm (second start)", warm, "s", refLinked, "with libs", 1.2);
 
     // 30 seconds of play at the display's rate.
     const int frames = 30 * 60;
     // The play itself, not the title and nickname screens a fresh folder opens on.
-    std::vector<std::string> play{"--scene", "Game", "--autoplay", "--seed", "7", "--frames", std::to_string(frames),
-                                  "--data-dir", warmDir};
+    std::vector<std::string> play{"--scene", "Game",     "--autoplay",           "--seed",
+                                  "7",       "--frames", std::to_string(frames), "--data-dir",
+                                  warmDir};
     Run g = Spawn(game, play, true);
     Run rf = Spawn(linked, {"--frames", std::to_string(frames)}, true);
-    double gameCpu = g.wall > g.firstFrame ? g.cpu / g.wall : 0, refCpu = rf.wall > 0 ? rf.cpu / rf.wall : 0;
+    double gameCpu = g.wall > g.firstFrame ? g.cpu / g.wall : 0,
+           refCpu = rf.wall > 0 ? rf.cpu / rf.wall : 0;
     Row("CPU per second of play (vsync)", gameCpu * 100, "%", refCpu * 100, "with libs", 3.0);
     Row("peak memory, 30 s of play", g.peakMiB, "MiB", rf.peakMiB, "with libs", 1.2);
-    std::printf("%-34s %9.1f frames/s\n", "  (frame rate of that play)", double(frames) / std::max(1e-9, g.wall - g.firstFrame));
+    std::printf("%-34s %9.1f frames/s\n", "  (frame rate of that play)",
+                double(frames) / std::max(1e-9, g.wall - g.firstFrame));
 
     // Uncapped: how long a frame takes when nothing waits for the display.
     const int fast = 900;
-    std::vector<std::string> uncapped{"--scene", "Game", "--autoplay", "--seed", "7", "--frames", std::to_string(fast),
-                                      "--data-dir", warmDir};
+    std::vector<std::string> uncapped{"--scene", "Game",     "--autoplay",         "--seed",
+                                      "7",       "--frames", std::to_string(fast), "--data-dir",
+                                      warmDir};
     Run gu = Spawn(game, uncapped, false);
     Run ru = Spawn(linked, {"--frames", std::to_string(fast)}, false);
-    double gms = (gu.wall - gu.firstFrame) * 1000 / (fast - 1), rms = (ru.wall - ru.firstFrame) * 1000 / (fast - 1);
+    double gms = (gu.wall - gu.firstFrame) * 1000 / (fast - 1),
+           rms = (ru.wall - ru.firstFrame) * 1000 / (fast - 1);
     std::printf("%-34s %9.3f ms     ref %9.3f (with libs)  (no goal; frame work, not waiting)\n",
                 "ms per frame, uncapped", gms, rms);
 

@@ -26,7 +26,9 @@ void AdMobManager::OnDestroy() {
     if (instance.get() == this) instance = nullptr;
 }
 
-engine::IAdNetwork* AdMobManager::Network() const { return engine().platform().ads.get(); }
+engine::IAdNetwork* AdMobManager::Network() const {
+    return engine().platform().ads.get();
+}
 
 void AdMobManager::Update() {
     queue_.q->Drain();
@@ -61,12 +63,14 @@ bool AdMobManager::CanShowAd(float t) {
 bool AdMobManager::CheckGameTime() {
     if (_CheckGameTime) return true;
     engine::IPrefs& prefs = engine().prefs();
-    if (prefs.GetString(ADMOB_GAMESTART_PREFS).empty()) ads::WriteDate(ADMOB_GAMESTART_PREFS, ads::Now());
+    if (prefs.GetString(ADMOB_GAMESTART_PREFS).empty())
+        ads::WriteDate(ADMOB_GAMESTART_PREFS, ads::Now());
     auto start = engine::DateTime::ParseIso(prefs.GetString(ADMOB_GAMESTART_PREFS));
     if (!start) {
         // Something wrote the first start in a form we cannot read: the game
         // has been started before, so the first minutes are long gone.
-        engine::Log::Error("AdMobManager: unreadable " + ADMOB_GAMESTART_PREFS + "; taken as long ago");
+        engine::Log::Error("AdMobManager: unreadable " + ADMOB_GAMESTART_PREFS +
+                           "; taken as long ago");
         start = engine::DateTime(0);
     }
     if (ads::SecondsBetween(*start, ads::Now()) <= double(HideAdsWhenGameTimeIsLess)) return false;
@@ -74,10 +78,13 @@ bool AdMobManager::CheckGameTime() {
     return true;
 }
 
-bool AdMobManager::CanLoadAd() { return engine().prefs().GetFloat(ADMOB_ADS_COUNT_PREFS) + 1 >= float(TryLength); }
+bool AdMobManager::CanLoadAd() {
+    return engine().prefs().GetFloat(ADMOB_ADS_COUNT_PREFS) + 1 >= float(TryLength);
+}
 
 void AdMobManager::AddAdsCount(float i) {
-    float v = std::clamp(engine().prefs().GetFloat(ADMOB_ADS_COUNT_PREFS) + i, 0.f, float(TryLength));
+    float v =
+        std::clamp(engine().prefs().GetFloat(ADMOB_ADS_COUNT_PREFS) + i, 0.f, float(TryLength));
     engine().prefs().SetFloat(ADMOB_ADS_COUNT_PREFS, v);
 }
 
@@ -86,9 +93,13 @@ void AdMobManager::ResetAdsCount() {
     ResetAdsTimer();
 }
 
-void AdMobManager::ResetAdsMaxCount() { engine().prefs().SetFloat(ADMOB_ADS_COUNT_PREFS, float(TryLength)); }
+void AdMobManager::ResetAdsMaxCount() {
+    engine().prefs().SetFloat(ADMOB_ADS_COUNT_PREFS, float(TryLength));
+}
 
-void AdMobManager::ResetAdsTimer() { ads::WriteDate(ADMOB_ADS_LASTSHOW_PREFS, ads::Now()); }
+void AdMobManager::ResetAdsTimer() {
+    ads::WriteDate(ADMOB_ADS_LASTSHOW_PREFS, ads::Now());
+}
 
 // ---- interstitials ---------------------------------------------------------------------
 
@@ -158,10 +169,8 @@ void AdMobManager::LoadAndShowInterstitialAd(InterstitialAdMode mode) {
     const int generation = interstitialGeneration_;
     engine::AdHandlers h;
     ads::CallbackQueue& q = *queue_.q;
-    h.failedToLoad = q.Wrap<const std::string&>(
-        std::function<void(const std::string&)>([this, generation](const std::string& e) {
-            OnInterstitialFailed(generation, e);
-        }));
+    h.failedToLoad = q.Wrap<const std::string&>(std::function<void(const std::string&)>(
+        [this, generation](const std::string& e) { OnInterstitialFailed(generation, e); }));
     h.loaded = q.Wrap([this, generation] { OnInterstitialLoaded(generation); });
     interstitial->SetHandlers(std::move(h));
     interstitial->Load(GetRequest());
@@ -196,8 +205,8 @@ void AdMobManager::ShowBanner(engine::AdPosition adPosition) {
     engine::AdHandlers h;
     ads::CallbackQueue& q = *queue_.q;
     // Attached before the load, so that an answer given at once is not lost.
-    h.failedToLoad = q.Wrap<const std::string&>(std::function<void(const std::string&)>(
-        [this, generation](const std::string&) {
+    h.failedToLoad = q.Wrap<const std::string&>(
+        std::function<void(const std::string&)>([this, generation](const std::string&) {
             if (generation != bannerGeneration_) return;
             DestroyBanner();
             canShowBanner = false;
@@ -237,11 +246,10 @@ void AdMobManager::ShowRewardedVideo(RewardedAdMode mode, RewardedHandler succes
         ads::CallbackQueue& q = *queue_.q;
         engine::AdHandlers h;
         h.loaded = q.Wrap([this] { OnRewardedLoaded(); });
-        h.failedToLoad =
-            q.Wrap<const std::string&>(std::function<void(const std::string&)>([this](const std::string&) {
-                OnRewardedFailed();
-            }));
-        h.rewarded = q.Wrap<double>(std::function<void(double)>([this](double a) { OnRewarded(a); }));
+        h.failedToLoad = q.Wrap<const std::string&>(std::function<void(const std::string&)>(
+            [this](const std::string&) { OnRewardedFailed(); }));
+        h.rewarded =
+            q.Wrap<double>(std::function<void(double)>([this](double a) { OnRewarded(a); }));
         h.closed = q.Wrap([this] { OnRewardedClosed(); });
         rewardBasedVideo->SetHandlers(std::move(h));
     }

@@ -14,7 +14,7 @@
 // Subscribers by token, so that a handler can be removed again from outside.
 template <class... Args>
 class AdEvent {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
     int Add(Handler h) {
         handlers_.emplace(next_, std::move(h));
@@ -30,13 +30,13 @@ public:
             if (h) h(args...);
     }
 
-private:
+  private:
     std::map<int, Handler> handlers_;
     int next_ = 1;
 };
 
 class AdMobManager : public engine::Behaviour<AdMobManager> {
-public:
+  public:
     enum class InterstitialAdMode { ModeA = 0 };
     enum class RewardedAdMode { EXTRA_CASH = 0 };
     using RewardedHandler = std::function<void(bool succes, double value)>;
@@ -112,7 +112,7 @@ public:
     bool hasInterstitial() const { return interstitial != nullptr; }
     bool hasBanner() const { return bannerView != nullptr; }
 
-private:
+  private:
     void OnInterstitialLoaded(int generation);
     void OnInterstitialFailed(int generation, const std::string& error);
     void DropInterstitial();

@@ -1,6 +1,8 @@
 #include "ads/AdOffline.h"
 
-void AdOffline::DeclareMessages(engine::MessageTable<AdOffline>& m) { m.Accept("SetBlocked", &AdOffline::SetBlocked); }
+void AdOffline::DeclareMessages(engine::MessageTable<AdOffline>& m) {
+    m.Accept("SetBlocked", &AdOffline::SetBlocked);
+}
 
 void AdOffline::SetBlocked() {
     blocked = true;

@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 
 class AdOffline : public engine::Behaviour<AdOffline> {
-public:
+  public:
     engine::Ref<engine::Image> closeIcon;
     float blockCloseButtonTime = 7;
     float timer = 0;
@@ -26,6 +26,6 @@ public:
 
     static void DeclareMessages(engine::MessageTable<AdOffline>& m);
 
-private:
+  private:
     const engine::Sprite* captioned_ = nullptr;
 };

@@ -18,7 +18,9 @@ engine::DateTime ReadDateOrEarliest(const std::string& key) {
     return earliest;
 }
 
-engine::DateTime Now() { return engine::Engine::Current()->clock().Now(); }
+engine::DateTime Now() {
+    return engine::Engine::Current()->clock().Now();
+}
 
 double SecondsBetween(engine::DateTime from, engine::DateTime to) {
     return double(to.ticks() - from.ticks()) / double(engine::DateTime::kTicksPerSecond);

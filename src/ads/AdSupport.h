@@ -28,7 +28,7 @@ std::string NumberText(double v);
 // without one: ads are never shared.
 template <class T>
 class OwnedAd {
-public:
+  public:
     OwnedAd() = default;
     OwnedAd(const OwnedAd&) {}
     OwnedAd& operator=(const OwnedAd&) = delete;
@@ -38,14 +38,14 @@ public:
     bool operator==(std::nullptr_t) const { return p_ == nullptr; }
     void reset(std::unique_ptr<T> p = nullptr) { p_ = std::move(p); }
 
-private:
+  private:
     std::unique_ptr<T> p_;
 };
 
 // Callbacks of an ad network, run later by the main thread's Drain. Wrapped
 // callbacks may be called from any thread; after the queue is gone they do nothing.
 class CallbackQueue : public std::enable_shared_from_this<CallbackQueue> {
-public:
+  public:
     std::function<void()> Wrap(std::function<void()> f);
     template <class A>
     std::function<void(A)> Wrap(std::function<void(A)> f) {
@@ -59,7 +59,7 @@ public:
     void Drain();
     size_t size() const;
 
-private:
+  private:
     mutable std::mutex m_;
     std::vector<std::function<void()>> items_;
 };

@@ -31,7 +31,8 @@ bool AdsManager::TryShowVideoAd(float t) {
 }
 
 void AdsManager::ShowVideoAd() {
-    engine::Log::Debug(std::string("isSupportedVideoAds: ") + (isSupportedVideoAds ? "true" : "false"));
+    engine::Log::Debug(std::string("isSupportedVideoAds: ") +
+                       (isSupportedVideoAds ? "true" : "false"));
     engine::IVideoAds* video = engine().platform().videoAds.get();
     if (!isSupportedVideoAds || !video) {
         ShowOfflineAd();
@@ -55,11 +56,17 @@ void AdsManager::ShowVideoAd() {
     if (*failed) ShowOfflineAd();
 }
 
-void AdsManager::ShowOfflineAd() { ShowOn(engine(), "AdsManager-ShowOfflineAd: offline ads is empty;"); }
+void AdsManager::ShowOfflineAd() {
+    ShowOn(engine(), "AdsManager-ShowOfflineAd: offline ads is empty;");
+}
 
-void AdsManager::OpenOfflineAd() { OpenOn(engine()); }
+void AdsManager::OpenOfflineAd() {
+    OpenOn(engine());
+}
 
-void AdsManager::CloseOfflineAd() { StartHiding(); }
+void AdsManager::CloseOfflineAd() {
+    StartHiding();
+}
 
 bool AdsManager::CanShowAd(float t) {
     engine::DateTime last = ads::ReadDateOrEarliest(VIDEO_ADS_LASTSHOW_PREFS);
@@ -74,7 +81,8 @@ bool AdsManager::CanShowAd(float t) {
 }
 
 void AdsManager::AddAdsCount(float i) {
-    float v = std::clamp(engine().prefs().GetFloat(VIDEO_ADS_COUNT_PREFS) + i, 0.f, float(TryLength));
+    float v =
+        std::clamp(engine().prefs().GetFloat(VIDEO_ADS_COUNT_PREFS) + i, 0.f, float(TryLength));
     engine().prefs().SetFloat(VIDEO_ADS_COUNT_PREFS, v);
 }
 
@@ -83,6 +91,10 @@ void AdsManager::ResetAdsCount() {
     ResetAdsTimer();
 }
 
-void AdsManager::ResetAdsMaxCount() { engine().prefs().SetFloat(VIDEO_ADS_COUNT_PREFS, float(TryLength)); }
+void AdsManager::ResetAdsMaxCount() {
+    engine().prefs().SetFloat(VIDEO_ADS_COUNT_PREFS, float(TryLength));
+}
 
-void AdsManager::ResetAdsTimer() { ads::WriteDate(VIDEO_ADS_LASTSHOW_PREFS, ads::Now()); }
+void AdsManager::ResetAdsTimer() {
+    ads::WriteDate(VIDEO_ADS_LASTSHOW_PREFS, ads::Now());
+}

@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 
 class AdsManager : public engine::Behaviour<AdsManager>, public HouseAdPanel {
-public:
+  public:
     static constexpr int TryLength = 5;
     static constexpr int AfterTimeSec = 450;
     static inline const std::string VIDEO_ADS_COUNT_PREFS = "VIDEO_ADS_COUNT_PREFS";
@@ -34,7 +34,7 @@ public:
     void ResetAdsMaxCount();
     void ResetAdsTimer();
 
-private:
+  private:
     static inline engine::Ref<AdsManager> instance;
     ads::OwnQueue queue_;
 };

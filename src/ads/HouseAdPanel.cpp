@@ -5,7 +5,8 @@ namespace {
 void Apply(engine::Object* panel, float scale, float alpha) {
     if (!panel) return;
     panel->setLocalScale({scale, scale, scale});
-    if (auto* img = panel->GetComponent<engine::Image>()) img->color = engine::Color(1, 1, 1, alpha);
+    if (auto* img = panel->GetComponent<engine::Image>())
+        img->color = engine::Color(1, 1, 1, alpha);
 }
 
 }  // namespace

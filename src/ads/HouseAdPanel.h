@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 
 class HouseAdPanel {
-public:
+  public:
     enum class OfflineStatus { HIDE = 0, SHOWING = 1, SHOW = 2, HIDING = 3 };
 
     float offlineTimer = 0;
@@ -19,7 +19,7 @@ public:
     std::vector<std::string> adsLinks;           // designer-set, same index as adsList
     int randAd = 0;
 
-protected:
+  protected:
     // Returns false (and changes nothing) when there is nothing to show.
     bool ShowOn(engine::Engine& e, const std::string& emptyListError);
     void OpenOn(engine::Engine& e);

@@ -18,10 +18,18 @@ void MirvoAdsManager::OnDestroy() {
     if (instance.get() == this) instance = nullptr;
 }
 
-void MirvoAdsManager::Update() { Animate(deltaTime()); }
+void MirvoAdsManager::Update() {
+    Animate(deltaTime());
+}
 
-void MirvoAdsManager::ShowAd() { ShowOn(engine(), "MirvoAdsManager-ShowOfflineAd: offline ads is empty;"); }
+void MirvoAdsManager::ShowAd() {
+    ShowOn(engine(), "MirvoAdsManager-ShowOfflineAd: offline ads is empty;");
+}
 
-void MirvoAdsManager::OpenAd() { OpenOn(engine()); }
+void MirvoAdsManager::OpenAd() {
+    OpenOn(engine());
+}
 
-void MirvoAdsManager::CloseAd() { StartHiding(); }
+void MirvoAdsManager::CloseAd() {
+    StartHiding();
+}

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 
 class MirvoAdsManager : public engine::Behaviour<MirvoAdsManager>, public HouseAdPanel {
-public:
+  public:
     static MirvoAdsManager* Instance() { return instance.get(); }
 
     void Awake() override;
@@ -18,6 +18,6 @@ public:
 
     static void DeclareMessages(engine::MessageTable<MirvoAdsManager>& m);
 
-private:
+  private:
     static inline engine::Ref<MirvoAdsManager> instance;
 };

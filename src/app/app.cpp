@@ -33,7 +33,9 @@ constexpr long long kHeadlessFrameCap = 60LL * 60 * 60 * 3;
 // Longer than any request may take (the HTTP client's own limits are shorter).
 constexpr double kDrainSeconds = 30;
 
-GM_Game* FindGame(engine::Engine& e) { return e.FindComponent<GM_Game>("_GM"); }
+GM_Game* FindGame(engine::Engine& e) {
+    return e.FindComponent<GM_Game>("_GM");
+}
 
 std::string Fixed(double v) {
     char buf[64];
@@ -41,7 +43,9 @@ std::string Fixed(double v) {
     return buf;
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 std::string PlayReport(engine::Engine& e, uint64_t seed, double wallSeconds) {
     GM_Game* gm = FindGame(e);
@@ -97,7 +101,8 @@ void SendNickChange(engine::Engine& e) {
 void DrainRequests(engine::Engine& e) {
     auto start = std::chrono::steady_clock::now();
     while (e.http().InFlight() > 0 &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kDrainSeconds) {
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+               kDrainSeconds) {
         e.Step(kFixedStep);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -146,7 +151,8 @@ int RunHeadless(engine::Engine& e, uint64_t seed, bool realService) {
     // The stand-in network of a run without a service never answers.
     if (realService) DrainRequests(e);
     if (!gm || !gm->isGameEnd) {
-        std::fprintf(stderr, "skarnel: the play did not end within %lld frames\n", kHeadlessFrameCap);
+        std::fprintf(stderr, "skarnel: the play did not end within %lld frames\n",
+                     kHeadlessFrameCap);
         return 2;
     }
     return 0;
@@ -197,7 +203,8 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         if (lastFrame) break;
     }
     if (!o.screenshot.empty() && !shot.Written()) {
-        std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n", shot.path.string().c_str());
+        std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n",
+                     shot.path.string().c_str());
         return 1;
     }
     return 0;
@@ -274,8 +281,9 @@ int Run(int argc, char** argv) {
     engine::Engine e(std::move(platform));
     // Sounds are made off the frame loop, and only for a device that can play them.
     const engine::IAudio* audio = e.platform().audio.get();
-    content::SetSynthesis(o.headless || !audio || !audio->available() ? content::Synthesis::Off
-                                                                      : content::Synthesis::Background);
+    content::SetSynthesis(o.headless || !audio || !audio->available()
+                              ? content::Synthesis::Off
+                              : content::Synthesis::Background);
     uint64_t seed = o.seed ? *o.seed : std::random_device{}();
     e.random().Seed(seed);
     content::RegisterScenes(e);

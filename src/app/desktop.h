@@ -25,7 +25,7 @@ struct DesktopOptions {
 
 // What the windowed frame loop needs beyond the Platform.
 class DesktopLoop {
-public:
+  public:
     virtual ~DesktopLoop() = default;
     // Handles the window's events. Reports focus loss and return through
     // engine.SendApplicationPause; returns false once the window is closed.

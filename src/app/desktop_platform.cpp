@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "app/desktop.h"
+#include "content/ad_texts.h"
+#include "content/ads_content.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "platform/curl/curl_http.h"
-#include "content/ads_content.h"
-#include "content/ad_texts.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless.h"
@@ -23,19 +23,22 @@ namespace app {
 namespace {
 
 class SdlLoop : public DesktopLoop {
-public:
+  public:
     SdlLoop(std::unique_ptr<sdl::Window> window, sdl::Input* input, sdl::Renderer* renderer)
         : window_(std::move(window)), input_(input), renderer_(renderer) {}
 
     // The engine (and with it the renderer and input) goes before the loop,
     // so the window is still there while they let go of their SDL objects.
-    bool PumpEvents(engine::Engine& engine) override { return window_->Pump(engine, *input_, *renderer_); }
-
-    double Seconds() const override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    bool PumpEvents(engine::Engine& engine) override {
+        return window_->Pump(engine, *input_, *renderer_);
     }
 
-private:
+    double Seconds() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+  private:
     std::unique_ptr<sdl::Window> window_;
     sdl::Input* input_;
     sdl::Renderer* renderer_;
@@ -102,7 +105,8 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     platform.share = std::make_unique<sdl::ShareViewer>();
     // On the desktop the maker's own campaigns are the ad networks.
     desktop::HouseAdSettings ads;
-    for (const content::HouseCampaign& c : content::HouseCampaigns()) ads.campaigns.push_back({c.sprite, c.link, c.captionKey});
+    for (const content::HouseCampaign& c : content::HouseCampaigns())
+        ads.campaigns.push_back({c.sprite, c.link, c.captionKey});
     ads.translate = [](const std::string& key) { return content::AdText(key); };
     std::shared_ptr<desktop::HouseAds> house = desktop::MakeHouseAds(std::move(ads));
     platform.ads = std::make_unique<desktop::HouseAdNetwork>(house);

@@ -1,6 +1,6 @@
-#include "app/app.h"
-
 #include <cstdlib>  // brings glibc's __GLIBC__ to the test below
+
+#include "app/app.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -50,7 +50,8 @@ bool ParseSize(const std::string& v, int& w, int& h) {
     auto x = v.find('x');
     if (x == std::string::npos) return false;
     long long a = 0, b = 0;
-    if (!ParseCount(v.substr(0, x), 16384, a) || !ParseCount(v.substr(x + 1), 16384, b)) return false;
+    if (!ParseCount(v.substr(0, x), 16384, a) || !ParseCount(v.substr(x + 1), 16384, b))
+        return false;
     if (a < 160 || b < 120) return false;
     w = int(a);
     h = int(b);
@@ -95,39 +96,70 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!out) error = std::string("unknown ") + what + " " + v;
             return bool(out);
         };
-        if (a == "--scene") ok = value(o.scene);
-        else if (a == "--mode") ok = named(o.mode, ParseGameMode, "game mode");
-        else if (a == "--difficulty") ok = named(o.difficulty, ParseDifficultMode, "difficulty");
-        else if (a == "--data-dir") ok = value(o.dataDir);
+        if (a == "--scene")
+            ok = value(o.scene);
+        else if (a == "--mode")
+            ok = named(o.mode, ParseGameMode, "game mode");
+        else if (a == "--difficulty")
+            ok = named(o.difficulty, ParseDifficultMode, "difficulty");
+        else if (a == "--data-dir")
+            ok = value(o.dataDir);
         else if (a == "--seed") {
-            ok = checked([&](const std::string& v) { uint64_t s = 0; return ParseUnsigned(v, s) && (o.seed = s, true); },
-                         "a whole number from 0 to 18446744073709551615");
-        }
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--autoplay") o.autoplay = true;
+            ok = checked(
+                [&](const std::string& v) {
+                    uint64_t s = 0;
+                    return ParseUnsigned(v, s) && (o.seed = s, true);
+                },
+                "a whole number from 0 to 18446744073709551615");
+        } else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
         else if (a == "--accuracy")
-            ok = checked([&](const std::string& v) { return ParseFraction(v, o.accuracy); }, "a number from 0 to 1");
+            ok = checked([&](const std::string& v) { return ParseFraction(v, o.accuracy); },
+                         "a number from 0 to 1");
         else if (a == "--max-waves") {
-            ok = checked([&](const std::string& v) {
-                long long n = 0;
-                return ParseCount(v, std::numeric_limits<int>::max(), n) && (o.maxWaves = int(n), true);
-            }, "a whole number of waves, 0 or more");
-        }
-        else if (a == "--frames")
-            ok = checked([&](const std::string& v) { return ParseCount(v, std::numeric_limits<long long>::max(), o.frames); },
-                         "a whole number of frames, 0 or more");
+            ok = checked(
+                [&](const std::string& v) {
+                    long long n = 0;
+                    return ParseCount(v, std::numeric_limits<int>::max(), n) &&
+                           (o.maxWaves = int(n), true);
+                },
+                "a whole number of waves, 0 or more");
+        } else if (a == "--frames")
+            ok = checked(
+                [&](const std::string& v) {
+                    return ParseCount(v, std::numeric_limits<long long>::max(), o.frames);
+                },
+                "a whole number of frames, 0 or more");
         else if (a == "--screenshot")
-            ok = checked([&](const std::string& v) { o.screenshot = v; return EndsWith(v, ".png"); }, "a FILE.png");
-        else if (a == "--fullscreen") o.fullscreen = true;
+            ok = checked(
+                [&](const std::string& v) {
+                    o.screenshot = v;
+                    return EndsWith(v, ".png");
+                },
+                "a FILE.png");
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
         else if (a == "--size")
             ok = checked([&](const std::string& v) { return ParseSize(v, o.width, o.height); },
                          "WIDTHxHEIGHT, at least 160x120");
-        else if (a == "--version") o.version = true;
-        else if (a == "--service-url") ok = value(o.serviceUrl);
-        else if (a == "--service-ca") ok = value(o.serviceCa);
-        else if (a == "--nick") { std::string v; ok = value(v); o.nick = v; }
-        else if (a == "--help" || a == "-h") o.help = true;
-        else { error = "unknown option " + std::string(a); ok = false; }
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--service-url")
+            ok = value(o.serviceUrl);
+        else if (a == "--service-ca")
+            ok = value(o.serviceCa);
+        else if (a == "--nick") {
+            std::string v;
+            ok = value(v);
+            o.nick = v;
+        } else if (a == "--help" || a == "-h")
+            o.help = true;
+        else {
+            error = "unknown option " + std::string(a);
+            ok = false;
+        }
         if (!ok) return std::nullopt;
     }
     // Combinations that could only run to nothing.
@@ -136,12 +168,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
     }
     if (!o.screenshot.empty() && (o.headless || o.frames == 0)) {
-        error = "--screenshot saves the last frame of a windowed run: it needs --frames N and a window";
+        error =
+            "--screenshot saves the last frame of a windowed run: it needs --frames N and a window";
         return std::nullopt;
     }
     return o;
 }
 
-std::string Version() { return SKARNEL_VERSION; }
+std::string Version() {
+    return SKARNEL_VERSION;
+}
 
 }  // namespace app

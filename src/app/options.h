@@ -17,15 +17,16 @@ struct Options {
     bool headless = false;
     bool autoplay = false;
     float accuracy = 0.9f;
-    int maxWaves = 0;  // 0: no limit
-    long long frames = 0;  // windowed: stop after this many frames (0: run until closed)
+    int maxWaves = 0;        // 0: no limit
+    long long frames = 0;    // windowed: stop after this many frames (0: run until closed)
     std::string screenshot;  // windowed: save the last frame here
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
     bool help = false;
     bool version = false;
-    std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL or the default
+    std::string serviceUrl;  // the scores service: scheme, host, port; empty: $SKARNEL_SERVICE_URL
+                             // or the default
     std::string serviceCa;   // certificates to trust for a self-hosted https service
     std::optional<std::string> nick;  // stored as the nickname screen stores it
 };

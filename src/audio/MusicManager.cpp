@@ -7,7 +7,8 @@
 
 namespace {
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 }  // namespace
@@ -53,7 +54,9 @@ void MusicManager::Play(const std::string& key, float volume) {
     }
 }
 
-void MusicManager::SetVolume(float v) { maxVolume = v; }
+void MusicManager::SetVolume(float v) {
+    maxVolume = v;
+}
 
 void MusicManager::Update() {
     float dt = deltaTime();

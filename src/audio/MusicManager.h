@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 
 class MusicManager : public engine::Behaviour<MusicManager> {
-public:
+  public:
     std::vector<engine::Ref<engine::AudioSource>> musicList;
     std::vector<std::string> musicKeyList;
     float volumeUpSpeed = 0.2f;
@@ -23,7 +23,7 @@ public:
 
     float targetVolume() const { return maxVolume; }
 
-private:
+  private:
     void Awake2();
     static inline engine::Ref<MusicManager> instance;
     std::vector<bool> musicPlay;

@@ -31,10 +31,24 @@ void SoundsManager::PlayBird() {
     PlayClip(*cries[random().Range(0, 3)], 0.8f, 8.0f);
 }
 
-void SoundsManager::PlayDogBark() { PlayClip(dogBark, 0.8f, 1.0f); }
-void SoundsManager::PlayDogLaughter() { PlayClip(dogLaughter, 1.0f, 1.0f); }
-void SoundsManager::PlayDogHit() { PlayClip(dogPain, 0.8f, 1.0f); }
-void SoundsManager::PlayGunReload() { PlayClip(gunReload, 0.8f, 1.0f); }
-void SoundsManager::PlayShot() { PlayClip(shot, 0.8f, 0.35f); }
-void SoundsManager::PlayMenuClick() { PlayClip(menuClick, 0.8f, 1.0f); }
-void SoundsManager::PlayMenuLock() { PlayClip(menuClickLock, 0.8f, 1.0f); }
+void SoundsManager::PlayDogBark() {
+    PlayClip(dogBark, 0.8f, 1.0f);
+}
+void SoundsManager::PlayDogLaughter() {
+    PlayClip(dogLaughter, 1.0f, 1.0f);
+}
+void SoundsManager::PlayDogHit() {
+    PlayClip(dogPain, 0.8f, 1.0f);
+}
+void SoundsManager::PlayGunReload() {
+    PlayClip(gunReload, 0.8f, 1.0f);
+}
+void SoundsManager::PlayShot() {
+    PlayClip(shot, 0.8f, 0.35f);
+}
+void SoundsManager::PlayMenuClick() {
+    PlayClip(menuClick, 0.8f, 1.0f);
+}
+void SoundsManager::PlayMenuLock() {
+    PlayClip(menuClickLock, 0.8f, 1.0f);
+}

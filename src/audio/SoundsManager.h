@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 
 class SoundsManager : public engine::Behaviour<SoundsManager> {
-public:
+  public:
     static constexpr int kPoolSize = 20;
 
     std::array<engine::Ref<engine::Object>, kPoolSize> sc;  // sc0 .. sc19
@@ -34,7 +34,7 @@ public:
     int index() const { return asIndex; }
     engine::AudioSource* source(int i) const;
 
-private:
+  private:
     void PlayClip(const engine::AudioClip& clip, float pitch, float volume);
 
     std::vector<engine::Ref<engine::AudioSource>> asList;

@@ -13,19 +13,22 @@ using Row = std::array<const char*, 5>;
 
 const std::map<std::string, Row>& Table() {
     static const std::map<std::string, Row> t = {
-        {"HOUSE_AD_MORE", {"More from us", "Więcej od nas", "更多作品", "ほかの作品", "Mehr von uns"}},
+        {"HOUSE_AD_MORE",
+         {"More from us", "Więcej od nas", "更多作品", "ほかの作品", "Mehr von uns"}},
         {"HOUSE_AD_WAVES",
-         {"Survive wave after wave!", "Przetrwaj falę za falą!", "一波接一波，坚持到底！", "ウェーブを次々と突破しよう！",
-          "Überstehe Welle um Welle!"}},
+         {"Survive wave after wave!", "Przetrwaj falę za falą!", "一波接一波，坚持到底！",
+          "ウェーブを次々と突破しよう！", "Überstehe Welle um Welle!"}},
         {"HOUSE_AD_BBIRDS_100",
-         {"100 birds: beat your best time!", "100 ptaków: pobij swój czas!", "100只鸟：刷新你的最佳时间！",
-          "100羽：ベストタイムを更新しよう！", "100 Vögel: schlag deine Bestzeit!"}},
+         {"100 birds: beat your best time!", "100 ptaków: pobij swój czas!",
+          "100只鸟：刷新你的最佳时间！", "100羽：ベストタイムを更新しよう！",
+          "100 Vögel: schlag deine Bestzeit!"}},
         {"HOUSE_AD_TIME",
-         {"Race the clock: every hit buys time", "Wyścig z czasem: każde trafienie to czas", "与时间赛跑：每次命中都能加时",
-          "時間との勝負：命中で時間が増える", "Gegen die Uhr: jeder Treffer bringt Zeit"}},
+         {"Race the clock: every hit buys time", "Wyścig z czasem: każde trafienie to czas",
+          "与时间赛跑：每次命中都能加时", "時間との勝負：命中で時間が増える",
+          "Gegen die Uhr: jeder Treffer bringt Zeit"}},
         {"HOUSE_AD_SITE",
-         {"More games at our site", "Więcej gier na naszej stronie", "更多游戏尽在我们的网站", "ほかのゲームはサイトで",
-          "Mehr Spiele auf unserer Seite"}},
+         {"More games at our site", "Więcej gier na naszej stronie", "更多游戏尽在我们的网站",
+          "ほかのゲームはサイトで", "Mehr Spiele auf unserer Seite"}},
     };
     return t;
 }

@@ -58,15 +58,21 @@ engine::Object* AddAdPanel(engine::Object* canvas) {
     img->sprite = content::Sprite(HouseCampaigns().front().sprite);
     auto* ad = panel->AddComponent<AdOffline>();
     auto* tap = panel->AddComponent<engine::Button>();
-    tap->onClick = [r = engine::Ref<AdOffline>(ad)] { if (r) r->ShowAd(); };
-    engine::Label* caption = ui::Label(panel, "AdCaption", ui::At(0.5f, 0), {0, 50}, {1000, 110}, 50);
+    tap->onClick = [r = engine::Ref<AdOffline>(ad)] {
+        if (r) r->ShowAd();
+    };
+    engine::Label* caption =
+        ui::Label(panel, "AdCaption", ui::At(0.5f, 0), {0, 50}, {1000, 110}, 50);
     caption->wrap = true;
     ui::AddShadow(caption, 4);
     ad->caption = caption;
     for (const HouseCampaign& c : HouseCampaigns()) ad->captions[c.sprite] = AdText(c.captionKey);
-    engine::Button* close = ui::TapArea(panel, "AdCloseButton", ui::At(1, 1), {-20, -20}, {96, 96}, "ui_round",
-                                        [r = engine::Ref<AdOffline>(ad)] { if (r) r->CloseOfflineAd(); });
-    engine::Image* icon = ui::Image(&close->gameObject(), "AdCloseIcon", ui::Stretch(), {}, {-20, -20}, "icon_close");
+    engine::Button* close = ui::TapArea(panel, "AdCloseButton", ui::At(1, 1), {-20, -20}, {96, 96},
+                                        "ui_round", [r = engine::Ref<AdOffline>(ad)] {
+                                            if (r) r->CloseOfflineAd();
+                                        });
+    engine::Image* icon =
+        ui::Image(&close->gameObject(), "AdCloseIcon", ui::Stretch(), {}, {-20, -20}, "icon_close");
     icon->type = engine::Image::Type::Filled;
     icon->fillMethod = engine::Image::FillMethod::Radial360;
     ad->closeIcon = icon;
@@ -74,12 +80,14 @@ engine::Object* AddAdPanel(engine::Object* canvas) {
     return panel;
 }
 
-engine::Button* AddMoreFromUsButton(engine::Object* parent, const std::string& name, engine::Vec2 anchor,
-                                    engine::Vec2 pos, engine::Vec2 size) {
-    engine::Button* b = ui::Button(parent, name, ui::At(anchor.x, anchor.y), pos, size, "ui_button", "", [] {
-        if (MirvoAdsManager* m = MirvoAdsManager::Instance()) m->ShowAd();
-    });
-    engine::Label* l = ui::Label(&b->gameObject(), name + " Label", ui::Stretch(), {0, 4}, {-24, 0}, 28);
+engine::Button* AddMoreFromUsButton(engine::Object* parent, const std::string& name,
+                                    engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size) {
+    engine::Button* b =
+        ui::Button(parent, name, ui::At(anchor.x, anchor.y), pos, size, "ui_button", "", [] {
+            if (MirvoAdsManager* m = MirvoAdsManager::Instance()) m->ShowAd();
+        });
+    engine::Label* l =
+        ui::Label(&b->gameObject(), name + " Label", ui::Stretch(), {0, 4}, {-24, 0}, 28);
     l->text = AdText("HOUSE_AD_MORE");
     l->wrap = false;
     ui::AddShadow(l);

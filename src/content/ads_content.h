@@ -23,7 +23,8 @@ void AddAdManagers(engine::Engine& e);
 engine::Object* AddAdPanel(engine::Object* canvas);
 
 // The control that opens the house-ad panel ("More from us").
-engine::Button* AddMoreFromUsButton(engine::Object* parent, const std::string& name, engine::Vec2 anchor,
-                                    engine::Vec2 pos, engine::Vec2 size = {300, 76});
+engine::Button* AddMoreFromUsButton(engine::Object* parent, const std::string& name,
+                                    engine::Vec2 anchor, engine::Vec2 pos,
+                                    engine::Vec2 size = {300, 76});
 
 }  // namespace content

@@ -85,7 +85,8 @@ void RegisterCreatureArt() {
     if (done) return;
     done = true;
     for (const Strip& s : kStrips)
-        RegisteredStrips()[s.id] = engine::Sprites().AddStrip(s.id, s.id, s.frames, s.size, s.pivot);
+        RegisteredStrips()[s.id] =
+            engine::Sprites().AddStrip(s.id, s.id, s.frames, s.size, s.pivot);
 }
 
 std::shared_ptr<const AnimatorController> BirdController(int kind) {

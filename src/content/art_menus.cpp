@@ -15,32 +15,19 @@ struct MenuEntry {
 };
 
 constexpr std::array kMenuArt = {
-    MenuEntry{"curtain", {16.f, 9.f}},
-    MenuEntry{"logo_mirvo", {4.f, 4.f}},
-    MenuEntry{"title_board", {8.f, 2.6f}},
-    MenuEntry{"ui_focus", {3.f, 1.f}},
-    MenuEntry{"icon_vibration", {1.f, 1.f}},
-    MenuEntry{"icon_screen", {1.f, 1.f}},
-    MenuEntry{"icon_off", {1.f, 1.f}},
-    MenuEntry{"diff_easy", {1.f, 1.f}},
-    MenuEntry{"diff_normal", {1.f, 1.f}},
-    MenuEntry{"diff_hard", {1.f, 1.f}},
-    MenuEntry{"icon_pencil", {1.f, 1.f}},
-    MenuEntry{"icon_trophy", {1.f, 1.f}},
-    MenuEntry{"icon_globe", {1.f, 1.f}},
-    MenuEntry{"icon_home", {1.f, 1.f}},
-    MenuEntry{"icon_people", {1.f, 1.f}},
-    MenuEntry{"icon_bubble", {1.f, 1.f}},
-    MenuEntry{"icon_quit", {1.f, 1.f}},
-    MenuEntry{"icon_wrench", {1.f, 1.f}},
-    MenuEntry{"icon_back", {1.f, 1.f}},
-    MenuEntry{"icon_dice", {1.f, 1.f}},
-    MenuEntry{"icon_more", {1.f, 1.f}},
-    MenuEntry{"icon_ok", {1.f, 1.f}},
-    MenuEntry{"mode_waves", {1.f, 1.f}},
-    MenuEntry{"mode_100", {1.f, 1.f}},
-    MenuEntry{"mode_time", {1.f, 1.f}},
-    MenuEntry{"mode_passing", {1.f, 1.f}},
+    MenuEntry{"curtain", {16.f, 9.f}},       MenuEntry{"logo_mirvo", {4.f, 4.f}},
+    MenuEntry{"title_board", {8.f, 2.6f}},   MenuEntry{"ui_focus", {3.f, 1.f}},
+    MenuEntry{"icon_vibration", {1.f, 1.f}}, MenuEntry{"icon_screen", {1.f, 1.f}},
+    MenuEntry{"icon_off", {1.f, 1.f}},       MenuEntry{"diff_easy", {1.f, 1.f}},
+    MenuEntry{"diff_normal", {1.f, 1.f}},    MenuEntry{"diff_hard", {1.f, 1.f}},
+    MenuEntry{"icon_pencil", {1.f, 1.f}},    MenuEntry{"icon_trophy", {1.f, 1.f}},
+    MenuEntry{"icon_globe", {1.f, 1.f}},     MenuEntry{"icon_home", {1.f, 1.f}},
+    MenuEntry{"icon_people", {1.f, 1.f}},    MenuEntry{"icon_bubble", {1.f, 1.f}},
+    MenuEntry{"icon_quit", {1.f, 1.f}},      MenuEntry{"icon_wrench", {1.f, 1.f}},
+    MenuEntry{"icon_back", {1.f, 1.f}},      MenuEntry{"icon_dice", {1.f, 1.f}},
+    MenuEntry{"icon_more", {1.f, 1.f}},      MenuEntry{"icon_ok", {1.f, 1.f}},
+    MenuEntry{"mode_waves", {1.f, 1.f}},     MenuEntry{"mode_100", {1.f, 1.f}},
+    MenuEntry{"mode_time", {1.f, 1.f}},      MenuEntry{"mode_passing", {1.f, 1.f}},
 };
 
 }  // namespace
@@ -49,7 +36,8 @@ void RegisterMenuArt() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const MenuEntry& e : kMenuArt) engine::Sprites().AddStrip(e.name, e.name, 1, e.size, {0.5f, 0.5f});
+    for (const MenuEntry& e : kMenuArt)
+        engine::Sprites().AddStrip(e.name, e.name, 1, e.size, {0.5f, 0.5f});
 }
 
 const std::vector<std::string>& MenuArtNames() {

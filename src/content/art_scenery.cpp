@@ -80,7 +80,8 @@ void RegisterSceneryArt() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const SceneryEntry& e : kScenery) engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+    for (const SceneryEntry& e : kScenery)
+        engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
     for (int i = 0; i < Flags::kFieldCount; ++i) {
         const std::string name = FlagSpriteName(Flags::kFieldNames[i]);
         engine::Sprites().AddStrip(name, name, 1, {1.2f, 0.8f}, kCentre);
@@ -100,7 +101,8 @@ void RegisterSceneryArt() {
                 {0.88f, Color::Hex(0xf1ead2)},
                 {1.f, Color::Hex(0xfbe3bc)}};
     sky.textureRect = {0.55f, 0.3f, 0.35f, 0.7f};  // x 220..360, y 48..160 of the 400 x 160 sky
-    engine::Sprites().SetTextureSize(sky.texture, {sky.size.x * sky.textureRect.w, sky.size.y * sky.textureRect.h});
+    engine::Sprites().SetTextureSize(
+        sky.texture, {sky.size.x * sky.textureRect.w, sky.size.y * sky.textureRect.h});
     engine::Sprites().Add(std::move(sky));
 }
 
@@ -113,7 +115,8 @@ std::string FlagSpriteName(const std::string& field) {
 void SetFlagSprites(Flags& flags) {
     RegisterSceneryArt();
     auto fields = flags.Fields();
-    for (int i = 0; i < Flags::kFieldCount; ++i) flags.*(fields[i]) = Sprite(FlagSpriteName(Flags::kFieldNames[i]));
+    for (int i = 0; i < Flags::kFieldCount; ++i)
+        flags.*(fields[i]) = Sprite(FlagSpriteName(Flags::kFieldNames[i]));
 }
 
 }  // namespace content

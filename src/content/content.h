@@ -4,4 +4,4 @@
 namespace content {
 // The SVG art of the game by art id (the file name without ".svg").
 const std::map<std::string, std::string>& EmbeddedArt();
-}
+}  // namespace content

@@ -48,8 +48,19 @@ namespace ui = content::ui;
 // Sorting layers of the world, back to front.
 enum Layer {
     // Birds are behind the ground so a shot bird falls into the grass.
-    kSky = 0, kClouds, kFarHills, kNearHills, kTrees, kBushes, kBirds, kGround, kProps,
-    kDog, kFrontGrass, kEffects, kShots
+    kSky = 0,
+    kClouds,
+    kFarHills,
+    kNearHills,
+    kTrees,
+    kBushes,
+    kBirds,
+    kGround,
+    kProps,
+    kDog,
+    kFrontGrass,
+    kEffects,
+    kShots
 };
 
 // Where the ground is: the dog's feet, the props' bases.
@@ -67,7 +78,8 @@ engine::SpriteRenderer* AddSprite(Object* o, const std::string& sprite, int laye
     return sr;
 }
 
-Object* Effect(Engine& e, const std::string& name, const std::string& fx, int layer, float life = 0.5f) {
+Object* Effect(Engine& e, const std::string& name, const std::string& fx, int layer,
+               float life = 0.5f) {
     Object* o = e.CreateTemplate(name);
     AddSprite(o, fx + "_0", layer);
     o->AddComponent<engine::Animator>()->controller = EffectController(fx);
@@ -85,10 +97,8 @@ struct BirdKind {
 
 // bird0 is the plain common one; bird4 the rare golden prize.
 const BirdKind kBirdKinds[5] = {
-    {100, 3.0f, 7.0f, false, false, false, 0.42f},
-    {150, 3.5f, 6.5f, false, false, true, 0.45f},
-    {200, 4.0f, 6.5f, true, false, false, 0.45f},
-    {250, 3.0f, 6.0f, false, true, false, 0.45f},
+    {100, 3.0f, 7.0f, false, false, false, 0.42f}, {150, 3.5f, 6.5f, false, false, true, 0.45f},
+    {200, 4.0f, 6.5f, true, false, false, 0.45f},  {250, 3.0f, 6.0f, false, true, false, 0.45f},
     {1000, 6.0f, 5.0f, true, false, true, 0.55f},
 };
 
@@ -113,8 +123,8 @@ Object* BirdTemplate(Engine& e, int k, Object* hitFx, Object* outFx, Object* inF
 }
 
 // A layer that follows the camera by a fraction and repeats one tile.
-Object* TileLayer(Engine& e, const std::string& name, const std::string& sprite, float bottomY, int layer,
-                  float follow, engine::Camera* cam, float startX) {
+Object* TileLayer(Engine& e, const std::string& name, const std::string& sprite, float bottomY,
+                  int layer, float follow, engine::Camera* cam, float startX) {
     Object* root = e.CreateObject(name);
     auto* par = root->AddComponent<BackgroundParallax>();
     par->camera = cam;
@@ -174,8 +184,8 @@ HudPanel* Panel(Object* o, Color shown) {
 }
 
 // A dimmed full-screen panel with a framed card in the middle.
-Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card, float dim = 0.55f,
-               ui::Anchors where = ui::Center(), Vec2 at = {}) {
+Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** card,
+               float dim = 0.55f, ui::Anchors where = ui::Center(), Vec2 at = {}) {
     Object* o = ui::Rect(canvas, name, ui::Stretch(), {}, {});
     auto* shade = o->AddComponent<engine::Image>();
     shade->color = {0.05f, 0.07f, 0.12f, dim};
@@ -187,8 +197,9 @@ Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** 
 
 // A caption of a card's row, right-aligned against the card's middle at height y.
 engine::Label* RowCaption(Object* card, const std::string& name, const std::string& key, float y) {
-    engine::Label* c = ui::Caption(card, name, key, {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-20, y}, {380, 56}, 34,
-                                   engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
+    engine::Label* c =
+        ui::Caption(card, name, key, {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-20, y}, {380, 56}, 34,
+                    engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
     c->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.5f};
     return c;
 }
@@ -197,8 +208,9 @@ engine::Label* RowCaption(Object* card, const std::string& name, const std::stri
 engine::Label* ValueRow(Object* card, const std::string& name, const std::string& key, float y,
                         engine::Label** caption = nullptr) {
     engine::Label* c = RowCaption(card, name + " Caption", key, y);
-    engine::Label* v = ui::Label(card, name + " Value", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {20, y}, {300, 56}, 38,
-                                 engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
+    engine::Label* v =
+        ui::Label(card, name + " Value", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {20, y}, {300, 56}, 38,
+                  engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
     if (caption) *caption = c;
     return v;
 }
@@ -252,8 +264,12 @@ void BuildGameScene(Engine& e) {
         AddSprite(leaf, l, kTrees, 1);
         leaves.push_back(leaf);
     }
-    Object* treeA = TreeTemplate(e, "TreeA", "tree_a", {{-0.88f, 3.0f}, {0.98f, 3.2f}, {-0.64f, 4.2f}, {0.7f, 4.3f}, {0.0f, 4.8f}}, leaves);
-    Object* treeB = TreeTemplate(e, "TreeB", "tree_b", {{-1.15f, 2.85f}, {1.2f, 3.1f}, {-0.5f, 4.2f}, {0.65f, 4.4f}, {0.05f, 4.78f}}, leaves);
+    Object* treeA = TreeTemplate(
+        e, "TreeA", "tree_a",
+        {{-0.88f, 3.0f}, {0.98f, 3.2f}, {-0.64f, 4.2f}, {0.7f, 4.3f}, {0.0f, 4.8f}}, leaves);
+    Object* treeB = TreeTemplate(
+        e, "TreeB", "tree_b",
+        {{-1.15f, 2.85f}, {1.2f, 3.1f}, {-0.5f, 4.2f}, {0.65f, 4.4f}, {0.05f, 4.78f}}, leaves);
     Object* trees = e.CreateObject("Trees");
     auto* treePar = trees->AddComponent<BackgroundParallax>();
     treePar->camera = cam;
@@ -269,7 +285,8 @@ void BuildGameScene(Engine& e) {
     treeItems->camera = cam;
 
     std::vector<Ref<Object>> scatter;
-    for (const char* s : {"bush_a", "bush_b", "rock_a", "flowers_a", "stump", "fence", "bush_a", "flowers_a"}) {
+    for (const char* s :
+         {"bush_a", "bush_b", "rock_a", "flowers_a", "stump", "fence", "bush_a", "flowers_a"}) {
         Object* t = e.CreateTemplate(std::string("Scatter ") + s);
         t->setLocalPosition({0, 0, 0});
         AddSprite(t, s, kBushes);
@@ -319,7 +336,8 @@ void BuildGameScene(Engine& e) {
     // Props along the road, so every few waves bring new ones into view.
     const char* propKinds[] = {"crate", "barrel", "scarecrow"};
     const Vec2 propBoxes[] = {{0.95f, 0.95f}, {0.75f, 1.05f}, {1.1f, 2.1f}};
-    const float propX[] = {-6.2f, 5.8f, 13.5f, 19.f, 27.5f, 36.f, 44.f, 53.f, 61.f, 70.f, 79.f, 88.f};
+    const float propX[] = {-6.2f, 5.8f, 13.5f, 19.f, 27.5f, 36.f,
+                           44.f,  53.f, 61.f,  70.f, 79.f,  88.f};
     for (int i = 0; i < 12; ++i) Prop(e, propKinds[i % 3], propX[i], propFx, propBoxes[i % 3]);
 
     Object* actors = e.CreateObject("ActorLayer");
@@ -336,21 +354,22 @@ void BuildGameScene(Engine& e) {
     // ---- the play ---------------------------------------------------------------------------
     Object* gmObj = e.CreateObject("_GM");
     auto* lock = gmObj->AddComponent<engine::AudioSource>();
-    WhenSoundsReady(smObj, [sm = Ref<SoundsManager>(sm), lock = Ref<engine::AudioSource>(lock)](bool) {
-        const SoundBank& sounds = ReadySounds();
-        if (lock) lock->clip = sounds.lock;
-        if (!sm) return;
-        sm->bird0 = sounds.bird0;
-        sm->bird1 = sounds.bird1;
-        sm->bird2 = sounds.bird2;
-        sm->dogBark = sounds.dogBark;
-        sm->dogLaughter = sounds.dogLaughter;
-        sm->dogPain = sounds.dogPain;
-        sm->gunReload = sounds.gunReload;
-        sm->shot = sounds.shot;
-        sm->menuClick = sounds.menuClick;
-        sm->menuClickLock = sounds.menuClickLock;
-    });
+    WhenSoundsReady(smObj,
+                    [sm = Ref<SoundsManager>(sm), lock = Ref<engine::AudioSource>(lock)](bool) {
+                        const SoundBank& sounds = ReadySounds();
+                        if (lock) lock->clip = sounds.lock;
+                        if (!sm) return;
+                        sm->bird0 = sounds.bird0;
+                        sm->bird1 = sounds.bird1;
+                        sm->bird2 = sounds.bird2;
+                        sm->dogBark = sounds.dogBark;
+                        sm->dogLaughter = sounds.dogLaughter;
+                        sm->dogPain = sounds.dogPain;
+                        sm->gunReload = sounds.gunReload;
+                        sm->shot = sounds.shot;
+                        sm->menuClick = sounds.menuClick;
+                        sm->menuClickLock = sounds.menuClickLock;
+                    });
     auto* gm = gmObj->AddComponent<GM_Game>();
     auto* scores = gmObj->AddComponent<ScoresManager>();
     auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();
@@ -386,37 +405,46 @@ void BuildGameScene(Engine& e) {
     Object* hud = ui::Rect(canvas, "GameHUD", ui::Stretch(), {}, {});
     Panel(hud, Color{1, 1, 1, 0});
     auto* gameHud = hud->AddComponent<GameHUD>();
-    auto counter = [&](const std::string& name, engine::Vec2 anchor, Vec2 pos, engine::TextAnchor align) {
-        engine::Label* l = ui::Label(hud, name, ui::At(anchor.x, anchor.y), pos, {360, 64}, 44, align);
+    auto counter = [&](const std::string& name, engine::Vec2 anchor, Vec2 pos,
+                       engine::TextAnchor align) {
+        engine::Label* l =
+            ui::Label(hud, name, ui::At(anchor.x, anchor.y), pos, {360, 64}, 44, align);
         // The counters sit in the clouds' band: a rim keeps them readable over white.
         ui::AddOutline(l, 3);
         return l;
     };
     gameHud->leftLab = counter("LeftLab", {0, 1}, {30, -18}, engine::TextAnchor::UpperLeft);
-    gameHud->center1Lab = counter("Center1Lab", {0.5f, 1}, {-150, -18}, engine::TextAnchor::UpperCenter);
-    gameHud->center2Lab = counter("Center2Lab", {0.5f, 1}, {150, -18}, engine::TextAnchor::UpperCenter);
+    gameHud->center1Lab =
+        counter("Center1Lab", {0.5f, 1}, {-150, -18}, engine::TextAnchor::UpperCenter);
+    gameHud->center2Lab =
+        counter("Center2Lab", {0.5f, 1}, {150, -18}, engine::TextAnchor::UpperCenter);
     gameHud->rightLab = counter("RightLab", {1, 1}, {-130, -18}, engine::TextAnchor::UpperRight);
     engine::Label* wave = ui::Label(hud, "WaveLab", ui::Center(), {0, 120}, {900, 140}, 96);
     wave->color = Color{1, 1, 1, 0};
     ui::AddOutline(wave, 4);
     gameHud->waveLab = wave;
     gameHud->gm = gm;
-    engine::Button* pauseButton = ui::Button(hud, "PauseButton", ui::At(1, 1), {-24, -20}, {84, 84}, "ui_round", "",
-                                             [g = Ref<GM_Game>(gm)] { if (g) g->SetPause(true); });
+    engine::Button* pauseButton = ui::Button(hud, "PauseButton", ui::At(1, 1), {-24, -20}, {84, 84},
+                                             "ui_round", "", [g = Ref<GM_Game>(gm)] {
+                                                 if (g) g->SetPause(true);
+                                             });
     ui::Image(&pauseButton->gameObject(), "PauseIcon", ui::Stretch(), {}, {-26, -26}, "icon_pause");
 
     Object* card = nullptr;
     // The summary hangs from the top, lightly shaded, so that the dog and its
     // catch come up in full view below it: the dog's head is never above 45%
     // of the screen's height (the largest view setting puts it lowest).
-    Object* endWave = Dialog(canvas, "EndWavePanel", {600, 330}, &card, 0.15f, ui::At(0.5f, 1), {0, -24});
+    Object* endWave =
+        Dialog(canvas, "EndWavePanel", {600, 330}, &card, 0.15f, ui::At(0.5f, 1), {0, -24});
     auto* endWaveHud = endWave->AddComponent<EndWaveHUD>();
     endWaveHud->gm = gm;
     endWaveHud->hitsVal = ValueRow(card, "Hits", "GAME_HITS", -55);
     endWaveHud->shotsVal = ValueRow(card, "Shots", "GAME_SHOTS", -110);
     endWaveHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -165);
-    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 28}, {360, 90}, "ui_button_green", "GAME_NEXT_WAVE",
-               [g = Ref<GM_Game>(gm)] { if (g) g->NextWave(); });
+    ui::Button(card, "NextWaveButton", ui::At(0.5f, 0), {0, 28}, {360, 90}, "ui_button_green",
+               "GAME_NEXT_WAVE", [g = Ref<GM_Game>(gm)] {
+                   if (g) g->NextWave();
+               });
     endWave->SetActive(false);
 
     // The rows sit 44 units apart so that the week's best fits below the bonuses.
@@ -447,26 +475,37 @@ void BuildGameScene(Engine& e) {
     overHud->bestVal = ValueRow(card, "Best", "GAME_OVER_BEST", -440, &cap);
     overHud->bestLab = cap;
     overHud->bestVal->color = Color::Hex(0xb8860b);
-    overHud->bestFlag = ui::Image(card, "Best Flag", {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-14, -486}, {51, 34}, "");
+    overHud->bestFlag =
+        ui::Image(card, "Best Flag", {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-14, -486}, {51, 34}, "");
     overHud->bestFlag->preserveAspect = true;
-    overHud->bestUser = ui::Label(card, "Best Nick", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {0, -486}, {330, 48}, 32,
-                                  engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a));
+    overHud->bestUser =
+        ui::Label(card, "Best Nick", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {0, -486}, {330, 48}, 32,
+                  engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a));
     overHud->bestUser->wrap = false;
     for (Object* o : {&overHud->bestLab->gameObject(), &overHud->bestVal->gameObject(),
                       &overHud->bestFlag->gameObject(), &overHud->bestUser->gameObject()})
         o->SetActive(false);
-    ui::Button(card, "AgainButton", ui::At(0.5f, 0), {-170, 50}, {300, 92}, "ui_button_green", "GAME_AGAIN",
-               [g = Ref<GM_Game>(gm)] { if (g) g->PlayAgain(); });
-    ui::Button(card, "MenuButton", ui::At(0.5f, 0), {170, 50}, {300, 92}, "ui_button", "GAME_BACK_TO_MENU",
-               [g = Ref<GM_Game>(gm)] { if (g) g->BackToMenu(); }, 28);
-    engine::Button* shareButton = ui::Button(card, "ShareButton", ui::At(1, 1), {-30, -30}, {84, 84}, "ui_round", "",
-                                             [g = Ref<GM_Game>(gm)] { if (g) g->Share(); });
+    ui::Button(card, "AgainButton", ui::At(0.5f, 0), {-170, 50}, {300, 92}, "ui_button_green",
+               "GAME_AGAIN", [g = Ref<GM_Game>(gm)] {
+                   if (g) g->PlayAgain();
+               });
+    ui::Button(
+        card, "MenuButton", ui::At(0.5f, 0), {170, 50}, {300, 92}, "ui_button", "GAME_BACK_TO_MENU",
+        [g = Ref<GM_Game>(gm)] {
+            if (g) g->BackToMenu();
+        },
+        28);
+    engine::Button* shareButton = ui::Button(card, "ShareButton", ui::At(1, 1), {-30, -30},
+                                             {84, 84}, "ui_round", "", [g = Ref<GM_Game>(gm)] {
+                                                 if (g) g->Share();
+                                             });
     ui::Image(&shareButton->gameObject(), "ShareIcon", ui::Stretch(), {}, {-26, -26}, "icon_share");
     over->SetActive(false);
     // Over the bottom edge, below the results panel's buttons.
-    engine::Image* noticeBox = ui::Image(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 4}, {1240, 84}, "",
-                                         Color{0.1f, 0.07f, 0.04f, 0.75f});
-    engine::Label* noticeLabel = ui::Label(&noticeBox->gameObject(), "ShareNoticeText", ui::Stretch(), {}, {-24, 0}, 26);
+    engine::Image* noticeBox = ui::Image(canvas, "ShareNotice", ui::At(0.5f, 0), {0, 4}, {1240, 84},
+                                         "", Color{0.1f, 0.07f, 0.04f, 0.75f});
+    engine::Label* noticeLabel =
+        ui::Label(&noticeBox->gameObject(), "ShareNoticeText", ui::Stretch(), {}, {-24, 0}, 26);
     ui::AddShadow(noticeLabel, 2);
     auto* shareNotice = noticeBox->gameObject().AddComponent<ShareNotice>();
     shareNotice->label = noticeLabel;
@@ -477,10 +516,17 @@ void BuildGameScene(Engine& e) {
     Object* pause = Dialog(canvas, "PausePanel", {560, 420}, &card);
     ui::Caption(card, "PauseTitle", "GAME_PAUSE", ui::At(0.5f, 1), {0, -36}, {500, 90}, 66,
                 engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
-    ui::Button(card, "ResumeButton", ui::Center(), {0, -10}, {360, 96}, "ui_button_green", "GAME_RESUME",
-               [g = Ref<GM_Game>(gm)] { if (g) g->SetPause(false); });
-    ui::Button(card, "PauseMenuButton", ui::Center(), {0, -125}, {360, 96}, "ui_button", "GAME_BACK_TO_MENU",
-               [g = Ref<GM_Game>(gm)] { if (g) g->BackToMenu(); }, 30);
+    ui::Button(card, "ResumeButton", ui::Center(), {0, -10}, {360, 96}, "ui_button_green",
+               "GAME_RESUME", [g = Ref<GM_Game>(gm)] {
+                   if (g) g->SetPause(false);
+               });
+    ui::Button(
+        card, "PauseMenuButton", ui::Center(), {0, -125}, {360, 96}, "ui_button",
+        "GAME_BACK_TO_MENU",
+        [g = Ref<GM_Game>(gm)] {
+            if (g) g->BackToMenu();
+        },
+        30);
     pause->SetActive(false);
 
     // Bonus popups live on their own clock above the panels: one from the

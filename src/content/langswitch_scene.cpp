@@ -28,8 +28,9 @@ void BuildLangSwitchScene(engine::Engine& e) {
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);
     Veil(canvas, 0.25f);
     // Both labels open in the stored language; the controller rewrites them after a tap.
-    engine::Label* title = ui::Caption(canvas, "TitleLab", "SELECT_LANGUAGE_TITLE", ui::At(0.5f, 1), {0, -70},
-                                       {1000, 100}, 72, engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
+    engine::Label* title =
+        ui::Caption(canvas, "TitleLab", "SELECT_LANGUAGE_TITLE", ui::At(0.5f, 1), {0, -70},
+                    {1000, 100}, 72, engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
     title->wrap = false;
     gm->titleButton = title;
 
@@ -50,20 +51,28 @@ void BuildLangSwitchScene(engine::Engine& e) {
         float x = i < 3 ? -400.f + 400.f * float(i) : -200.f + 400.f * float(i - 3);
         float y = i < 3 ? 80.f : -70.f;
         auto action = langs[i].action;
-        engine::Button* b = ui::TapArea(canvas, std::string("Lang ") + langs[i].flag, ui::Center(), {x, y},
-                                        {380, 120}, "ui_button", [ref, action] { if (ref) (ref.get()->*action)(); });
+        engine::Button* b = ui::TapArea(canvas, std::string("Lang ") + langs[i].flag, ui::Center(),
+                                        {x, y}, {380, 120}, "ui_button", [ref, action] {
+                                            if (ref) (ref.get()->*action)();
+                                        });
         ui::Image(&b->gameObject(), "Flag", ui::At(0, 0.5f), {34, 4}, {96, 64}, langs[i].flag);
-        engine::Label* l = ui::Label(&b->gameObject(), "Name", ui::Stretch(), {57, 4}, {-154, 0}, 40);
+        engine::Label* l =
+            ui::Label(&b->gameObject(), "Name", ui::Stretch(), {57, 4}, {-154, 0}, 40);
         l->text = langs[i].name;
         l->wrap = false;
         ui::AddShadow(l, 3);
     }
 
-    engine::Button* back = ui::TapArea(canvas, "BackButton", ui::At(0.5f, 0), {0, 90}, {340, 96}, "ui_button",
-                                       [ref] { if (ref) { ref->SoundClick(); ref->BackToMenu(); } });
+    engine::Button* back =
+        ui::TapArea(canvas, "BackButton", ui::At(0.5f, 0), {0, 90}, {340, 96}, "ui_button", [ref] {
+            if (ref) {
+                ref->SoundClick();
+                ref->BackToMenu();
+            }
+        });
     ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {22, 4}, {54, 54}, "icon_back");
-    engine::Label* menu = ui::Caption(&back->gameObject(), "MenuLab", "SELECT_LANGUAGE_MENU", ui::Stretch(), {36, 4},
-                                      {-92, 0}, 36);
+    engine::Label* menu = ui::Caption(&back->gameObject(), "MenuLab", "SELECT_LANGUAGE_MENU",
+                                      ui::Stretch(), {36, 4}, {-92, 0}, 36);
     menu->wrap = false;
     gm->menuButton = menu;
 

@@ -43,9 +43,11 @@ float Lufs(double meanSquare) {
 }
 
 // Mean square of the K-weighted signal over each window.
-std::vector<double> Powers(std::span<const float> s, int rate, float windowSeconds, float hopSeconds) {
+std::vector<double> Powers(std::span<const float> s, int rate, float windowSeconds,
+                           float hopSeconds) {
     std::vector<float> k = KWeight(s, rate);
-    const size_t window = std::max<size_t>(1, static_cast<size_t>(std::lround(windowSeconds * rate)));
+    const size_t window =
+        std::max<size_t>(1, static_cast<size_t>(std::lround(windowSeconds * rate)));
     const size_t hop = std::max<size_t>(1, static_cast<size_t>(std::lround(hopSeconds * rate)));
     if (k.size() < window) k.resize(window, 0.f);
     // Running sums of squares make every window O(1).
@@ -82,11 +84,13 @@ float RmsDb(std::span<const float> s) {
 std::vector<float> KWeight(std::span<const float> s, int rate) {
     Section shelf = Shelf(rate), high = HighPass(rate);
     std::vector<float> out(s.size());
-    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<float>(high.Process(shelf.Process(s[i])));
+    for (size_t i = 0; i < s.size(); ++i)
+        out[i] = static_cast<float>(high.Process(shelf.Process(s[i])));
     return out;
 }
 
-std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds, float hopSeconds) {
+std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds,
+                            float hopSeconds) {
     std::vector<float> out;
     for (double p : Powers(s, rate, windowSeconds, hopSeconds)) out.push_back(Lufs(p));
     return out;
@@ -97,7 +101,9 @@ float MomentaryMax(std::span<const float> s, int rate) {
     return m.empty() ? kSilence : *std::max_element(m.begin(), m.end());
 }
 
-std::vector<float> ShortTerm(std::span<const float> s, int rate) { return Windowed(s, rate, 3.f, 1.f); }
+std::vector<float> ShortTerm(std::span<const float> s, int rate) {
+    return Windowed(s, rate, 3.f, 1.f);
+}
 
 float Integrated(std::span<const float> s, int rate) {
     // 400 ms blocks overlapping by three quarters; first the silence, then

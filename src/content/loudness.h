@@ -27,7 +27,8 @@ std::vector<float> KWeight(std::span<const float> s, int rate);
 
 // Loudness of every window of windowSeconds, one every hopSeconds; a signal
 // shorter than one window is measured as one window padded with silence.
-std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds, float hopSeconds);
+std::vector<float> Windowed(std::span<const float> s, int rate, float windowSeconds,
+                            float hopSeconds);
 
 // The loudest 400 ms: how loud a short effect sounds.
 float MomentaryMax(std::span<const float> s, int rate);

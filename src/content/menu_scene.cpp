@@ -23,7 +23,8 @@ using engine::Ref;
 using engine::Vec2;
 
 // Binds a button to a named action of the menu, clicking first.
-void Bind(engine::Button* b, GM_Menu* gm, const std::string& message, const std::string& value = "") {
+void Bind(engine::Button* b, GM_Menu* gm, const std::string& message,
+          const std::string& value = "") {
     auto* uib = b->gameObject().AddComponent<UIButton>();
     uib->target = &gm->gameObject();
     uib->Message = message;
@@ -54,16 +55,21 @@ void BuildMenuScene(engine::Engine& e) {
     Veil(canvas, 0.18f);
 
     // ---- the player's nickname, top left ----------------------------------------
-    Object* nickCard = &ui::Image(canvas, "NickCard", ui::At(0, 1), {24, -20}, {420, 118}, "ui_panel")->gameObject();
-    ui::Caption(nickCard, "NickCaption", "MENU_YOUR_NICKNAME", ui::At(0, 1), {22, -10}, {300, 40}, 26,
-                engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a))
-        ->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.4f};
+    Object* nickCard =
+        &ui::Image(canvas, "NickCard", ui::At(0, 1), {24, -20}, {420, 118}, "ui_panel")
+             ->gameObject();
+    ui::Caption(nickCard, "NickCaption", "MENU_YOUR_NICKNAME", ui::At(0, 1), {22, -10}, {300, 40},
+                26, engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a))
+        ->gameObject()
+        .GetComponent<engine::Shadow>()
+        ->effectColor = {1, 1, 1, 0.4f};
     engine::Label* nick = ui::Label(nickCard, "NicknameLab", ui::At(0, 0), {22, 14}, {290, 56}, 36,
                                     engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
     nick->wrap = false;
     gm->nicknameLab = nick;
-    Bind(IconButton(nickCard, "ChangeNickButton", ui::At(1, 0.5f), {-56, 0}, 82, "icon_pencil", nullptr), gm,
-         "ChangeNickname");
+    Bind(IconButton(nickCard, "ChangeNickButton", ui::At(1, 0.5f), {-56, 0}, 82, "icon_pencil",
+                    nullptr),
+         gm, "ChangeNickname");
 
     // ---- the settings row, top right ------------------------------------------------
     struct Switch {
@@ -78,25 +84,29 @@ void BuildMenuScene(engine::Engine& e) {
     };
     Ref<Object>* negatives[] = {&gm->soundNegative, &gm->musicNegative, &gm->vibrationNegative};
     for (int i = 0; i < 3; ++i) {
-        engine::Button* b = IconButton(canvas, switches[i].name, ui::At(1, 1), {-520.f + 104.f * i, -20}, 86,
-                                       switches[i].icon, nullptr);
+        engine::Button* b = IconButton(canvas, switches[i].name, ui::At(1, 1),
+                                       {-520.f + 104.f * i, -20}, 86, switches[i].icon, nullptr);
         Bind(b, gm, switches[i].message);
-        Object* off = &ui::Image(&b->gameObject(), std::string(switches[i].name) + " Off", ui::Stretch(), {}, {-6, -6},
-                                 "icon_off")->gameObject();
+        Object* off = &ui::Image(&b->gameObject(), std::string(switches[i].name) + " Off",
+                                 ui::Stretch(), {}, {-6, -6}, "icon_off")
+                           ->gameObject();
         *negatives[i] = off;
     }
-    engine::Button* size = IconButton(canvas, "ScreenSizeButton", ui::At(1, 1), {-208, -20}, 86, "icon_screen", nullptr);
+    engine::Button* size = IconButton(canvas, "ScreenSizeButton", ui::At(1, 1), {-208, -20}, 86,
+                                      "icon_screen", nullptr);
     Bind(size, gm, "ScreenSizeSwitch");
     // The icon alone scales with the setting; the button keeps its size.
     gm->screenSizeIcon = size->gameObject().FindChild("ScreenSizeButton Icon");
 
-    engine::Button* diff = IconButton(canvas, "DifficultyButton", ui::At(1, 1), {-104, -20}, 86, "", nullptr);
+    engine::Button* diff =
+        IconButton(canvas, "DifficultyButton", ui::At(1, 1), {-104, -20}, 86, "", nullptr);
     Bind(diff, gm, "ScreenDifficultMode");
     const char* levels[] = {"diff_easy", "diff_normal", "diff_hard"};
     Ref<Object>* marks[] = {&gm->difficultEasy, &gm->difficultNormal, &gm->difficultHard};
     for (int i = 0; i < 3; ++i)
-        *marks[i] = &ui::Image(&diff->gameObject(), std::string("Difficult ") + levels[i], ui::Stretch(), {}, {-14, -14},
-                               levels[i])->gameObject();
+        *marks[i] = &ui::Image(&diff->gameObject(), std::string("Difficult ") + levels[i],
+                               ui::Stretch(), {}, {-14, -14}, levels[i])
+                         ->gameObject();
 
     // ---- the title and the four plays ------------------------------------------------
     engine::Label* title = ui::Label(canvas, "Title", ui::At(0.5f, 1), {0, -124}, {800, 96}, 84);
@@ -118,11 +128,14 @@ void BuildMenuScene(engine::Engine& e) {
     };
     for (int i = 0; i < 4; ++i) {
         Vec2 pos{(i % 2 == 0) ? -235.f : 235.f, (i < 2) ? 22.f : -94.f};
-        engine::Button* b = ui::TapArea(canvas, std::string("Play ") + modes[i].value, ui::Center(), pos, {440, 112},
-                                        i == 0 ? "ui_button_green" : "ui_button", nullptr);
+        engine::Button* b =
+            ui::TapArea(canvas, std::string("Play ") + modes[i].value, ui::Center(), pos,
+                        {440, 112}, i == 0 ? "ui_button_green" : "ui_button", nullptr);
         Bind(b, gm, "PlayGameClick", modes[i].value);
-        ui::Image(&b->gameObject(), "Picture", ui::At(0, 0.5f), {20, 4}, {86, 86}, modes[i].picture);
-        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", modes[i].key, ui::Stretch(), {48, 4}, {-128, 0}, 34);
+        ui::Image(&b->gameObject(), "Picture", ui::At(0, 0.5f), {20, 4}, {86, 86},
+                  modes[i].picture);
+        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", modes[i].key, ui::Stretch(),
+                                       {48, 4}, {-128, 0}, 34);
         l->wrap = false;
     }
 
@@ -139,10 +152,12 @@ void BuildMenuScene(engine::Engine& e) {
         {"LanguageButton", "icon_globe", "MENU_CHANGE_LANG", "ChangeLang", 235},
     };
     for (const Way& w : ways) {
-        engine::Button* b = ui::TapArea(canvas, w.name, ui::Center(), {w.x, -196}, {400, 80}, "ui_button", nullptr);
+        engine::Button* b =
+            ui::TapArea(canvas, w.name, ui::Center(), {w.x, -196}, {400, 80}, "ui_button", nullptr);
         Bind(b, gm, w.message);
         ui::Image(&b->gameObject(), "Icon", ui::At(0, 0.5f), {20, 4}, {56, 56}, w.icon);
-        engine::Label* l = ui::Caption(&b->gameObject(), "Caption", w.key, ui::Stretch(), {36, 4}, {-92, 0}, 28);
+        engine::Label* l =
+            ui::Caption(&b->gameObject(), "Caption", w.key, ui::Stretch(), {36, 4}, {-92, 0}, 28);
         l->wrap = false;
     }
     // Where the house ads put their "More from us" button.
@@ -150,16 +165,23 @@ void BuildMenuScene(engine::Engine& e) {
     AddMoreFromUsButton(moreSlot, "MoreFromUsButton", {0.5f, 0.5f}, {}, {220, 84});
 
     // The maker's pages, bottom left; the diagnostics scene beside them.
-    Bind(IconButton(canvas, "SiteButton", ui::At(0, 0), {28, 18}, 84, "icon_home", nullptr), gm, "GoToMirvo");
-    Bind(IconButton(canvas, "FacebookButton", ui::At(0, 0), {124, 18}, 84, "icon_people", nullptr), gm, "GoToFB");
-    Bind(IconButton(canvas, "GooglePlusButton", ui::At(0, 0), {220, 18}, 84, "icon_bubble", nullptr), gm, "GoToGP");
-    engine::Button* test = IconButton(canvas, "TestButton", ui::At(0, 0), {316, 18}, 84, "icon_wrench", nullptr);
+    Bind(IconButton(canvas, "SiteButton", ui::At(0, 0), {28, 18}, 84, "icon_home", nullptr), gm,
+         "GoToMirvo");
+    Bind(IconButton(canvas, "FacebookButton", ui::At(0, 0), {124, 18}, 84, "icon_people", nullptr),
+         gm, "GoToFB");
+    Bind(
+        IconButton(canvas, "GooglePlusButton", ui::At(0, 0), {220, 18}, 84, "icon_bubble", nullptr),
+        gm, "GoToGP");
+    engine::Button* test =
+        IconButton(canvas, "TestButton", ui::At(0, 0), {316, 18}, 84, "icon_wrench", nullptr);
     Bind(test, gm, "OpenTestScene");
 
-    engine::Button* quit = ui::TapArea(canvas, "QuitButton", ui::At(1, 0), {-30, 24}, {250, 84}, "ui_button", nullptr);
+    engine::Button* quit =
+        ui::TapArea(canvas, "QuitButton", ui::At(1, 0), {-30, 24}, {250, 84}, "ui_button", nullptr);
     Bind(quit, gm, "Exit");
     ui::Image(&quit->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {52, 52}, "icon_quit");
-    ui::Caption(&quit->gameObject(), "Caption", "MENU_QUIT", ui::Stretch(), {33, 4}, {-86, 0}, 28)->wrap = false;
+    ui::Caption(&quit->gameObject(), "Caption", "MENU_QUIT", ui::Stretch(), {33, 4}, {-86, 0}, 28)
+        ->wrap = false;
 
     // Over everything of the menu, under the curtain; on a canvas of its own so
     // that the keyboard's round of the menu's buttons does not stop on it.

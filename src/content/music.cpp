@@ -49,14 +49,18 @@ Chord ParseChord(const std::string& name) {
 // A loop of whole bars; every note is mixed in with wrap-around, so the
 // sound still ringing at the end continues at the start.
 class Song {
-public:
+  public:
     Song(float bpm, int bars) : eighth_(30.f / bpm), bars_(bars) {
         out_.assign(At(bars * 8.f), 0.f);
     }
-    int At(float eighths) const { return static_cast<int>(std::lround(eighths * eighth_ * kMusicRate)); }
+    int At(float eighths) const {
+        return static_cast<int>(std::lround(eighths * eighth_ * kMusicRate));
+    }
     float Seconds(float eighths) const { return eighths * eighth_; }
     int bars() const { return bars_; }
-    void Add(const Signal& note, float atEighth, float gain) { synth::MixWrapped(out_, note, At(atEighth), gain); }
+    void Add(const Signal& note, float atEighth, float gain) {
+        synth::MixWrapped(out_, note, At(atEighth), gain);
+    }
     // A line of "E5:3 D5:1 r:2" tokens: a note (or rest) and its length in eighths.
     template <class Render>
     void Melody(const std::string& line, float fromEighth, Render render) {
@@ -78,7 +82,7 @@ public:
         return synth::ToClip(name, kMusicRate, out_);
     }
 
-private:
+  private:
     float eighth_;
     int bars_;
     Signal out_;
@@ -98,7 +102,8 @@ const Signal& PadNote(float hz, float seconds) {
     OnePole lp = OnePole::Lowpass(1400, kMusicRate);
     for (size_t i = 0; i < s.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float v = 0.5f * a.Triangle(hz * 1.004f) + 0.5f * b.Triangle(hz * 0.996f) + 0.4f * c.Sine(hz * 0.5f);
+        float v = 0.5f * a.Triangle(hz * 1.004f) + 0.5f * b.Triangle(hz * 0.996f) +
+                  0.4f * c.Sine(hz * 0.5f);
         s[i] = lp.Low(v) * synth::Adsr(t, 0.35f, 0.5f, 0.8f, kRelease, seconds);
     }
     return s;
@@ -136,7 +141,8 @@ const Signal& SoftLead(float hz, float seconds) {
         float env = synth::Adsr(t, 0.04f, 0.2f, 0.75f, kRelease, seconds);
         float v = a.Sine(hz * vib) + 0.3f * b.Sine(2 * hz * vib) + 0.16f * c.Sine(3 * hz * vib) +
                   0.12f * d.Sine(4 * hz * vib) + 0.07f * e.Sine(5 * hz * vib);
-        float air = breath.Process(rng.Uniform()) * (1.2f * synth::AttackDecay(t, 0.01f, 0.05f) + 0.35f * env);
+        float air = breath.Process(rng.Uniform()) *
+                    (1.2f * synth::AttackDecay(t, 0.01f, 0.05f) + 0.35f * env);
         s[i] = v * env + air;
     }
     synth::FadeOut(s, kNoteFade, kMusicRate);
@@ -153,7 +159,8 @@ const Signal& PulseLead(float hz, float seconds, float duty) {
     for (size_t i = 0; i < s.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kMusicRate);
         float vib = 1 + 0.004f * std::min(1.f, t / 0.25f) * synth::Sin(6.0 * t);
-        s[i] = lp.Process(a.Pulse(hz * vib, duty)) * synth::Adsr(t, 0.005f, 0.08f, 0.6f, kRelease, seconds);
+        s[i] = lp.Process(a.Pulse(hz * vib, duty)) *
+               synth::Adsr(t, 0.005f, 0.08f, 0.6f, kRelease, seconds);
     }
     synth::FadeOut(s, kNoteFade, kMusicRate);
     return s;
@@ -172,7 +179,8 @@ const Signal& BassNote(float hz, float seconds, bool bright) {
         float saw = lp2.Low(lp1.Low(a.Saw(hz)));
         float v = bright ? 1.6f * saw + 0.5f * b.Sine(hz) + 0.3f * c.Triangle(2 * hz)
                          : 1.1f * b.Sine(hz) + 1.1f * saw + 0.25f * c.Triangle(2 * hz);
-        s[i] = v * synth::Adsr(t, 0.008f, bright ? 0.1f : 0.2f, bright ? 0.55f : 0.7f, kRelease, seconds);
+        s[i] = v * synth::Adsr(t, 0.008f, bright ? 0.1f : 0.2f, bright ? 0.55f : 0.7f, kRelease,
+                               seconds);
     }
     synth::FadeOut(s, kNoteFade, kMusicRate);
     return s;
@@ -204,14 +212,18 @@ const Signal& Once(char instrument, float hz, float seconds, Make make) {
     return it->second;
 }
 
-const Signal& Pad(float hz, float seconds) { return Once('p', hz, seconds, [=] { return PadNote(hz, seconds); }); }
+const Signal& Pad(float hz, float seconds) {
+    return Once('p', hz, seconds, [=] { return PadNote(hz, seconds); });
+}
 const Signal& Pluck(float hz, float seconds) {
     return Once('k', hz, seconds, [=] { return PluckNote(hz, seconds); });
 }
 const Signal& Bass(float hz, float seconds, bool bright) {
     return Once(bright ? 'B' : 'b', hz, seconds, [=] { return BassNote(hz, seconds, bright); });
 }
-const Signal& Kick() { return Once('K', 0, 0, [] { return KickNote(); }); }
+const Signal& Kick() {
+    return Once('K', 0, 0, [] { return KickNote(); });
+}
 
 const Signal& Snare(uint32_t seed) {
     Signal& s = Scratch(0.22f);
@@ -230,17 +242,21 @@ const Signal& Snare(uint32_t seed) {
 const Signal& Hat(uint32_t seed, bool shaker) {
     Signal& s = Scratch(shaker ? 0.14f : 0.08f);
     Rng rng(seed);
-    Biquad f = shaker ? Biquad::Bandpass(4500, 1.2f, kMusicRate) : Biquad::Highpass(6500, 0.7f, kMusicRate);
+    Biquad f = shaker ? Biquad::Bandpass(4500, 1.2f, kMusicRate)
+                      : Biquad::Highpass(6500, 0.7f, kMusicRate);
     for (size_t i = 0; i < s.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kMusicRate);
-        float env = shaker ? synth::AttackDecay(t, 0.015f, 0.03f) : synth::AttackDecay(t, 0.001f, 0.016f);
+        float env =
+            shaker ? synth::AttackDecay(t, 0.015f, 0.03f) : synth::AttackDecay(t, 0.001f, 0.016f);
         s[i] = f.Process(rng.Uniform()) * env;
     }
     synth::FadeOut(s, kNoteFade, kMusicRate);
     return s;
 }
 
-float Hz(int midi) { return synth::MidiToHz(static_cast<float>(midi)); }
+float Hz(int midi) {
+    return synth::MidiToHz(static_cast<float>(midi));
+}
 
 // Calm: a slow C major walk with a harp arpeggio, a flute tune and a shaker.
 engine::AudioClip MenuTune() {
@@ -277,38 +293,45 @@ engine::AudioClip MenuTune() {
 engine::AudioClip GameTune() {
     constexpr int kA = 16, kB = 16, kBreak = 4;
     Song song(140, kA + kB + kBreak);
-    const char* chords[] = {"G", "D", "Em", "C", "G", "D", "C", "D", "Em", "C", "G", "D", "C", "D", "G", "D",
-                            "C", "D", "Bm", "Em", "C", "D", "G", "G", "C", "D", "Bm", "Em", "Am", "D", "G", "D",
-                            "Em", "C", "D", "D"};
+    const char* chords[] = {"G", "D", "Em", "C",  "G",  "D", "C",  "D",  "Em", "C", "G", "D",
+                            "C", "D", "G",  "D",  "C",  "D", "Bm", "Em", "C",  "D", "G", "G",
+                            "C", "D", "Bm", "Em", "Am", "D", "G",  "D",  "Em", "C", "D", "D"};
     static_assert(std::size(chords) == kA + kB + kBreak);
     const char* tuneA =
-        "D5 G5 B5 G5 D5 G5 B5:2  A5 F#5 D5 F#5 A5:2 r A5  G5 E5 B4 E5 G5:2 F#5 E5  E5 G5 E5 C5 D5:2 r:2 "
-        "B4 D5 G5:2 F#5 G5 A5:2  F#5:2 D5 A4 D5:2 E5 F#5  G5:2 E5 C5 E5 G5 C6:2  B5:2 A5:2 F#5:2 r:2 "
+        "D5 G5 B5 G5 D5 G5 B5:2  A5 F#5 D5 F#5 A5:2 r A5  G5 E5 B4 E5 G5:2 F#5 E5  E5 G5 E5 C5 "
+        "D5:2 r:2 "
+        "B4 D5 G5:2 F#5 G5 A5:2  F#5:2 D5 A4 D5:2 E5 F#5  G5:2 E5 C5 E5 G5 C6:2  B5:2 A5:2 F#5:2 "
+        "r:2 "
         "B5:2 G5 E5 G5:2 B5:2  C6:2 B5 A5 G5:2 E5:2  D5 G5 B5 D6 B5:2 G5:2  A5:3 G5 F#5:2 A5:2 "
-        "G5 E5 C5 E5 G5 C6 E6:2  D6:2 C6 B5 A5:2 F#5:2  G5:2 B5 A5 G5:2 D5:2  F#5 G5 A5 B5 A5:2 r:2";
+        "G5 E5 C5 E5 G5 C6 E6:2  D6:2 C6 B5 A5:2 F#5:2  G5:2 B5 A5 G5:2 D5:2  F#5 G5 A5 B5 A5:2 "
+        "r:2";
     const char* tuneB =
         "E5:3 G5:1 E5:2 C5:2  D5:3 F#5:1 A5:4  B5:3 A5:1 F#5:2 D5:2  E5:6 r:2 "
         "C5:2 E5:2 G5:2 C6:2  B5:2 A5:2 F#5:2 D5:2  G5:3 A5:1 B5:4  D5:6 r:2 "
         "E5:2 G5:2 C6:3 B5:1  A5:2 F#5:2 D5:4  F#5:2 B5:2 D6:3 C#6:1  B5:6 r:2 "
         "C6:2 B5:2 A5:2 E5:2  F#5:2 A5:2 D6:4  B5:3 A5:1 G5:4  F#5:2 E5:2 D5:2 r:2";
     static constexpr int kBassOctave[8] = {0, 0, 12, 0, 0, 0, 12, 0};
-    static constexpr int kWalk[8] = {0, 0, 2, 2, 1, 1, 2, 3};  // root, root, fifth, fifth, third ...
+    static constexpr int kWalk[8] = {0, 0, 2, 2,
+                                     1, 1, 2, 3};  // root, root, fifth, fifth, third ...
     static constexpr int kArpeggio[8] = {3, 4, 5, 6, 5, 4, 3, 4};
     uint32_t seed = 2000;
     for (int bar = 0; bar < song.bars(); ++bar) {
         const Chord c = ParseChord(chords[bar]);
         const float at = bar * 8.f;
         const bool a = bar < kA, b = !a && bar < kA + kB, lastBar = bar == song.bars() - 1;
-        for (int k = 0; k < 3; ++k) song.Add(Pad(Hz(c.Tone(k) + 12), song.Seconds(8)), at, b ? 0.06f : 0.04f);
+        for (int k = 0; k < 3; ++k)
+            song.Add(Pad(Hz(c.Tone(k) + 12), song.Seconds(8)), at, b ? 0.06f : 0.04f);
         for (int e = 0; e < 8; ++e) {
             const int note = a ? c.root - 12 + kBassOctave[e] : c.Tone(kWalk[e]) - 12;
             song.Add(Bass(Hz(note), song.Seconds(0.85f), true), at + e, 0.32f);
         }
         if (a) {
             for (int e = 1; e < 8; e += 2)
-                for (int k = 0; k < 3; ++k) song.Add(Pluck(Hz(c.Tone(k + 3)), 0.18f), at + e, 0.08f);
+                for (int k = 0; k < 3; ++k)
+                    song.Add(Pluck(Hz(c.Tone(k + 3)), 0.18f), at + e, 0.08f);
         } else {
-            for (int e = 0; e < 8; ++e) song.Add(Pluck(Hz(c.Tone(kArpeggio[e])), 0.3f), at + e, b ? 0.09f : 0.12f);
+            for (int e = 0; e < 8; ++e)
+                song.Add(Pluck(Hz(c.Tone(kArpeggio[e])), 0.3f), at + e, b ? 0.09f : 0.12f);
         }
         song.Add(Kick(), at, 0.6f);
         song.Add(Kick(), at + 4, 0.6f);
@@ -335,7 +358,8 @@ bool SameKey(const std::string& a, const char* b) {
     std::string lower;
     for (char ch : a) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     std::string other;
-    for (const char* p = b; *p; ++p) other += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (const char* p = b; *p; ++p)
+        other += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     return lower == other;
 }
 

@@ -15,7 +15,15 @@ using engine::Vec2;
 
 namespace {
 // Sorting layers of the still landscape, back to front.
-enum Layer { kSky = 0, kFarHills = 2, kNearHills = 3, kTrees = 4, kBushes = 5, kGround = 7, kFrontGrass = 10 };
+enum Layer {
+    kSky = 0,
+    kFarHills = 2,
+    kNearHills = 3,
+    kTrees = 4,
+    kBushes = 5,
+    kGround = 7,
+    kFrontGrass = 10
+};
 constexpr float kGroundY = -2.55f;
 
 void Sprite(Object* o, const std::string& name, int layer, int order = 0) {
@@ -76,7 +84,8 @@ LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
     return loading;
 }
 
-engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, engine::AudioClip SoundBank::*clip) {
+engine::AudioSource* AddSound(engine::Engine& e, const std::string& name,
+                              engine::AudioClip SoundBank::*clip) {
     auto* s = e.CreateObject(name)->AddComponent<engine::AudioSource>();
     WhenSoundsReady(&s->gameObject(), [s = engine::Ref<engine::AudioSource>(s), clip](bool) {
         if (s) s->clip = ReadySounds().*clip;
@@ -122,8 +131,10 @@ void Landscape(engine::Engine& e, float fromX, float toX) {
     // Trees and bushes at fixed, pleasing places rather than random ones: the
     // menus look the same every time.
     // Branch ends of the two trees, from the trunk's foot, where the leaves go.
-    const Vec2 branchesA[] = {{-0.88f, 3.0f}, {0.98f, 3.2f}, {-0.64f, 4.2f}, {0.7f, 4.3f}, {0.0f, 4.8f}};
-    const Vec2 branchesB[] = {{-1.15f, 2.85f}, {1.2f, 3.1f}, {-0.5f, 4.2f}, {0.65f, 4.4f}, {0.05f, 4.78f}};
+    const Vec2 branchesA[] = {
+        {-0.88f, 3.0f}, {0.98f, 3.2f}, {-0.64f, 4.2f}, {0.7f, 4.3f}, {0.0f, 4.8f}};
+    const Vec2 branchesB[] = {
+        {-1.15f, 2.85f}, {1.2f, 3.1f}, {-0.5f, 4.2f}, {0.65f, 4.4f}, {0.05f, 4.78f}};
     const char* leaves[] = {"leaves_a", "leaves_b", "leaves_c"};
     const float treeX[] = {-7.8f, -2.6f, 5.4f, 11.f, 16.5f};
     int i = 0;
@@ -142,7 +153,8 @@ void Landscape(engine::Engine& e, float fromX, float toX) {
             ++i;
         }
     }
-    const char* scatter[] = {"bush_a", "flowers_a", "bush_b", "rock_a", "fence", "bush_a", "stump", "flowers_a"};
+    const char* scatter[] = {"bush_a", "flowers_a", "bush_b", "rock_a",
+                             "fence",  "bush_a",    "stump",  "flowers_a"};
     int k = 0;
     for (float x = fromX - 10; x < toX + 10; x += 2.9f) {
         Object* b = e.CreateObject(std::string("Scatter ") + std::to_string(k));
@@ -152,11 +164,13 @@ void Landscape(engine::Engine& e, float fromX, float toX) {
     }
 }
 
-engine::Button* IconButton(Object* parent, const std::string& name, ui::Anchors a, Vec2 pos, float size,
-                           const std::string& icon, std::function<void()> onClick) {
-    engine::Button* b = ui::TapArea(parent, name, a, pos, {size, size}, "ui_round", std::move(onClick));
+engine::Button* IconButton(Object* parent, const std::string& name, ui::Anchors a, Vec2 pos,
+                           float size, const std::string& icon, std::function<void()> onClick) {
+    engine::Button* b =
+        ui::TapArea(parent, name, a, pos, {size, size}, "ui_round", std::move(onClick));
     if (!icon.empty())
-        ui::Image(&b->gameObject(), name + " Icon", ui::Stretch(), {0, 2}, {-size * 0.36f, -size * 0.36f}, icon);
+        ui::Image(&b->gameObject(), name + " Icon", ui::Stretch(), {0, 2},
+                  {-size * 0.36f, -size * 0.36f}, icon);
     return b;
 }
 

@@ -25,14 +25,16 @@ void AddAdManagers(engine::Engine& e);
 // at any window shape, rests off the right edge and leaves by the left one.
 LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam);
 // A sound of the bank, which the source gets once the sounds are made.
-engine::AudioSource* AddSound(engine::Engine& e, const std::string& name, engine::AudioClip content::SoundBank::*clip);
+engine::AudioSource* AddSound(engine::Engine& e, const std::string& name,
+                              engine::AudioClip content::SoundBank::*clip);
 // Keyboard use of the buttons under root; the focus mark is made here.
 UIFocus* AddKeyboard(engine::Object* root, LoadingScene* loading);
 // The play's landscape, still, from x = fromX to toX.
 void Landscape(engine::Engine& e, float fromX, float toX);
 // A round button with an icon (none when icon is empty), the child "<name> Icon".
-engine::Button* IconButton(engine::Object* parent, const std::string& name, ui::Anchors a, engine::Vec2 pos,
-                           float size, const std::string& icon, std::function<void()> onClick);
+engine::Button* IconButton(engine::Object* parent, const std::string& name, ui::Anchors a,
+                           engine::Vec2 pos, float size, const std::string& icon,
+                           std::function<void()> onClick);
 // A dark veil over the landscape so that menu text reads well.
 engine::Image* Veil(engine::Object* canvas, float alpha = 0.25f);
 

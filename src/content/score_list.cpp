@@ -9,14 +9,15 @@ using engine::Color;
 using engine::TextAnchor;
 using engine::Vec2;
 
-ui::Anchors TopStretch() { return {{0, 1}, {1, 1}, {0.5f, 1}}; }
+ui::Anchors TopStretch() {
+    return {{0, 1}, {1, 1}, {0.5f, 1}};
+}
 
 // One column of the row: anchored to the row's left edge, vertically centred.
 engine::Label* Column(engine::Object* row, const char* name, float x, float width, TextAnchor align,
                       const ScoreListLayout& l) {
-    engine::Label* lab =
-        ui::Label(row, name, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}}, {x, 0}, {width, ScoresManager::kRowPitch}, l.fontSize,
-                  align, l.text);
+    engine::Label* lab = ui::Label(row, name, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}}, {x, 0},
+                                   {width, ScoresManager::kRowPitch}, l.fontSize, align, l.text);
     lab->wrap = false;
     ui::AddShadow(lab, 2);
     return lab;
@@ -24,7 +25,8 @@ engine::Label* Column(engine::Object* row, const char* name, float x, float widt
 
 }  // namespace
 
-engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores, const ScoreListLayout& l) {
+engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores,
+                               const ScoreListLayout& l) {
     engine::Engine& e = parent->engine();
     engine::Object* view = ui::Rect(parent, "ScoreList", l.anchors, l.position, l.size);
     auto* bg = view->AddComponent<engine::Image>();
@@ -64,8 +66,9 @@ engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores, co
     row->waveLab = Column(t, "Wave", x, 52, TextAnchor::MiddleRight, l);
 
     engine::Label* loading = ui::Caption(view, "Loading", "LOADING", ui::Center(), {}, {w, 60}, 30);
-    engine::Label* offline = ui::Caption(view, "Offline", "YOU_ARE_OFFLINE", ui::Center(), {}, {w, 60}, 30,
-                                         TextAnchor::MiddleCenter, Color::Hex(0xffb199));
+    engine::Label* offline =
+        ui::Caption(view, "Offline", "YOU_ARE_OFFLINE", ui::Center(), {}, {w, 60}, 30,
+                    TextAnchor::MiddleCenter, Color::Hex(0xffb199));
     loading->gameObject().SetActive(false);
     offline->gameObject().SetActive(false);
 

@@ -12,13 +12,14 @@ namespace content {
 struct ScoreListLayout {
     ui::Anchors anchors = ui::Stretch();
     engine::Vec2 position;
-    engine::Vec2 size;          // of the scroll view, in layout units
+    engine::Vec2 size;  // of the scroll view, in layout units
     int fontSize = 22;
     engine::Color text = engine::Color::White();
     engine::Color rowTint{1, 1, 1, 0.06f};
 };
 
 // Returns the scroll view's object.
-engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores, const ScoreListLayout& layout);
+engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores,
+                               const ScoreListLayout& layout);
 
 }  // namespace content

@@ -39,12 +39,19 @@ void BuildScoresScene(engine::Engine& e) {
 
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);
     Veil(canvas, 0.3f);
-    engine::Button* back = ui::TapArea(canvas, "BackButton", ui::At(0, 1), {24, -20}, {230, 84}, "ui_button",
-                                       [ref] { if (ref) { ref->SudClick(); ref->BackToMenu(); } });
+    engine::Button* back =
+        ui::TapArea(canvas, "BackButton", ui::At(0, 1), {24, -20}, {230, 84}, "ui_button", [ref] {
+            if (ref) {
+                ref->SudClick();
+                ref->BackToMenu();
+            }
+        });
     ui::Image(&back->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {50, 50}, "icon_back");
-    ui::Caption(&back->gameObject(), "Caption", "MENU_BACK", ui::Stretch(), {32, 4}, {-84, 0}, 30)->wrap = false;
-    engine::Label* title = ui::Caption(canvas, "Title", "MENU_SCORES", ui::At(0.5f, 1), {0, -22}, {600, 84}, 64,
-                                       engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
+    ui::Caption(&back->gameObject(), "Caption", "MENU_BACK", ui::Stretch(), {32, 4}, {-84, 0}, 30)
+        ->wrap = false;
+    engine::Label* title =
+        ui::Caption(canvas, "Title", "MENU_SCORES", ui::At(0.5f, 1), {0, -22}, {600, 84}, 64,
+                    engine::TextAnchor::MiddleCenter, Color::Hex(0xffd34d));
     title->wrap = false;
 
     struct Stepper {
@@ -55,25 +62,34 @@ void BuildScoresScene(engine::Engine& e) {
         float x;
     };
     const Stepper steppers[] = {
-        {"DifficultButton", "SCORES_DIFFICULT", &GM_Scores::difficultLab, &GM_Scores::SwitchDifficult, -450},
-        {"GameModeButton", "SCORES_GAME_MODE", &GM_Scores::gameModeLab, &GM_Scores::SwitchGameMode, -150},
+        {"DifficultButton", "SCORES_DIFFICULT", &GM_Scores::difficultLab,
+         &GM_Scores::SwitchDifficult, -450},
+        {"GameModeButton", "SCORES_GAME_MODE", &GM_Scores::gameModeLab, &GM_Scores::SwitchGameMode,
+         -150},
         {"ListButton", "SCORES_LIST_MODE", &GM_Scores::listLab, &GM_Scores::SwitchList, 150},
     };
     for (const Stepper& s : steppers) {
         auto action = s.action;
-        engine::Button* b = ui::TapArea(canvas, s.name, ui::At(0.5f, 1), {s.x, -124}, {290, 100}, "ui_button",
-                                        [ref, action] { if (ref) (ref.get()->*action)(); });
+        engine::Button* b = ui::TapArea(canvas, s.name, ui::At(0.5f, 1), {s.x, -124}, {290, 100},
+                                        "ui_button", [ref, action] {
+                                            if (ref) (ref.get()->*action)();
+                                        });
         ui::Caption(&b->gameObject(), "Caption", s.caption, ui::At(0.5f, 1), {0, -8}, {250, 34}, 22,
-                    engine::TextAnchor::MiddleCenter, Color::Hex(0xfff1d6))->wrap = false;
-        engine::Label* value = ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 14}, {260, 48}, 32);
+                    engine::TextAnchor::MiddleCenter, Color::Hex(0xfff1d6))
+            ->wrap = false;
+        engine::Label* value =
+            ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 14}, {260, 48}, 32);
         value->wrap = false;
         ui::AddShadow(value, 3);
         gm->*(s.label) = value;
     }
-    engine::Button* mine = ui::TapArea(canvas, "MyPlaysButton", ui::At(0.5f, 1), {450, -124}, {290, 100},
-                                       "ui_button_green", [ref] { if (ref) ref->SwitchMyPlays(); });
-    ui::Caption(&mine->gameObject(), "Caption", "SCORES_MY_PLAYS", ui::Stretch(), {0, 4}, {-24, 0}, 32)->wrap =
-        false;
+    engine::Button* mine = ui::TapArea(canvas, "MyPlaysButton", ui::At(0.5f, 1), {450, -124},
+                                       {290, 100}, "ui_button_green", [ref] {
+                                           if (ref) ref->SwitchMyPlays();
+                                       });
+    ui::Caption(&mine->gameObject(), "Caption", "SCORES_MY_PLAYS", ui::Stretch(), {0, 4}, {-24, 0},
+                32)
+        ->wrap = false;
 
     ScoreListLayout layout;
     layout.anchors = ui::At(0.5f, 0);
@@ -81,8 +97,8 @@ void BuildScoresScene(engine::Engine& e) {
     layout.size = {1160, 460};
     layout.fontSize = 26;
     Object* list = BuildScoreList(canvas, *scores, layout);
-    if (Object* viewport = list->FindChild("Viewport")) list->AddComponent<KeyScroll>()->scroll =
-        viewport->GetComponent<engine::ScrollRect>();
+    if (Object* viewport = list->FindChild("Viewport"))
+        list->AddComponent<KeyScroll>()->scroll = viewport->GetComponent<engine::ScrollRect>();
     // Where the house ads put their panel.
     Object* moreSlot = ui::Rect(canvas, "MoreFromUsSlot", ui::At(1, 1), {-24, -20}, {230, 84});
     AddMoreFromUsButton(moreSlot, "MoreFromUsButton", {0.5f, 0.5f}, {}, {230, 84});

@@ -24,7 +24,8 @@ constexpr int kFirstAge = 5;
 constexpr int kLastAge = 60;  // shown as "60+"
 constexpr float kAgeWidth = 92;
 
-engine::Label* DarkCaption(Object* parent, const std::string& name, const std::string& key, float y) {
+engine::Label* DarkCaption(Object* parent, const std::string& name, const std::string& key,
+                           float y) {
     engine::Label* l = ui::Caption(parent, name, key, ui::At(0.5f, 1), {0, y}, {820, 56}, 38,
                                    engine::TextAnchor::MiddleCenter, Color::Hex(0x5a3a1a));
     l->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.5f};
@@ -47,7 +48,8 @@ void BuildSetNickScene(engine::Engine& e) {
 
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);
     Veil(canvas, 0.25f);
-    Object* card = &ui::Image(canvas, "Card", ui::Center(), {0, 150}, {960, 420}, "ui_panel")->gameObject();
+    Object* card =
+        &ui::Image(canvas, "Card", ui::Center(), {0, 150}, {960, 420}, "ui_panel")->gameObject();
 
     DarkCaption(card, "NickTitle", "NICK_YOUR_NICK", -48);
     engine::Image* box = ui::Image(card, "NickInput", ui::At(0.5f, 1), {-120, -135}, {540, 86}, "",
@@ -61,20 +63,25 @@ void BuildSetNickScene(engine::Engine& e) {
                                  engine::TextAnchor::MiddleCenter, Color::Hex(0x2f3a1f));
     field->textLabel->wrap = false;
     // The keyboard reaches the field as a button: Enter or Space starts the typing.
-    boxObj->AddComponent<engine::Button>()->onClick = [eng = &e, f = Ref<engine::InputField>(field)] {
+    boxObj->AddComponent<engine::Button>()->onClick = [eng = &e,
+                                                       f = Ref<engine::InputField>(field)] {
         if (f) eng->FocusInputField(f.get());
     };
     gm->nickInput = field;
 
-    engine::Button* random = ui::TapArea(card, "RandomButton", ui::At(0.5f, 1), {290, -135}, {250, 88}, "ui_button",
-                                         [ref] { if (ref) ref->SetRandomNick(); });
+    engine::Button* random = ui::TapArea(card, "RandomButton", ui::At(0.5f, 1), {290, -135},
+                                         {250, 88}, "ui_button", [ref] {
+                                             if (ref) ref->SetRandomNick();
+                                         });
     ui::Image(&random->gameObject(), "Icon", ui::At(0, 0.5f), {18, 4}, {58, 58}, "icon_dice");
-    ui::Caption(&random->gameObject(), "RandomCaption", "NICK_RANDOM", ui::Stretch(), {36, 4}, {-92, 0}, 30)->wrap =
-        false;
+    ui::Caption(&random->gameObject(), "RandomCaption", "NICK_RANDOM", ui::Stretch(), {36, 4},
+                {-92, 0}, 30)
+        ->wrap = false;
 
     DarkCaption(card, "AgeTitle", "NICK_YOUR_AGE", -222);
     Object* strip = &ui::Image(card, "AgeScroll", ui::At(0.5f, 1), {0, -320}, {840, 104}, "",
-                               Color{0.23f, 0.14f, 0.09f, 0.85f})->gameObject();
+                               Color{0.23f, 0.14f, 0.09f, 0.85f})
+                         ->gameObject();
     strip->GetComponent<engine::Image>()->raycastTarget = true;
     auto* scroll = strip->AddComponent<engine::ScrollRect>();
     scroll->horizontal = true;
@@ -87,10 +94,16 @@ void BuildSetNickScene(engine::Engine& e) {
     for (int age = kFirstAge; age <= kLastAge; ++age) {
         int i = age - kFirstAge;
         std::string text = std::to_string(age) + (age == kLastAge ? "+" : "");
-        engine::Button* b = ui::TapArea(content, "Age " + text, {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}},
-                                        {kAgeWidth * (float(i) + 0.5f), 0}, {kAgeWidth - 8, 84}, "",
-                                        [ref, age] { if (ref) { ref->SetUserAge(age); ref->SudClick(); } },
-                                        Color{1, 1, 1, 0.06f});
+        engine::Button* b = ui::TapArea(
+            content, "Age " + text, {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}},
+            {kAgeWidth * (float(i) + 0.5f), 0}, {kAgeWidth - 8, 84}, "",
+            [ref, age] {
+                if (ref) {
+                    ref->SetUserAge(age);
+                    ref->SudClick();
+                }
+            },
+            Color{1, 1, 1, 0.06f});
         auto* label = b->gameObject().AddComponent<engine::Label>();
         label->text = text;
         label->fontSize = 40;
@@ -101,10 +114,21 @@ void BuildSetNickScene(engine::Engine& e) {
     }
 
     // Save above cancel: on the first run cancel goes and save takes its place.
-    engine::Button* save = ui::Button(canvas, "SaveButton", ui::At(0.5f, 0), {0, 196}, {380, 96}, "ui_button_green",
-                                      "OK", [ref] { if (ref) ref->SaveNickAndBack(); }, 40);
-    engine::Button* cancel = ui::Button(canvas, "CancelButton", ui::At(0.5f, 0), {0, 84}, {380, 96}, "ui_button",
-                                        "MENU_BACK", [ref] { if (ref) { ref->SudClick(); ref->BackToMenu(); } }, 36);
+    engine::Button* save = ui::Button(
+        canvas, "SaveButton", ui::At(0.5f, 0), {0, 196}, {380, 96}, "ui_button_green", "OK",
+        [ref] {
+            if (ref) ref->SaveNickAndBack();
+        },
+        40);
+    engine::Button* cancel = ui::Button(
+        canvas, "CancelButton", ui::At(0.5f, 0), {0, 84}, {380, 96}, "ui_button", "MENU_BACK",
+        [ref] {
+            if (ref) {
+                ref->SudClick();
+                ref->BackToMenu();
+            }
+        },
+        36);
     gm->saveButt = &save->gameObject();
     gm->cancelButt = &cancel->gameObject();
 
@@ -112,7 +136,9 @@ void BuildSetNickScene(engine::Engine& e) {
     gm->loadingScene = loading;
     UIFocus* keys = AddKeyboard(canvas, loading);
     keys->fields.push_back(field);
-    keys->onEnter = [ref] { if (ref) ref->SaveNickAndBack(); };
+    keys->onEnter = [ref] {
+        if (ref) ref->SaveNickAndBack();
+    };
     keys->onBack = [ref] {
         if (ref && ref->canLeaveWithoutSaving()) {
             ref->SudClick();

@@ -24,23 +24,18 @@ inline constexpr float kMixPeakDb = -1.f;
 inline constexpr float kShotOverMusicLu = 6.f;
 
 inline constexpr ClipLevel kClipLevels[] = {
-    {"shot", -10.5f, 0.35f, false},
-    {"bird0", -25.5f, 8.0f, false},
-    {"bird1", -25.5f, 8.0f, false},
-    {"bird2", -25.5f, 8.0f, false},
-    {"dogBark", -22.5f, 1.0f, false},
-    {"dogLaughter", -22.5f, 1.0f, false},
-    {"dogPain", -22.5f, 1.0f, false},
-    {"gunReload", -22.5f, 1.0f, false},
-    {"menuClick", -25.0f, 1.0f, false},
-    {"menuClickLock", -24.5f, 1.0f, false},
-    {"lock", -23.5f, 1.0f, false},
-    {"curtain", -25.5f, 1.0f, false},
-    {"MENU", -32.5f, 1.0f, true},
-    {"GAME", -32.5f, 1.0f, true},
+    {"shot", -10.5f, 0.35f, false},     {"bird0", -25.5f, 8.0f, false},
+    {"bird1", -25.5f, 8.0f, false},     {"bird2", -25.5f, 8.0f, false},
+    {"dogBark", -22.5f, 1.0f, false},   {"dogLaughter", -22.5f, 1.0f, false},
+    {"dogPain", -22.5f, 1.0f, false},   {"gunReload", -22.5f, 1.0f, false},
+    {"menuClick", -25.0f, 1.0f, false}, {"menuClickLock", -24.5f, 1.0f, false},
+    {"lock", -23.5f, 1.0f, false},      {"curtain", -25.5f, 1.0f, false},
+    {"MENU", -32.5f, 1.0f, true},       {"GAME", -32.5f, 1.0f, true},
 };
 
-inline std::span<const ClipLevel> ClipLevels() { return kClipLevels; }
+inline std::span<const ClipLevel> ClipLevels() {
+    return kClipLevels;
+}
 
 // The level a clip is made to; the first row's for an unknown name, never reached.
 constexpr float LoudnessOf(std::string_view name) {

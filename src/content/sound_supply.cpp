@@ -44,7 +44,9 @@ void SetSynthesis(Synthesis how) {
         s.worker = std::thread([&s] { s.Make(); });
 }
 
-Synthesis CurrentSynthesis() { return TheSupply().how.load(); }
+Synthesis CurrentSynthesis() {
+    return TheSupply().how.load();
+}
 
 bool SoundsReady() {
     Supply& s = TheSupply();

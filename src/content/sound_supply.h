@@ -33,7 +33,7 @@ bool WaitForSounds();
 // Hands the sounds to a scene: `apply` runs now when they are ready, else on
 // the first frame after they are (with late set), as long as `owner` lives.
 class SoundsArrival : public engine::Behaviour<SoundsArrival> {
-public:
+  public:
     std::function<void(bool late)> apply;
     void Update() override;
 };

@@ -95,14 +95,17 @@ Signal Strike(float seconds, const std::vector<Mode>& modes, float tickTau, uint
         float t = TimeOf(static_cast<int>(i), kFxRate);
         float v = hp.Process(rng.Uniform()) * synth::AttackDecay(t, 0.0003f, tickTau);
         for (size_t m = 0; m < modes.size(); ++m)
-            v += modes[m].amp * synth::AttackDecay(t, 0.0005f, modes[m].tau) * osc[m].Sine(modes[m].hz);
+            v += modes[m].amp * synth::AttackDecay(t, 0.0005f, modes[m].tau) *
+                 osc[m].Sine(modes[m].hz);
         s[i] = v;
     }
     synth::FadeOut(s, kSyllableFade, kFxRate);
     return s;
 }
 
-Signal Silence(float seconds) { return Signal(synth::Samples(seconds, kFxRate)); }
+Signal Silence(float seconds) {
+    return Signal(synth::Samples(seconds, kFxRate));
+}
 
 void Put(Signal& dst, const Signal& src, float atSeconds, float gain = 1.f) {
     synth::MixInto(dst, src, synth::Samples(atSeconds, kFxRate), gain);
@@ -124,7 +127,8 @@ engine::AudioClip Shot() {
         float t = TimeOf(static_cast<int>(i), kFxRate);
         float n = rng.Uniform();
         float crack = crackHp.Process(n) * synth::AttackDecay(t, 0.0003f, 0.006f) * 1.2f;
-        float body = (1.6f * low.Process(n) + 1.1f * high.Process(n)) * synth::AttackDecay(t, 0.0008f, 0.1f);
+        float body =
+            (1.6f * low.Process(n) + 1.1f * high.Process(n)) * synth::AttackDecay(t, 0.0008f, 0.1f);
         float hz = 55 + 150 * std::exp(-t / 0.02f);
         float boom = thump.Sine(hz) * synth::AttackDecay(t, 0.0015f, 0.08f) * 0.9f;
         // Driven hard, the flattened top is what makes a blast sound big; the
@@ -164,8 +168,11 @@ auto Bell(float attackShare, float releaseShare) {
 engine::AudioClip Bird0() {
     Signal s = Silence(0.5f);
     auto rising = [](float u, float) { return 2600 + 1900 * std::pow(u, 0.7f); };
-    for (int k = 0; k < 2; ++k) Put(s, Whistle(0.07f, rising, Bell(0.15f, 0.4f), 0.12f), 0.01f + k * 0.12f);
-    auto falling = [](float u, float t) { return 4500 - 1500 * u + 120 * std::sin(synth::kTwoPi * 35 * t); };
+    for (int k = 0; k < 2; ++k)
+        Put(s, Whistle(0.07f, rising, Bell(0.15f, 0.4f), 0.12f), 0.01f + k * 0.12f);
+    auto falling = [](float u, float t) {
+        return 4500 - 1500 * u + 120 * std::sin(synth::kTwoPi * 35 * t);
+    };
     Put(s, Whistle(0.16f, falling, Bell(0.1f, 0.5f), 0.12f), 0.26f, 0.9f);
     return Finish("bird0", s);
 }
@@ -173,7 +180,9 @@ engine::AudioClip Bird0() {
 // A warbling trill that ends with an upward flick.
 engine::AudioClip Bird1() {
     Signal s = Silence(0.6f);
-    auto trill = [](float u, float t) { return 3400 - 700 * u + 380 * std::sin(synth::kTwoPi * 26 * t); };
+    auto trill = [](float u, float t) {
+        return 3400 - 700 * u + 380 * std::sin(synth::kTwoPi * 26 * t);
+    };
     auto pulses = [](float u, float t) {
         float am = 0.5f + 0.5f * std::sin(synth::kTwoPi * 26 * t - 1.2f);
         float shape = std::min(1.f, u / 0.08f) * std::min(1.f, (1 - u) / 0.2f);
@@ -189,9 +198,11 @@ engine::AudioClip Bird1() {
 engine::AudioClip Bird2() {
     Signal s = Silence(0.62f);
     auto pip = [](float u, float) { return 5200 - 2400 * u; };
-    for (int k = 0; k < 3; ++k) Put(s, Whistle(0.045f, pip, Bell(0.2f, 0.5f), 0.08f), 0.01f + k * 0.075f, 0.8f);
+    for (int k = 0; k < 3; ++k)
+        Put(s, Whistle(0.045f, pip, Bell(0.2f, 0.5f), 0.08f), 0.01f + k * 0.075f, 0.8f);
     auto slur = [](float u, float t) {
-        return 2200 + 1500 * std::sin(synth::kPi * std::min(1.f, u * 1.3f)) + 90 * std::sin(synth::kTwoPi * 11 * t);
+        return 2200 + 1500 * std::sin(synth::kPi * std::min(1.f, u * 1.3f)) +
+               90 * std::sin(synth::kTwoPi * 11 * t);
     };
     Put(s, Whistle(0.32f, slur, Bell(0.15f, 0.35f), 0.18f), 0.26f);
     return Finish("bird2", s);
@@ -207,8 +218,11 @@ engine::AudioClip DogBark() {
         auto pitch = [=](float u, float) {
             return u < 0.15f ? peak * (0.75f + 0.25f * u / 0.15f) : peak * (1 - 0.4f * (u - 0.15f));
         };
-        auto amp = [](float u, float) { return u < 0.06f ? u / 0.06f : std::exp(-(u - 0.06f) * 3.5f); };
-        Put(s, Voiced(0.14f, pitch, amp, kBarkFormants, 0.3f, 20 + k), 0.005f + k * 0.2f, k == 0 ? 1.f : 0.85f);
+        auto amp = [](float u, float) {
+            return u < 0.06f ? u / 0.06f : std::exp(-(u - 0.06f) * 3.5f);
+        };
+        Put(s, Voiced(0.14f, pitch, amp, kBarkFormants, 0.3f, 20 + k), 0.005f + k * 0.2f,
+            k == 0 ? 1.f : 0.85f);
     }
     return Finish("dogBark", s);
 }
@@ -252,10 +266,16 @@ engine::AudioClip DogPain() {
         float f = u < 0.25f ? 700 + 600 * (u / 0.25f) : 1300 - 500 * (u - 0.25f) / 0.75f;
         return f * (1 + 0.03f * std::sin(synth::kTwoPi * 13 * t));
     };
-    auto yelpAmp = [](float u, float) { return std::min(1.f, u / 0.05f) * std::min(1.f, (1 - u) / 0.35f); };
+    auto yelpAmp = [](float u, float) {
+        return std::min(1.f, u / 0.05f) * std::min(1.f, (1 - u) / 0.35f);
+    };
     Put(s, Voiced(0.32f, yelp, yelpAmp, kYelpFormants, 0.15f, 70), 0.005f);
-    auto whimper = [](float u, float t) { return (1100 - 400 * u) * (1 + 0.04f * std::sin(synth::kTwoPi * 9 * t)); };
-    auto whimperAmp = [](float u, float) { return std::min(1.f, u / 0.15f) * std::min(1.f, (1 - u) / 0.5f); };
+    auto whimper = [](float u, float t) {
+        return (1100 - 400 * u) * (1 + 0.04f * std::sin(synth::kTwoPi * 9 * t));
+    };
+    auto whimperAmp = [](float u, float) {
+        return std::min(1.f, u / 0.15f) * std::min(1.f, (1 - u) / 0.5f);
+    };
     Put(s, Voiced(0.22f, whimper, whimperAmp, kYelpFormants, 0.2f, 71), 0.42f, 0.55f);
     return Finish("dogPain", s);
 }
@@ -263,11 +283,17 @@ engine::AudioClip DogPain() {
 // The slide pulled back, then let go: two bright clicks, the second heavier.
 engine::AudioClip GunReload() {
     Signal s = Silence(0.4f);
-    Put(s, Strike(0.12f, {{2350, 0.5f, 0.03f}, {3810, 0.4f, 0.022f}, {5270, 0.3f, 0.016f}, {7020, 0.2f, 0.01f}},
-                  0.004f, 80),
+    Put(s,
+        Strike(
+            0.12f,
+            {{2350, 0.5f, 0.03f}, {3810, 0.4f, 0.022f}, {5270, 0.3f, 0.016f}, {7020, 0.2f, 0.01f}},
+            0.004f, 80),
         0.005f, 0.8f);
-    Put(s, Strike(0.15f, {{1980, 0.6f, 0.035f}, {3240, 0.45f, 0.025f}, {4480, 0.3f, 0.018f}, {860, 0.4f, 0.02f}},
-                  0.005f, 81),
+    Put(s,
+        Strike(
+            0.15f,
+            {{1980, 0.6f, 0.035f}, {3240, 0.45f, 0.025f}, {4480, 0.3f, 0.018f}, {860, 0.4f, 0.02f}},
+            0.005f, 81),
         0.19f);
     return Finish("gunReload", s);
 }
@@ -301,10 +327,17 @@ engine::AudioClip MenuClickLock() {
 // A latch closing: a bright ring, then the heavier clack of the bolt seating.
 engine::AudioClip Lock() {
     Signal s = Silence(0.3f);
-    Put(s, Strike(0.2f, {{1650, 0.5f, 0.06f}, {2870, 0.35f, 0.045f}, {4120, 0.25f, 0.03f}, {5600, 0.15f, 0.02f}},
-                  0.003f, 110),
+    Put(s,
+        Strike(0.2f,
+               {{1650, 0.5f, 0.06f},
+                {2870, 0.35f, 0.045f},
+                {4120, 0.25f, 0.03f},
+                {5600, 0.15f, 0.02f}},
+               0.003f, 110),
         0.003f, 0.7f);
-    Put(s, Strike(0.2f, {{1210, 0.6f, 0.04f}, {2400, 0.35f, 0.03f}, {330, 0.6f, 0.03f}}, 0.004f, 111), 0.07f);
+    Put(s,
+        Strike(0.2f, {{1210, 0.6f, 0.04f}, {2400, 0.35f, 0.03f}, {330, 0.6f, 0.03f}}, 0.004f, 111),
+        0.07f);
     return Finish("lock", s);
 }
 
@@ -351,8 +384,9 @@ const SoundBank& Sounds() {
 
 engine::AudioClip ClipByName(const std::string& name) {
     const SoundBank& b = Sounds();
-    for (const engine::AudioClip* c : {&b.shot, &b.bird0, &b.bird1, &b.bird2, &b.dogBark, &b.dogLaughter, &b.dogPain,
-                                       &b.gunReload, &b.menuClick, &b.menuClickLock, &b.lock, &b.curtain})
+    for (const engine::AudioClip* c :
+         {&b.shot, &b.bird0, &b.bird1, &b.bird2, &b.dogBark, &b.dogLaughter, &b.dogPain,
+          &b.gunReload, &b.menuClick, &b.menuClickLock, &b.lock, &b.curtain})
         if ((*c)->name == name) return *c;
     return name == "MENU" || name == "GAME" ? MusicTrack(name) : nullptr;
 }

@@ -19,7 +19,7 @@ using engine::Vec2;
 // A bird of the title: flies to the right with a gentle bob and comes round
 // again from the left once it has left the camera's view.
 class TitleBird : public engine::Behaviour<TitleBird> {
-public:
+  public:
     engine::Ref<engine::Camera> camera;
     float speedPerSecond = 2.f;
     float bobHeight = 0.3f;
@@ -43,19 +43,20 @@ public:
 
 // A label that fades with an image (the maker's name with the logo).
 class FadeWith : public engine::Behaviour<FadeWith> {
-public:
+  public:
     engine::Ref<engine::Image> image;
     engine::Ref<engine::Label> label;
     void LateUpdate() override {
         if (!image || !label) return;
         label->color.a = image->color.a;
-        if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>()) shadow->effectColor.a = 0.6f * image->color.a;
+        if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>())
+            shadow->effectColor.a = 0.6f * image->color.a;
     }
 };
 
 // The "tap to start" line breathes so the eye finds it.
 class Breathe : public engine::Behaviour<Breathe> {
-public:
+  public:
     engine::Ref<engine::Label> label;
     float t = 0;
     void Update() override {
@@ -103,23 +104,26 @@ void BuildStartScene(engine::Engine& e) {
     title->color = Color::Hex(0xffd34d);
     title->wrap = false;
     ui::AddShadow(title, 7);
-    engine::Label* tap = ui::Caption(canvas, "TapToStart", "TITLE_TAP_TO_START", ui::At(0.5f, 0), {0, 70},
-                                     {900, 70}, 44);
+    engine::Label* tap = ui::Caption(canvas, "TapToStart", "TITLE_TAP_TO_START", ui::At(0.5f, 0),
+                                     {0, 70}, {900, 70}, 44);
     canvas->AddComponent<Breathe>()->label = tap;
 
     // The maker's logo stands on black, above everything but the curtain.
     Object* intro = ui::Canvas(e, "IntroCanvas", cam, 500);
-    engine::Image* black = ui::Image(intro, "Black", ui::Stretch(), {}, {40, 40}, "", Color{0, 0, 0, 1});
+    engine::Image* black =
+        ui::Image(intro, "Black", ui::Stretch(), {}, {40, 40}, "", Color{0, 0, 0, 1});
     black->raycastTarget = false;  // a tap goes through to skip the intro
-    engine::Image* logo = ui::Image(intro, "Mirvo", ui::Center(), {0, 60}, {kIntroLogoSide, kIntroLogoSide}, kIntroLogo);
-    engine::Label* maker = ui::Label(&logo->gameObject(), "MirvoName", ui::At(0.5f, 0), {0, -60}, {600, 90}, 72);
+    engine::Image* logo = ui::Image(intro, "Mirvo", ui::Center(), {0, 60},
+                                    {kIntroLogoSide, kIntroLogoSide}, kIntroLogo);
+    engine::Label* maker =
+        ui::Label(&logo->gameObject(), "MirvoName", ui::At(0.5f, 0), {0, -60}, {600, 90}, 72);
     maker->text = "MIRVO";
     auto* fade = intro->AddComponent<FadeWith>();
     fade->image = logo;
     fade->label = maker;
-    engine::Label* presents = ui::Caption(&logo->gameObject(), "Presents", "TITLE_PRESENTS", ui::At(0.5f, 0),
-                                          {0, -125}, {600, 50}, 36, engine::TextAnchor::MiddleCenter,
-                                          Color::Hex(0xf2c14a));
+    engine::Label* presents =
+        ui::Caption(&logo->gameObject(), "Presents", "TITLE_PRESENTS", ui::At(0.5f, 0), {0, -125},
+                    {600, 50}, 36, engine::TextAnchor::MiddleCenter, Color::Hex(0xf2c14a));
     auto* fade2 = intro->AddComponent<FadeWith>();
     fade2->image = logo;
     fade2->label = presents;

@@ -9,17 +9,23 @@
 
 namespace synth {
 
-int Samples(float seconds, int rate) { return std::max(0, static_cast<int>(std::lround(seconds * rate))); }
+int Samples(float seconds, int rate) {
+    return std::max(0, static_cast<int>(std::lround(seconds * rate)));
+}
 
-float MidiToHz(float midi) { return 440.f * std::pow(2.f, (midi - 69.f) / 12.f); }
+float MidiToHz(float midi) {
+    return 440.f * std::pow(2.f, (midi - 69.f) / 12.f);
+}
 
 int NoteNumber(const std::string& name) {
     static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return -1;
     int n = kSemitone[name[0] - 'A'];
     size_t i = 1;
-    if (name[i] == '#') n += 1, ++i;
-    else if (name[i] == 'b') n -= 1, ++i;
+    if (name[i] == '#')
+        n += 1, ++i;
+    else if (name[i] == 'b')
+        n -= 1, ++i;
     if (i + 1 != name.size() || name[i] < '0' || name[i] > '9') return -1;
     return (name[i] - '0' + 1) * 12 + n;
 }
@@ -37,7 +43,8 @@ constexpr int kTableSize = 4096;
 const std::array<float, kTableSize + 1>& SineTable() {
     static const auto table = [] {
         std::array<float, kTableSize + 1> t{};
-        for (int i = 0; i <= kTableSize; ++i) t[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kTableSize));
+        for (int i = 0; i <= kTableSize; ++i)
+            t[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kTableSize));
         return t;
     }();
     return table;
@@ -74,7 +81,9 @@ double Osc::Advance(float hz) {
     return p;
 }
 
-float Osc::Sine(float hz) { return Sin(Advance(hz)); }
+float Osc::Sine(float hz) {
+    return Sin(Advance(hz));
+}
 
 float Osc::Triangle(float hz) {
     double p = Advance(hz);
@@ -96,7 +105,9 @@ float Osc::Pulse(float hz, float duty) {
     return v;
 }
 
-float Decay(float t, float tau) { return t < 0 ? 0.f : std::exp(-t / tau); }
+float Decay(float t, float tau) {
+    return t < 0 ? 0.f : std::exp(-t / tau);
+}
 
 float AttackDecay(float t, float attack, float tau) {
     if (t < 0) return 0.f;
@@ -124,16 +135,24 @@ OnePole OnePole::Lowpass(float hz, int rate) {
     return f;
 }
 
-void OnePole::SetCutoff(float hz, int rate) { a_ = 1.f - std::exp(-kTwoPi * hz / rate); }
+void OnePole::SetCutoff(float hz, int rate) {
+    a_ = 1.f - std::exp(-kTwoPi * hz / rate);
+}
 
 void Biquad::Design(Kind kind, float hz, float q, int rate) {
     const float w = kTwoPi * std::min(hz, 0.45f * rate) / rate;
     const float cw = std::cos(w), alpha = std::sin(w) / (2 * q);
     const float a0 = 1 + alpha;
     switch (kind) {
-        case Kind::Lowpass: b0_ = (1 - cw) / 2, b1_ = 1 - cw, b2_ = (1 - cw) / 2; break;
-        case Kind::Highpass: b0_ = (1 + cw) / 2, b1_ = -(1 + cw), b2_ = (1 + cw) / 2; break;
-        case Kind::Bandpass: b0_ = alpha, b1_ = 0, b2_ = -alpha; break;
+        case Kind::Lowpass:
+            b0_ = (1 - cw) / 2, b1_ = 1 - cw, b2_ = (1 - cw) / 2;
+            break;
+        case Kind::Highpass:
+            b0_ = (1 + cw) / 2, b1_ = -(1 + cw), b2_ = (1 + cw) / 2;
+            break;
+        case Kind::Bandpass:
+            b0_ = alpha, b1_ = 0, b2_ = -alpha;
+            break;
     }
     b0_ /= a0, b1_ /= a0, b2_ /= a0;
     a1_ = -2 * cw / a0;
@@ -158,7 +177,9 @@ Biquad Biquad::Bandpass(float hz, float q, int rate) {
     return f;
 }
 
-void Biquad::SetBandpass(float hz, float q, int rate) { Design(Kind::Bandpass, hz, q, rate); }
+void Biquad::SetBandpass(float hz, float q, int rate) {
+    Design(Kind::Bandpass, hz, q, rate);
+}
 
 float Biquad::Process(float x) {
     float y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;

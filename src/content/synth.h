@@ -15,19 +15,21 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2 * kPi;
 
 int Samples(float seconds, int rate);
-inline float TimeOf(int sample, int rate) { return static_cast<float>(sample) / rate; }
+inline float TimeOf(int sample, int rate) {
+    return static_cast<float>(sample) / rate;
+}
 float MidiToHz(float midi);
 // "C4", "F#5", "Bb3" to a MIDI number; -1 for anything else.
 int NoteNumber(const std::string& name);
 
 // Deterministic, so that every run synthesises the very same sounds.
 class Rng {
-public:
+  public:
     explicit Rng(uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
     float Uniform();  // -1..1
     float Unit() { return 0.5f * (Uniform() + 1.f); }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -37,14 +39,14 @@ float Sin(double cycles);
 // A phase accumulator whose frequency may change every sample; the band-limited
 // waveforms keep bright tones free of aliasing whistles.
 class Osc {
-public:
+  public:
     explicit Osc(int rate, double phase = 0) : rate_(rate), phase_(phase) {}
     float Sine(float hz);
     float Triangle(float hz);
     float Saw(float hz);
     float Pulse(float hz, float duty);
 
-private:
+  private:
     double Advance(float hz);
     int rate_;
     double phase_;
@@ -58,27 +60,27 @@ float AttackDecay(float t, float attack, float tau);
 float Adsr(float t, float attack, float decay, float sustain, float release, float noteLength);
 
 class OnePole {
-public:
+  public:
     OnePole() = default;
     static OnePole Lowpass(float hz, int rate);
     float Low(float x) { return z_ += a_ * (x - z_); }
     float High(float x) { return x - Low(x); }
     void SetCutoff(float hz, int rate);
 
-private:
+  private:
     float a_ = 1, z_ = 0;
 };
 
 // Biquad sections after the well-known audio-EQ cookbook formulas.
 class Biquad {
-public:
+  public:
     static Biquad Lowpass(float hz, float q, int rate);
     static Biquad Highpass(float hz, float q, int rate);
     static Biquad Bandpass(float hz, float q, int rate);  // unity gain at the centre
     void SetBandpass(float hz, float q, int rate);
     float Process(float x);
 
-private:
+  private:
     enum class Kind { Lowpass, Highpass, Bandpass };
     void Design(Kind kind, float hz, float q, int rate);
     float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;

@@ -7,7 +7,8 @@ namespace content::ui {
 
 using engine::Vec2;
 
-engine::Object* Canvas(engine::Engine& e, const std::string& name, engine::Camera* camera, int order) {
+engine::Object* Canvas(engine::Engine& e, const std::string& name, engine::Camera* camera,
+                       int order) {
     engine::Object* o = e.CreateObject(name);
     o->AddComponent<engine::RectTransform>();
     auto* c = o->AddComponent<engine::Canvas>();
@@ -18,7 +19,8 @@ engine::Object* Canvas(engine::Engine& e, const std::string& name, engine::Camer
     return o;
 }
 
-engine::Object* Rect(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size) {
+engine::Object* Rect(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos,
+                     Vec2 size) {
     engine::Object* o = parent->engine().CreateObject(name, parent);
     auto* rt = o->AddComponent<engine::RectTransform>();
     rt->anchorMin = a.min;
@@ -42,8 +44,8 @@ void AddOutline(engine::Label* label, float width) {
     s->outline = true;
 }
 
-engine::Label* Label(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
-                     int fontSize, engine::TextAnchor align, engine::Color color) {
+engine::Label* Label(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos,
+                     Vec2 size, int fontSize, engine::TextAnchor align, engine::Color color) {
     engine::Object* o = Rect(parent, name, a, pos, size);
     auto* l = o->AddComponent<engine::Label>();
     l->fontSize = fontSize;
@@ -53,16 +55,17 @@ engine::Label* Label(engine::Object* parent, const std::string& name, Anchors a,
     return l;
 }
 
-engine::Label* Caption(engine::Object* parent, const std::string& name, const std::string& key, Anchors a,
-                       Vec2 pos, Vec2 size, int fontSize, engine::TextAnchor align, engine::Color color) {
+engine::Label* Caption(engine::Object* parent, const std::string& name, const std::string& key,
+                       Anchors a, Vec2 pos, Vec2 size, int fontSize, engine::TextAnchor align,
+                       engine::Color color) {
     engine::Label* l = Label(parent, name, a, pos, size, fontSize, align, color);
     l->gameObject().AddComponent<TranslationLabel>()->TranslationKey = key;
     AddShadow(l);
     return l;
 }
 
-engine::Image* Image(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
-                     const std::string& sprite, engine::Color color) {
+engine::Image* Image(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos,
+                     Vec2 size, const std::string& sprite, engine::Color color) {
     engine::Object* o = Rect(parent, name, a, pos, size);
     auto* img = o->AddComponent<engine::Image>();
     img->sprite = sprite.empty() ? nullptr : content::Sprite(sprite);
@@ -70,8 +73,9 @@ engine::Image* Image(engine::Object* parent, const std::string& name, Anchors a,
     return img;
 }
 
-engine::Button* TapArea(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
-                        const std::string& sprite, std::function<void()> onClick, engine::Color color) {
+engine::Button* TapArea(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos,
+                        Vec2 size, const std::string& sprite, std::function<void()> onClick,
+                        engine::Color color) {
     engine::Image* img = Image(parent, name, a, pos, size, sprite, color);
     img->raycastTarget = true;
     auto* b = img->gameObject().AddComponent<engine::Button>();
@@ -79,12 +83,13 @@ engine::Button* TapArea(engine::Object* parent, const std::string& name, Anchors
     return b;
 }
 
-engine::Button* Button(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos, Vec2 size,
-                       const std::string& sprite, const std::string& key, std::function<void()> onClick,
-                       int fontSize) {
+engine::Button* Button(engine::Object* parent, const std::string& name, Anchors a, Vec2 pos,
+                       Vec2 size, const std::string& sprite, const std::string& key,
+                       std::function<void()> onClick, int fontSize) {
     engine::Button* b = TapArea(parent, name, a, pos, size, sprite, std::move(onClick));
     if (!key.empty()) {
-        engine::Label* l = Caption(&b->gameObject(), name + " Label", key, Stretch(), {0, 4}, {-24, 0}, fontSize);
+        engine::Label* l =
+            Caption(&b->gameObject(), name + " Label", key, Stretch(), {0, 4}, {-24, 0}, fontSize);
         l->wrap = false;
     }
     return b;

@@ -7,7 +7,7 @@
 class GM_Game;
 
 class EndWaveHUD : public engine::Behaviour<EndWaveHUD> {
-public:
+  public:
     engine::Ref<GM_Game> gm;
     engine::Ref<engine::Label> hitsVal;
     engine::Ref<engine::Label> shotsVal;

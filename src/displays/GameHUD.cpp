@@ -11,13 +11,19 @@ using engine::Color;
 
 namespace {
 
-std::string Pair(int a, int b) { return std::to_string(a) + " / " + std::to_string(b); }
+std::string Pair(int a, int b) {
+    return std::to_string(a) + " / " + std::to_string(b);
+}
 
 }  // namespace
 
-void GameHUD::Awake() { gameMode = PlayableMode(GamePrefs::GetGameMode()); }
+void GameHUD::Awake() {
+    gameMode = PlayableMode(GamePrefs::GetGameMode());
+}
 
-void GameHUD::Start() { Refresh(); }
+void GameHUD::Start() {
+    Refresh();
+}
 
 void GameHUD::Update() {
     if (!waveLab) return;

@@ -7,7 +7,7 @@
 class GM_Game;
 
 class GameHUD : public engine::Behaviour<GameHUD> {
-public:
+  public:
     engine::Ref<GM_Game> gm;
     engine::Ref<engine::Label> leftLab;
     engine::Ref<engine::Label> center1Lab;
@@ -23,7 +23,7 @@ public:
 
     float bannerTimer() const { return waveTimer; }
 
-private:
+  private:
     GameMode gameMode = GameMode::WAVES;
     float waveTimer = 2.999f;
 };

@@ -18,7 +18,8 @@ void Show(const engine::Ref<T>& l, bool on) {
     if (l) l->gameObject().SetActive(on);
 }
 
-void BonusLine(int count, const engine::Ref<engine::Label>& lab, const engine::Ref<engine::Label>& val) {
+void BonusLine(int count, const engine::Ref<engine::Label>& lab,
+               const engine::Ref<engine::Label>& val) {
     const bool any = count >= 1;
     Show(lab, any);
     Show(val, any);
@@ -27,7 +28,9 @@ void BonusLine(int count, const engine::Ref<engine::Label>& lab, const engine::R
 
 }  // namespace
 
-void GameOverHUD::Awake() { gameMode = PlayableMode(GamePrefs::GetGameMode()); }
+void GameOverHUD::Awake() {
+    gameMode = PlayableMode(GamePrefs::GetGameMode());
+}
 
 void GameOverHUD::Update() {
     if (r) {
@@ -83,7 +86,8 @@ void GameOverHUD::Refresh() {
     const int shots = bm.shotsManager ? bm.shotsManager->allShots : 0;
     effectivenessVal->text = HitRateText(bm.allKilledBirds, shots);
 
-    difficultVal->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
+    difficultVal->text =
+        Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
 }
 
 void GameOverHUD::SetBestScores(ResultStatuses, const WS_Content* scores) {
@@ -99,9 +103,10 @@ void GameOverHUD::SetBestScores(ResultStatuses, const WS_Content* scores) {
         } else {
             const double v = best.value1;
             // Whatever number a reply holds, the label shows a whole one.
-            const long long whole = v != v ? 0 : v >= 9.2e18 ? 9200000000000000000LL
-                                              : v <= -9.2e18 ? -9200000000000000000LL
-                                                             : static_cast<long long>(v);
+            const long long whole = v != v         ? 0
+                                    : v >= 9.2e18  ? 9200000000000000000LL
+                                    : v <= -9.2e18 ? -9200000000000000000LL
+                                                   : static_cast<long long>(v);
             bestVal->text = std::to_string(whole);
         }
     }

@@ -9,7 +9,7 @@ class ScoresManager;
 class Flags;
 
 class GameOverHUD : public engine::Behaviour<GameOverHUD> {
-public:
+  public:
     engine::Ref<GM_Game> gm;
     engine::Ref<ScoresManager> scoresManager;
     engine::Ref<Flags> flags;
@@ -36,6 +36,6 @@ public:
     void Refresh();
     void SetBestScores(ResultStatuses status, const WS_Content* scores);
 
-private:
+  private:
     GameMode gameMode = GameMode::WAVES;
 };

@@ -8,7 +8,7 @@
 // Fills a row up to boundX at once; with a camera, the row goes on ahead of
 // the view for as long as the camera moves, and items far behind it go.
 class BackgroundItems : public engine::Behaviour<BackgroundItems> {
-public:
+  public:
     std::vector<engine::Ref<engine::Object>> itemsToClone;
     engine::Ref<engine::Object> startPosition;
     float minStep = 0.5f;
@@ -20,7 +20,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     bool PlaceNext(engine::Random& rng);
     std::vector<engine::Ref<engine::Object>> placed_;
     // The row's own draws, so a longer play does not shift the birds' sequence.
@@ -28,7 +28,7 @@ private:
 };
 
 class BackgroundParallax : public engine::Behaviour<BackgroundParallax> {
-public:
+  public:
     engine::Ref<engine::Camera> camera;
     float moveSpeed = 0;
     engine::Vec3 startPositionCamera;
@@ -38,7 +38,7 @@ public:
 };
 
 class BackgroundRepeat : public engine::Behaviour<BackgroundRepeat> {
-public:
+  public:
     engine::Ref<engine::SpriteRenderer> item;
     engine::Ref<engine::SpriteRenderer> clone;
     engine::Vec3 lastPosition;
@@ -50,7 +50,7 @@ public:
 };
 
 class Tree : public engine::Behaviour<Tree> {
-public:
+  public:
     std::vector<engine::Ref<engine::Object>> Leafs;
     std::vector<engine::Ref<engine::Object>> positions;
     engine::Random* rng = nullptr;  // the game's generator unless its row gives one

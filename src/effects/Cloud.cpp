@@ -22,7 +22,9 @@ void Cloud::Update() {
     if (p.x + 2 < boundLeft) Reset();
 }
 
-void Cloud::SetPasue(bool b) { isPause = b; }
+void Cloud::SetPasue(bool b) {
+    isPause = b;
+}
 
 void Cloud::SetBound() {
     if (!camera) return;
@@ -40,11 +42,14 @@ void Cloud::Reset() {
     speed = random().Range(-0.25f, -0.05f);
 }
 
-void DestroyAfterCamera::Start() { camPosition = engine().Find("MainCamera"); }
+void DestroyAfterCamera::Start() {
+    camPosition = engine().Find("MainCamera");
+}
 
 void DestroyAfterCamera::Update() {
     if (!camPosition) return;
-    if (gameObject().position().x - camPosition->position().x < -distance) engine().Destroy(&gameObject());
+    if (gameObject().position().x - camPosition->position().x < -distance)
+        engine().Destroy(&gameObject());
 }
 
 void DestroyAfter::Update() {

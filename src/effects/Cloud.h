@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 
 class Cloud : public engine::Behaviour<Cloud> {
-public:
+  public:
     engine::Ref<engine::Camera> camera;
     float speed = -0.1f;
 
@@ -18,24 +18,24 @@ public:
     float boundsRight() const { return boundRight; }
     float boundsTop() const { return boundTop; }
 
-private:
+  private:
     float boundLeft = 0, boundRight = 0, boundTop = 0;
     bool isPause = false;
     float validCameraX = 0;
 };
 
 class DestroyAfterCamera : public engine::Behaviour<DestroyAfterCamera> {
-public:
+  public:
     float distance = 15;
     void Start() override;
     void Update() override;
 
-private:
+  private:
     engine::Ref<engine::Object> camPosition;
 };
 
 class DestroyAfter : public engine::Behaviour<DestroyAfter> {
-public:
+  public:
     float timer = 0.5f;
     void Update() override;
 };

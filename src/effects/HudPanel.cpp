@@ -4,10 +4,14 @@
 
 namespace {
 // The fraction of an animation still to run; a zero-length animation is over.
-float Fraction(float timer, float length) { return length > 0 ? timer / length : 0.f; }
+float Fraction(float timer, float length) {
+    return length > 0 ? timer / length : 0.f;
+}
 }  // namespace
 
-void HudPanel::Start() { image = gameObject().GetComponent<engine::Image>(); }
+void HudPanel::Start() {
+    image = gameObject().GetComponent<engine::Image>();
+}
 
 void HudPanel::Show() {
     showStart = true;
@@ -41,7 +45,9 @@ void HudPanel::Update() {
     }
 }
 
-void BlinkImage::Start() { img = gameObject().GetComponent<engine::Image>(); }
+void BlinkImage::Start() {
+    img = gameObject().GetComponent<engine::Image>();
+}
 
 void BlinkImage::Update() {
     timer += deltaTime();

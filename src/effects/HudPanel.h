@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 
 class HudPanel : public engine::Behaviour<HudPanel> {
-public:
+  public:
     engine::Vec3 showScale{1, 1, 1};
     engine::Vec3 hideScale{2, 2, 2};
     engine::Color showColor{1, 1, 1, 0};
@@ -19,18 +19,18 @@ public:
     void Show();
     void Hide();
 
-private:
+  private:
     engine::Ref<engine::Image> image;
     float timer = 0;
 };
 
 // Makes a UI image pulse by animating its alpha.
 class BlinkImage : public engine::Behaviour<BlinkImage> {
-public:
+  public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     engine::Ref<engine::Image> img;
     float timer = 0;
 };

@@ -34,7 +34,7 @@ struct AdHandlers {
 };
 
 class IInterstitialAd {
-public:
+  public:
     virtual ~IInterstitialAd() = default;
     virtual void SetHandlers(AdHandlers handlers) = 0;
     virtual void Load(const AdRequest& request) = 0;
@@ -43,7 +43,7 @@ public:
 };
 
 class IBannerView {
-public:
+  public:
     virtual ~IBannerView() = default;
     virtual void SetHandlers(AdHandlers handlers) = 0;
     virtual void Load(const AdRequest& request) = 0;
@@ -53,7 +53,7 @@ public:
 
 // The network's one rewarded-video object, shared by every caller.
 class IRewardedVideo {
-public:
+  public:
     virtual ~IRewardedVideo() = default;
     virtual void SetHandlers(AdHandlers handlers) = 0;
     virtual void Load(const AdRequest& request, const std::string& unitId) = 0;
@@ -62,12 +62,13 @@ public:
 };
 
 class IAdNetwork {
-public:
+  public:
     virtual ~IAdNetwork() = default;
     virtual void Initialize(const std::string& appId) = 0;
     // Destroying the returned object destroys the ad.
     virtual std::unique_ptr<IInterstitialAd> CreateInterstitial(const std::string& unitId) = 0;
-    virtual std::unique_ptr<IBannerView> CreateBanner(const std::string& unitId, AdPosition position) = 0;
+    virtual std::unique_ptr<IBannerView> CreateBanner(const std::string& unitId,
+                                                      AdPosition position) = 0;
     virtual IRewardedVideo& RewardedVideo() = 0;
     // For the diagnostics scene: a network that can be told to fail its loads
     // (the desktop's house network) does; others ignore it.
@@ -78,7 +79,7 @@ enum class VideoResult { Failed, Skipped, Finished };
 const char* NameOf(VideoResult r);
 
 class IVideoAds {
-public:
+  public:
     virtual ~IVideoAds() = default;
     virtual bool IsSupported() const = 0;
     // Shows a video of the default placement; done is called once, perhaps

@@ -6,7 +6,7 @@
 namespace engine {
 
 class IAppServices {
-public:
+  public:
     virtual ~IAppServices() = default;
     virtual void OpenURL(const std::string& url) = 0;
     virtual void Quit() = 0;
@@ -16,7 +16,8 @@ public:
     virtual void CaptureScreenshot(const std::string& fileName) = 0;
     // The same, and tells on the main thread when the file is complete (true)
     // or could not be written (false). Backends that write at once report at once.
-    virtual void CaptureScreenshot(const std::string& fileName, std::function<void(bool written)> done) {
+    virtual void CaptureScreenshot(const std::string& fileName,
+                                   std::function<void(bool written)> done) {
         CaptureScreenshot(fileName);
         if (done) done(true);
     }

@@ -20,7 +20,7 @@ using AudioClip = std::shared_ptr<const AudioClipData>;
 using VoiceId = int;
 
 class IAudio {
-public:
+  public:
     virtual ~IAudio() = default;
     virtual bool available() const = 0;  // false: the game runs silent
     virtual VoiceId CreateVoice() = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class AudioSource : public Behaviour<AudioSource> {
-public:
+  public:
     static constexpr float kMinPitch = 0.1f;
     static constexpr float kMaxPitch = 3.0f;
 
@@ -55,7 +55,7 @@ public:
 
     void OnDetach() override;
 
-private:
+  private:
     IAudio* audio() const;
     VoiceId voice_ = -1;
     float volume_ = 1;

@@ -6,7 +6,7 @@
 namespace engine {
 
 class Camera : public Behaviour<Camera> {
-public:
+  public:
     float orthographicSize = 5;
     Color backgroundColor = Color::Hex(0x7ec8f0);
 

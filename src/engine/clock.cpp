@@ -11,7 +11,8 @@ int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468 + 719162;  // 719162: 0001-01-01 .. 1970-01-01
+    return era * 146097 + static_cast<int64_t>(doe) - 719468 +
+           719162;  // 719162: 0001-01-01 .. 1970-01-01
 }
 
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
@@ -28,7 +29,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
@@ -38,7 +41,8 @@ int DaysInMonth(int y, int m) {
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second,
                              int millisecond) {
     int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    int64_t t = days * kTicksPerDay + (int64_t(hour) * 3600 + minute * 60 + second) * kTicksPerSecond +
+    int64_t t = days * kTicksPerDay +
+                (int64_t(hour) * 3600 + minute * 60 + second) * kTicksPerSecond +
                 int64_t(millisecond) * 10'000;
     return DateTime(t);
 }
@@ -58,10 +62,18 @@ int DateTime::day() const {
     CivilFromDays(ticks_ / kTicksPerDay, y, m, d);
     return d;
 }
-int DateTime::hour() const { return int((ticks_ % kTicksPerDay) / (kTicksPerSecond * 3600)); }
-int DateTime::minute() const { return int((ticks_ % (kTicksPerSecond * 3600)) / (kTicksPerSecond * 60)); }
-int DateTime::second() const { return int((ticks_ % (kTicksPerSecond * 60)) / kTicksPerSecond); }
-int DateTime::millisecond() const { return int((ticks_ % kTicksPerSecond) / 10'000); }
+int DateTime::hour() const {
+    return int((ticks_ % kTicksPerDay) / (kTicksPerSecond * 3600));
+}
+int DateTime::minute() const {
+    return int((ticks_ % (kTicksPerSecond * 3600)) / (kTicksPerSecond * 60));
+}
+int DateTime::second() const {
+    return int((ticks_ % (kTicksPerSecond * 60)) / kTicksPerSecond);
+}
+int DateTime::millisecond() const {
+    return int((ticks_ % kTicksPerSecond) / 10'000);
+}
 
 DateTime DateTime::AddYears(int years) const {
     int y, m, d;
@@ -79,13 +91,34 @@ std::string DateTime::Format(std::string_view p) const {
     char buf[16];
     for (size_t i = 0; i < p.size();) {
         auto starts = [&](std::string_view s) { return p.substr(i, s.size()) == s; };
-        if (starts("yyyy")) { std::snprintf(buf, sizeof buf, "%04d", y); out += buf; i += 4; }
-        else if (starts("MM")) { std::snprintf(buf, sizeof buf, "%02d", mo); out += buf; i += 2; }
-        else if (starts("dd")) { std::snprintf(buf, sizeof buf, "%02d", d); out += buf; i += 2; }
-        else if (starts("HH")) { std::snprintf(buf, sizeof buf, "%02d", hour()); out += buf; i += 2; }
-        else if (starts("mm")) { std::snprintf(buf, sizeof buf, "%02d", minute()); out += buf; i += 2; }
-        else if (starts("ss")) { std::snprintf(buf, sizeof buf, "%02d", second()); out += buf; i += 2; }
-        else { out += p[i]; ++i; }
+        if (starts("yyyy")) {
+            std::snprintf(buf, sizeof buf, "%04d", y);
+            out += buf;
+            i += 4;
+        } else if (starts("MM")) {
+            std::snprintf(buf, sizeof buf, "%02d", mo);
+            out += buf;
+            i += 2;
+        } else if (starts("dd")) {
+            std::snprintf(buf, sizeof buf, "%02d", d);
+            out += buf;
+            i += 2;
+        } else if (starts("HH")) {
+            std::snprintf(buf, sizeof buf, "%02d", hour());
+            out += buf;
+            i += 2;
+        } else if (starts("mm")) {
+            std::snprintf(buf, sizeof buf, "%02d", minute());
+            out += buf;
+            i += 2;
+        } else if (starts("ss")) {
+            std::snprintf(buf, sizeof buf, "%02d", second());
+            out += buf;
+            i += 2;
+        } else {
+            out += p[i];
+            ++i;
+        }
     }
     return out;
 }

@@ -9,7 +9,7 @@
 namespace engine {
 
 class DateTime {
-public:
+  public:
     static constexpr int64_t kTicksPerSecond = 10'000'000;
     static constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
 
@@ -40,12 +40,12 @@ public:
     bool operator==(const DateTime&) const = default;
     auto operator<=>(const DateTime&) const = default;
 
-private:
+  private:
     int64_t ticks_ = 0;
 };
 
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     virtual DateTime Now() const = 0;  // local time
 };

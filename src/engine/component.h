@@ -35,7 +35,7 @@ class Random;
 struct FrameTime;
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component& o) : enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
@@ -67,7 +67,8 @@ public:
     // Delivers a named message if this component declared it with this kind of
     // argument. Returns false when it did not declare the name at all; sets
     // kindMismatch when it did, with another kind of argument.
-    virtual bool ReceiveMessage(std::string_view name, const MessageArg& arg, bool& kindMismatch) = 0;
+    virtual bool ReceiveMessage(std::string_view name, const MessageArg& arg,
+                                bool& kindMismatch) = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
     // The bytes a copy takes, so storage for clones can be set aside ahead.
     virtual std::size_t StorageSize() const = 0;
@@ -83,7 +84,7 @@ public:
     float unscaledDeltaTime() const;
     Random& random() const;
 
-private:
+  private:
     friend class Engine;
     friend class Object;
     Object* owner_ = nullptr;
@@ -95,7 +96,7 @@ private:
 // The table of named messages one component class accepts.
 template <class D>
 class MessageTable {
-public:
+  public:
     using Handler = std::function<void(D&, const MessageArg&)>;
     struct Entry {
         int kind;  // index into MessageArg
@@ -114,8 +115,8 @@ public:
     template <class R>
     void Accept(std::string name, R (D::*fn)(const std::string&)) {
         entries_.emplace(std::move(name), Entry{2, [fn](D& d, const MessageArg& a) {
-                             (d.*fn)(std::get<std::string>(a));
-                         }});
+                                                    (d.*fn)(std::get<std::string>(a));
+                                                }});
     }
 
     bool Dispatch(D& d, std::string_view name, const MessageArg& arg, bool& kindMismatch) const {
@@ -131,7 +132,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::multimap<std::string, Entry, std::less<>> entries_;
 };
 
@@ -139,7 +140,7 @@ private:
 // built from the class's static DeclareMessages(MessageTable<D>&), if it has one.
 template <class D>
 class Behaviour : public Component {
-public:
+  public:
     bool ReceiveMessage(std::string_view name, const MessageArg& arg, bool& kindMismatch) override {
         return Table().Dispatch(static_cast<D&>(*this), name, arg, kindMismatch);
     }
@@ -148,7 +149,7 @@ public:
     }
     std::size_t StorageSize() const override { return sizeof(D); }
 
-private:
+  private:
     static const MessageTable<D>& Table() {
         static const MessageTable<D> table = [] {
             MessageTable<D> t;

@@ -5,7 +5,7 @@
 namespace engine {
 
 class IDevice {
-public:
+  public:
     virtual ~IDevice() = default;
     // The system language as the game's score records spell it: "English",
     // "Polish", "German", "Japanese", "ChineseSimplified", ..., "Unknown".

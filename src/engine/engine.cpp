@@ -13,14 +13,19 @@ Engine* g_current = nullptr;
 constexpr size_t kMaxSpareObjects = 1024;
 constexpr size_t kNameRoom = 31;
 constexpr size_t kComponentRoom = 8;
-}
+}  // namespace
 
 namespace detail {
-long long CurrentFrameForRoutines() { return g_current ? g_current->frame() : 0; }
-int CurrentPhaseForRoutines() { return g_current ? g_current->phase() : 0; }
+long long CurrentFrameForRoutines() {
+    return g_current ? g_current->frame() : 0;
+}
+int CurrentPhaseForRoutines() {
+    return g_current ? g_current->phase() : 0;
+}
 }  // namespace detail
 
-Engine::Engine(Platform platform) : platform_(std::move(platform)), ui_(std::make_unique<UiSystem>()) {
+Engine::Engine(Platform platform)
+    : platform_(std::move(platform)), ui_(std::make_unique<UiSystem>()) {
     g_current = this;
     templateRoot_ = CreateObject("__templates");
     templateRoot_->SetActive(false);
@@ -34,11 +39,15 @@ Engine::~Engine() {
     if (g_current == this) g_current = nullptr;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 // ---- objects ---------------------------------------------------------------
 
-Object* Engine::CreateObject(std::string name, Object* parent) { return NewObject(name, parent); }
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    return NewObject(name, parent);
+}
 
 Object* Engine::NewObject(std::string_view name, Object* parent) {
     std::unique_ptr<Object> obj;
@@ -62,7 +71,9 @@ Object* Engine::NewObject(std::string_view name, Object* parent) {
     return raw;
 }
 
-Object* Engine::CreateTemplate(std::string name) { return CreateObject(std::move(name), templateRoot_); }
+Object* Engine::CreateTemplate(std::string name) {
+    return CreateObject(std::move(name), templateRoot_);
+}
 
 void Engine::RegisterComponent(Component* c) {
     newComponents_.push_back(c);
@@ -88,7 +99,8 @@ void Engine::Wake(Object* obj) {
 
 // Wakes the components collected while a scene or a clone was being built.
 void Engine::WakeAll(std::vector<Component*>& list) {
-    if (wakeDepth_ == wakeScratch_.size()) wakeScratch_.push_back(std::make_unique<std::vector<Component*>>());
+    if (wakeDepth_ == wakeScratch_.size())
+        wakeScratch_.push_back(std::make_unique<std::vector<Component*>>());
     std::vector<Component*>& batch = *wakeScratch_[wakeDepth_++];
     batch.clear();
     batch.swap(list);
@@ -132,7 +144,8 @@ Object* Engine::Clone(const Object& original, Vec3 position, float rotationDeg, 
 
 Object* Engine::Clone(const Object& original, Object* parent, bool worldPositionStays) {
     ++building_;
-    if (cloneDepth_ == cloneScratch_.size()) cloneScratch_.push_back(std::make_unique<CloneScratch>());
+    if (cloneDepth_ == cloneScratch_.size())
+        cloneScratch_.push_back(std::make_unique<CloneScratch>());
     CloneScratch& scratch = *cloneScratch_[cloneDepth_++];
     detail::CloneContext& ctx = scratch.ctx;
     auto& comps = scratch.comps;
@@ -329,11 +342,17 @@ Camera* Engine::mainCamera() const {
 
 // ---- scenes -----------------------------------------------------------------
 
-void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    scenes_[std::move(name)] = std::move(builder);
+}
 
-bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+bool Engine::HasScene(std::string_view name) const {
+    return scenes_.find(name) != scenes_.end();
+}
 
-void Engine::FocusInputField(InputField* field) { ui_->FocusField(field); }
+void Engine::FocusInputField(InputField* field) {
+    ui_->FocusField(field);
+}
 
 void Engine::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
@@ -393,7 +412,8 @@ void Engine::RunRoutines(bool endOfFrame) {
             go = (p.wait == WaitKind::NextFrame && p.waitFrame < time_.frameCount) ||
                  (p.wait == WaitKind::Pending && p.pending && p.pending->done);
         } else {
-            go = p.wait == WaitKind::EndOfFrame && (p.waitFrame < time_.frameCount || p.waitPhase < 7);
+            go = p.wait == WaitKind::EndOfFrame &&
+                 (p.waitFrame < time_.frameCount || p.waitPhase < 7);
         }
         if (!go) continue;
         p.wait = WaitKind::None;
@@ -405,7 +425,8 @@ void Engine::RunRoutines(bool endOfFrame) {
     }
     if (anyDone) {
         std::erase_if(routines_, [](const RoutineSlot& s) {
-            return !s.life || !s.life->alive || s.owner->owner_->pendingDestroy_ || s.routine.done();
+            return !s.life || !s.life->alive || s.owner->owner_->pendingDestroy_ ||
+                   s.routine.done();
         });
     }
 }
@@ -453,7 +474,8 @@ void Engine::Step(float dt) {
     phase_ = 3;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
+            !c->owner_->pendingDestroy_)
             c->Update();
     }
 
@@ -463,7 +485,8 @@ void Engine::Step(float dt) {
     phase_ = 5;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
+            !c->owner_->pendingDestroy_)
             c->LateUpdate();
     }
     UpdateLayout();
@@ -474,7 +497,8 @@ void Engine::Step(float dt) {
     gui_.frame().clear();
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ && !c->owner_->pendingDestroy_)
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
+            !c->owner_->pendingDestroy_)
             c->OnGUI();
     }
     drawList_.gui.swap(gui_.frame());
@@ -501,7 +525,9 @@ void Engine::SendApplicationPause(bool paused) {
     }
 }
 
-bool Engine::quitRequested() const { return platform_.app && platform_.app->quitRequested(); }
+bool Engine::quitRequested() const {
+    return platform_.app && platform_.app->quitRequested();
+}
 
 // ---- layout and drawing -------------------------------------------------------
 
@@ -514,7 +540,8 @@ void Engine::UpdateLayout() {
     for (size_t i = 0; i < canvases_.size(); ++i) {
         Canvas* canvas = canvases_[i];
         Object* r = canvas->owner_;
-        if (r->parent_ || !r->activeInHierarchy_ || r->pendingDestroy_ || !canvas->enabled_) continue;
+        if (r->parent_ || !r->activeInHierarchy_ || r->pendingDestroy_ || !canvas->enabled_)
+            continue;
         canvas->Fit();
         walk(r);
     }
@@ -536,7 +563,12 @@ void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect cl
         auto base = [&](DrawItem::Kind k) {
             DrawItem it;
             it.kind = k;
-            it.a = m.a; it.b = m.b; it.c = m.c; it.d = m.d; it.tx = m.tx; it.ty = m.ty;
+            it.a = m.a;
+            it.b = m.b;
+            it.c = m.c;
+            it.d = m.d;
+            it.tx = m.tx;
+            it.ty = m.ty;
             it.local = rt->rect();
             it.clip = clip;
             it.clipRect = clipRect;
@@ -545,7 +577,8 @@ void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect cl
         // A held button shows a darker face.
         const Button* held = nullptr;
         for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled_ && b->pressed()) held = b;
+            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled_ && b->pressed())
+                held = b;
         for (auto& c : o->components_) {
             if (!c->enabled_) continue;
             if (auto* img = dynamic_cast<Image*>(c.get())) {
@@ -587,26 +620,41 @@ void Engine::BuildDrawList() {
     for (size_t i = 0; i < renderers_.size(); ++i) {
         SpriteRenderer* sr = renderers_[i];
         const Object* o = sr->owner_;
-        if (sr->enabled_ && sr->sprite && o->activeInHierarchy_ && !o->pendingDestroy_) sprites.emplace_back(sr, i);
+        if (sr->enabled_ && sr->sprite && o->activeInHierarchy_ && !o->pendingDestroy_)
+            sprites.emplace_back(sr, i);
     }
     // Ties keep the order of creation. std::sort, unlike stable_sort, needs no buffer.
     std::sort(sprites.begin(), sprites.end(), [](auto& x, auto& y) {
-        if (x.first->sortingLayer != y.first->sortingLayer) return x.first->sortingLayer < y.first->sortingLayer;
-        if (x.first->sortingOrder != y.first->sortingOrder) return x.first->sortingOrder < y.first->sortingOrder;
+        if (x.first->sortingLayer != y.first->sortingLayer)
+            return x.first->sortingLayer < y.first->sortingLayer;
+        if (x.first->sortingOrder != y.first->sortingOrder)
+            return x.first->sortingOrder < y.first->sortingOrder;
         return x.second < y.second;
     });
     // Sprites wholly outside the view are not handed to the renderer.
     const bool cull = platform_.renderer != nullptr;
-    const Rect view = cull ? ViewRect(drawList_.cameraX, drawList_.cameraY, drawList_.orthographicSize,
-                                      platform_.renderer->width(), platform_.renderer->height())
-                           : Rect{};
+    const Rect view =
+        cull ? ViewRect(drawList_.cameraX, drawList_.cameraY, drawList_.orthographicSize,
+                        platform_.renderer->width(), platform_.renderer->height())
+             : Rect{};
     for (auto& [sr, index] : sprites) {
         Object::Affine m = sr->owner_->WorldMatrix();
         DrawItem it;
         it.kind = DrawItem::Kind::Sprite;
-        it.a = m.a; it.b = m.b; it.c = m.c; it.d = m.d; it.tx = m.tx; it.ty = m.ty;
-        if (sr->flipX) { it.a = -it.a; it.b = -it.b; }
-        if (sr->flipY) { it.c = -it.c; it.d = -it.d; }
+        it.a = m.a;
+        it.b = m.b;
+        it.c = m.c;
+        it.d = m.d;
+        it.tx = m.tx;
+        it.ty = m.ty;
+        if (sr->flipX) {
+            it.a = -it.a;
+            it.b = -it.b;
+        }
+        if (sr->flipY) {
+            it.c = -it.c;
+            it.d = -it.d;
+        }
         const Sprite* s = sr->sprite;
         it.local = {-s->pivot.x * s->size.x, -s->pivot.y * s->size.y, s->size.x, s->size.y};
         it.sprite = s;
@@ -620,10 +668,12 @@ void Engine::BuildDrawList() {
     for (size_t i = 0; i < canvases_.size(); ++i) {
         Canvas* c = canvases_[i];
         Object* r = c->owner_;
-        if (!r->parent_ && r->activeInHierarchy_ && !r->pendingDestroy_ && c->enabled_) canvases.emplace_back(c, i);
+        if (!r->parent_ && r->activeInHierarchy_ && !r->pendingDestroy_ && c->enabled_)
+            canvases.emplace_back(c, i);
     }
     std::sort(canvases.begin(), canvases.end(), [](auto& x, auto& y) {
-        if (x.first->sortingOrder != y.first->sortingOrder) return x.first->sortingOrder < y.first->sortingOrder;
+        if (x.first->sortingOrder != y.first->sortingOrder)
+            return x.first->sortingOrder < y.first->sortingOrder;
         return x.second < y.second;
     });
     for (auto& [c, index] : canvases) CollectUi(c->owner_, drawList_.ui, false, Rect{});
@@ -631,9 +681,17 @@ void Engine::BuildDrawList() {
 
 // ---- components ---------------------------------------------------------------
 
-void Component::StartCoroutine(Routine r) { engine().StartRoutine(this, std::move(r)); }
-float Component::deltaTime() const { return engine().time().deltaTime; }
-float Component::unscaledDeltaTime() const { return engine().time().unscaledDeltaTime; }
-Random& Component::random() const { return engine().random(); }
+void Component::StartCoroutine(Routine r) {
+    engine().StartRoutine(this, std::move(r));
+}
+float Component::deltaTime() const {
+    return engine().time().deltaTime;
+}
+float Component::unscaledDeltaTime() const {
+    return engine().time().unscaledDeltaTime;
+}
+Random& Component::random() const {
+    return engine().random();
+}
 
 }  // namespace engine

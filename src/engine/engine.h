@@ -21,7 +21,7 @@
 namespace engine {
 
 class Engine {
-public:
+  public:
     using SceneBuilder = std::function<void(Engine&)>;
 
     explicit Engine(Platform platform);
@@ -60,7 +60,8 @@ public:
     Object* CreateObject(std::string name, Object* parent = nullptr);
     // A template lives in the scene but under an inactive root, so it never runs.
     Object* CreateTemplate(std::string name);
-    Object* Clone(const Object& original, Vec3 position, float rotationDeg, Object* parent = nullptr);
+    Object* Clone(const Object& original, Vec3 position, float rotationDeg,
+                  Object* parent = nullptr);
     Object* Clone(const Object& original, Object* parent, bool worldPositionStays = false);
     void Destroy(Object* obj);  // at the end of the frame
     // Sets aside the storage of `count` clones of a template, so that cloning it
@@ -107,7 +108,7 @@ public:
     void Register(Canvas* c) { canvases_.push_back(c); }
     void Unregister(Canvas* c) { std::erase(canvases_, c); }
 
-private:
+  private:
     friend class Object;
     friend class UiSystem;
     struct RoutineSlot {
@@ -141,7 +142,7 @@ private:
 
     std::vector<std::unique_ptr<Object>> objects_;  // owning, creation order
     std::vector<Object*> roots_;
-    std::vector<Component*> components_;   // walked by the frame loop
+    std::vector<Component*> components_;     // walked by the frame loop
     std::vector<Component*> newComponents_;  // joined at the start of the next frame
     std::vector<Component*> unstarted_;
     std::vector<Object*> toDestroy_;

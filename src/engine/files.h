@@ -19,11 +19,13 @@ struct FileChange {
 
     static FileChange Keep() { return {}; }
     static FileChange Write(std::string t) { return {Kind::Write, std::move(t)}; }
-    static FileChange SetAsideAndWrite(std::string t) { return {Kind::SetAsideAndWrite, std::move(t)}; }
+    static FileChange SetAsideAndWrite(std::string t) {
+        return {Kind::SetAsideAndWrite, std::move(t)};
+    }
 };
 
 class IFiles {
-public:
+  public:
     using Change = std::function<FileChange(const std::optional<std::string>& current)>;
 
     virtual ~IFiles() = default;

@@ -14,10 +14,10 @@ namespace engine {
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResult {
-    bool ok = false;     // completed with a 2xx status
+    bool ok = false;  // completed with a 2xx status
     long status = 0;
-    std::string text;    // response body
-    std::string error;   // empty when ok
+    std::string text;   // response body
+    std::string error;  // empty when ok
 };
 
 // True for a host name or address that can only mean this machine:
@@ -26,7 +26,7 @@ struct HttpResult {
 bool IsLoopbackHost(const std::string& host);
 
 class IHttp {
-public:
+  public:
     virtual ~IHttp() = default;
     virtual Pending<HttpResult> PostForm(const std::string& url, const FormFields& fields) = 0;
     // Called by the frame loop on the main thread: completes finished requests.

@@ -13,9 +13,9 @@ struct InputState {
     bool pointerUp = false;    // was released in this frame
     bool pointerHeld = false;
     Vec2 pointerPosition;
-    bool backDown = false;  // Escape, or the phone's back key
-    float wheel = 0;        // wheel steps this frame, positive away from the player
-    std::string textTyped;  // UTF-8 committed in this frame
+    bool backDown = false;    // Escape, or the phone's back key
+    float wheel = 0;          // wheel steps this frame, positive away from the player
+    std::string textTyped;    // UTF-8 committed in this frame
     std::string composition;  // IME text being composed, shown apart
     int backspaces = 0;
     bool enterDown = false;
@@ -29,7 +29,7 @@ struct InputState {
 };
 
 class IInput {
-public:
+  public:
     virtual ~IInput() = default;
     // Gathers the platform's events into the state of a new frame.
     virtual void BeginFrame() = 0;

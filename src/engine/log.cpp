@@ -37,7 +37,9 @@ Log::Sink Log::SetSink(Sink sink) {
     return old;
 }
 
-void Log::Quiet(bool quiet) { g_quiet = quiet; }
+void Log::Quiet(bool quiet) {
+    g_quiet = quiet;
+}
 
 LogCapture::LogCapture() {
     previous_ = Log::SetSink([this](LogLevel level, std::string_view line) {
@@ -45,7 +47,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Log::SetSink(std::move(previous_));
+}
 
 int LogCapture::CountErrors() const {
     int n = 0;

@@ -9,9 +9,15 @@ constexpr float kRad2Deg = 57.29578f;
 constexpr float kDeg2Rad = 0.017453292f;
 constexpr float kFloatMax = 3.4028235e38f;
 
-inline float Clamp01(float f) { return f < 0.f ? 0.f : (f > 1.f ? 1.f : f); }
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float f) {
+    return f < 0.f ? 0.f : (f > 1.f ? 1.f : f);
+}
+inline float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 struct Vec2 {
     float x = 0, y = 0;
@@ -22,8 +28,16 @@ struct Vec2 {
     Vec2 operator*(float s) const { return {x * s, y * s}; }
     Vec2 operator/(float s) const { return {x / s, y / s}; }
     Vec2 operator-() const { return {-x, -y}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     bool operator==(const Vec2&) const = default;
     float Length() const { return std::sqrt(x * x + y * y); }
     float SqrLength() const { return x * x + y * y; }
@@ -49,8 +63,18 @@ struct Vec3 {
     Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     Vec3 operator-() const { return {-x, -y, -z}; }
-    Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    Vec3& operator+=(Vec3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3& operator-=(Vec3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     bool operator==(const Vec3&) const = default;
     static Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static Vec3 Lerp(Vec3 a, Vec3 b, float t) {
@@ -98,13 +122,18 @@ inline float NlerpDegrees(float fromDeg, float toDeg, float t) {
     t = Clamp01(t);
     float az = std::sin(fromDeg * kDeg2Rad * 0.5f), aw = std::cos(fromDeg * kDeg2Rad * 0.5f);
     float bz = std::sin(toDeg * kDeg2Rad * 0.5f), bw = std::cos(toDeg * kDeg2Rad * 0.5f);
-    if (az * bz + aw * bw < 0) { bz = -bz; bw = -bw; }
+    if (az * bz + aw * bw < 0) {
+        bz = -bz;
+        bw = -bw;
+    }
     float z = az + (bz - az) * t, w = aw + (bw - aw) * t;
     float len = std::sqrt(z * z + w * w);
     if (len < 1e-8f) return toDeg;
     return 2.f * std::atan2(z / len, w / len) * kRad2Deg;
 }
-inline Vec2 RightAxis(float deg) { return {std::cos(deg * kDeg2Rad), std::sin(deg * kDeg2Rad)}; }
+inline Vec2 RightAxis(float deg) {
+    return {std::cos(deg * kDeg2Rad), std::sin(deg * kDeg2Rad)};
+}
 }  // namespace rotz
 
 }  // namespace engine

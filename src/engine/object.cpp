@@ -16,11 +16,16 @@ void CloneContext::Sort() {
     std::sort(map.begin(), map.end(), [](auto& x, auto& y) { return x.first < y.first; });
 }
 void** CloneContext::Find(const void* key) {
-    auto it = std::lower_bound(map.begin(), map.end(), key, [](auto& e, const void* k) { return e.first < k; });
+    auto it = std::lower_bound(map.begin(), map.end(), key,
+                               [](auto& e, const void* k) { return e.first < k; });
     return it != map.end() && it->first == key ? &it->second : nullptr;
 }
-std::shared_ptr<Life> LifeOf(const Object* o) { return o->life(); }
-std::shared_ptr<Life> LifeOf(const Component* c) { return c->owner() ? c->owner()->life() : nullptr; }
+std::shared_ptr<Life> LifeOf(const Object* o) {
+    return o->life();
+}
+std::shared_ptr<Life> LifeOf(const Component* c) {
+    return c->owner() ? c->owner()->life() : nullptr;
+}
 }  // namespace detail
 
 Object::Object(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
@@ -133,7 +138,9 @@ Vec3 Object::position() const {
     return {m.tx, m.ty, m.tz};
 }
 
-void Object::setPosition(Vec3 p) { setLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Object::setPosition(Vec3 p) {
+    setLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
 
 float Object::rotation() const {
     float r = localRotation_;
@@ -141,7 +148,9 @@ float Object::rotation() const {
     return r;
 }
 
-void Object::setRotation(float deg) { localRotation_ = deg - (parent_ ? parent_->rotation() : 0.f); }
+void Object::setRotation(float deg) {
+    localRotation_ = deg - (parent_ ? parent_->rotation() : 0.f);
+}
 
 Vec3 Object::lossyScale() const {
     Vec3 s = localScale_;
@@ -149,17 +158,22 @@ Vec3 Object::lossyScale() const {
     return s;
 }
 
-Vec3 Object::TransformPoint(Vec3 local) const { return WorldMatrix().Apply(local); }
+Vec3 Object::TransformPoint(Vec3 local) const {
+    return WorldMatrix().Apply(local);
+}
 
 Vec3 Object::InverseTransformPoint(Vec3 w) const {
     Affine m = WorldMatrix();
     float det = m.a * m.d - m.b * m.c;
     if (det == 0) return {};
     float x = w.x - m.tx, y = w.y - m.ty;
-    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det, m.sz != 0 ? (w.z - m.tz) / m.sz : 0.f};
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det,
+            m.sz != 0 ? (w.z - m.tz) / m.sz : 0.f};
 }
 
-Vec2 Object::right() const { return rotz::RightAxis(rotation()); }
+Vec2 Object::right() const {
+    return rotz::RightAxis(rotation());
+}
 
 bool Object::kept() const {
     const Object* o = this;

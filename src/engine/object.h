@@ -20,7 +20,7 @@ class Component;
 using MessageArg = std::variant<std::monostate, Vec3, std::string>;
 
 class Object {
-public:
+  public:
     Object(Engine& engine, std::string name);
     ~Object();
     Object(const Object&) = delete;
@@ -88,12 +88,15 @@ public:
     // Called by a RectTransform that wants to hear of direct position writes.
     void SetPositionListener(Component* c) { positionListener_ = c; }
 
-private:
+  private:
     friend class Engine;
     struct Affine {
-        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx; y' = b x + d y + ty
+        float a = 1, b = 0, c = 0, d = 1, tx = 0,
+              ty = 0;  // x' = a x + c y + tx; y' = b x + d y + ty
         float tz = 0, sz = 1;
-        Vec3 Apply(Vec3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, sz * p.z + tz}; }
+        Vec3 Apply(Vec3 p) const {
+            return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, sz * p.z + tz};
+        }
     };
     Affine LocalMatrix() const;
     Affine WorldMatrix() const;

@@ -7,10 +7,16 @@
 
 namespace engine {
 
-void Collider2D::OnAttach() { engine().physics().Register(this); }
-void Collider2D::OnDetach() { engine().physics().Unregister(this); }
+void Collider2D::OnAttach() {
+    engine().physics().Register(this);
+}
+void Collider2D::OnDetach() {
+    engine().physics().Unregister(this);
+}
 
-void Physics2D::Register(Collider2D* c) { colliders_.push_back(c); }
+void Physics2D::Register(Collider2D* c) {
+    colliders_.push_back(c);
+}
 
 void Physics2D::Unregister(Collider2D* c) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());

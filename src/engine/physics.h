@@ -7,7 +7,7 @@
 namespace engine {
 
 class Collider2D : public Component {
-public:
+  public:
     Vec2 offset;
     void OnAttach() override;
     void OnDetach() override;
@@ -16,7 +16,7 @@ public:
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;  // scaled by the object's largest scale axis
     bool OverlapsCircle(Vec2 centre, float r) const override;
     bool ReceiveMessage(std::string_view, const MessageArg&, bool&) override { return false; }
@@ -27,7 +27,7 @@ public:
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vec2 size{1, 1};  // in the object's local space: rotated and scaled with it
     bool OverlapsCircle(Vec2 centre, float r) const override;
     bool ReceiveMessage(std::string_view, const MessageArg&, bool&) override { return false; }
@@ -38,7 +38,7 @@ public:
 };
 
 class Physics2D {
-public:
+  public:
     // Enabled colliders of active objects, in the order they were created.
     std::vector<Collider2D*> OverlapCircleAll(Vec2 centre, float radius) const;
     // The same into a buffer the caller keeps (cleared first): a steady frame
@@ -48,7 +48,7 @@ public:
     void Unregister(Collider2D* c);
     size_t count() const { return colliders_.size(); }
 
-private:
+  private:
     std::vector<Collider2D*> colliders_;
 };
 

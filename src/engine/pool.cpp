@@ -15,8 +15,8 @@
 namespace engine::pool {
 namespace {
 
-constexpr std::size_t kGrain = 16;                // every block is a multiple of this, and aligned to it
-constexpr std::size_t kLargest = 4096;            // larger requests go straight to the heap
+constexpr std::size_t kGrain = 16;      // every block is a multiple of this, and aligned to it
+constexpr std::size_t kLargest = 4096;  // larger requests go straight to the heap
 constexpr std::size_t kClasses = kLargest / kGrain;
 
 struct FreeBlock {
@@ -36,7 +36,9 @@ Lists& TheLists() {
     return *lists;
 }
 
-std::size_t ClassOf(std::size_t n) { return (n + kGrain - 1) / kGrain - 1; }
+std::size_t ClassOf(std::size_t n) {
+    return (n + kGrain - 1) / kGrain - 1;
+}
 
 }  // namespace
 
@@ -74,7 +76,8 @@ void Release(void* p, std::size_t n) noexcept {
     // A stale pointer into a freed block still trips the address checker. The
     // link stays readable: the leak checker follows it, so blocks kept for
     // reuse are not reported as lost.
-    SKARNEL_POISON(reinterpret_cast<char*>(b) + sizeof(FreeBlock), (cls + 1) * kGrain - sizeof(FreeBlock));
+    SKARNEL_POISON(reinterpret_cast<char*>(b) + sizeof(FreeBlock),
+                   (cls + 1) * kGrain - sizeof(FreeBlock));
 }
 
 Counters counters() {

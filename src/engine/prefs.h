@@ -7,7 +7,7 @@
 namespace engine {
 
 class IPrefs {
-public:
+  public:
     virtual ~IPrefs() = default;
     virtual int GetInt(std::string_view key) const = 0;
     virtual float GetFloat(std::string_view key) const = 0;

@@ -6,7 +6,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0x5ca7e1u) { Seed(seed); }
     void Seed(uint64_t seed);
 
@@ -16,7 +16,7 @@ public:
 
     uint64_t NextU64();
 
-private:
+  private:
     uint64_t s_[4];
 };
 

@@ -25,7 +25,8 @@ struct Life {
 namespace detail {
 // Kept by the engine from one clone to the next, so cloning reuses its buffers.
 struct CloneContext {
-    std::vector<std::pair<const void*, void*>> map;  // template Object*/Component* -> clone's, sorted by key
+    std::vector<std::pair<const void*, void*>>
+        map;  // template Object*/Component* -> clone's, sorted by key
     std::vector<std::function<void()>> fixups;
     void Clear() {
         map.clear();
@@ -44,7 +45,7 @@ std::shared_ptr<Life> LifeOf(const Component* c);
 // complete where a Ref is made from a T*.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : p_(p) {
@@ -59,7 +60,8 @@ public:
         }
         cast_ = &CastFromKey;
     }
-    Ref(const Ref& o) : p_(o.p_), life_(o.life_), key_(o.key_), cast_(o.cast_), isComponent_(o.isComponent_) {
+    Ref(const Ref& o)
+        : p_(o.p_), life_(o.life_), key_(o.key_), cast_(o.cast_), isComponent_(o.isComponent_) {
         RegisterCloneFixup();
     }
     Ref(Ref&& o) noexcept = default;
@@ -79,7 +81,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* o) const { return get() == o; }
 
-private:
+  private:
     static T* CastFromKey(void* key) {
         if constexpr (std::is_base_of_v<Component, T>)
             return static_cast<T*>(static_cast<Component*>(key));

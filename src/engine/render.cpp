@@ -27,8 +27,9 @@ const Sprite* SpriteLibrary::Add(Sprite s) {
     return slot.get();
 }
 
-std::vector<const Sprite*> SpriteLibrary::AddStrip(const std::string& baseName, const std::string& texture,
-                                                   int count, Vec2 frameSize, Vec2 pivot) {
+std::vector<const Sprite*> SpriteLibrary::AddStrip(const std::string& baseName,
+                                                   const std::string& texture, int count,
+                                                   Vec2 frameSize, Vec2 pivot) {
     std::vector<const Sprite*> frames;
     SetTextureSize(texture, {frameSize.x * count, frameSize.y});
     for (int i = 0; i < count; ++i) {
@@ -54,8 +55,12 @@ Vec2 SpriteLibrary::TextureSize(const std::string& texture) const {
     return it == textureSizes_.end() ? Vec2{1, 1} : it->second;
 }
 
-void SpriteRenderer::OnAttach() { engine().Register(this); }
-void SpriteRenderer::OnDetach() { engine().Unregister(this); }
+void SpriteRenderer::OnAttach() {
+    engine().Register(this);
+}
+void SpriteRenderer::OnDetach() {
+    engine().Unregister(this);
+}
 
 Rect SpriteRenderer::bounds() const {
     if (!sprite) {
@@ -64,7 +69,10 @@ Rect SpriteRenderer::bounds() const {
     }
     const Sprite& s = *sprite;
     float x0 = -s.pivot.x * s.size.x, y0 = -s.pivot.y * s.size.y;
-    Vec3 corners[4] = {{x0, y0, 0}, {x0 + s.size.x, y0, 0}, {x0, y0 + s.size.y, 0}, {x0 + s.size.x, y0 + s.size.y, 0}};
+    Vec3 corners[4] = {{x0, y0, 0},
+                       {x0 + s.size.x, y0, 0},
+                       {x0, y0 + s.size.y, 0},
+                       {x0 + s.size.x, y0 + s.size.y, 0}};
     float mnx = 1e30f, mny = 1e30f, mxx = -1e30f, mxy = -1e30f;
     for (auto& c : corners) {
         Vec3 w = gameObject().TransformPoint(c);
@@ -98,7 +106,9 @@ Rect ViewRect(float cameraX, float cameraY, float orthographicSize, int width, i
 
 // ---- animation controller ---------------------------------------------------------
 
-void Animator::SetBool(const std::string& name, bool value) { params_[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+    params_[name] = value;
+}
 
 bool Animator::GetBool(const std::string& name) const {
     auto it = params_.find(name);
@@ -130,7 +140,9 @@ void Animator::Start() {
     Apply();
 }
 
-void Animator::LateUpdate() { Advance(deltaTime()); }
+void Animator::LateUpdate() {
+    Advance(deltaTime());
+}
 
 void Animator::Advance(float dt) {
     int s = ChooseState();

@@ -17,10 +17,10 @@ class Image;
 // One picture: a region of an art texture (an SVG), with its size in world units.
 struct Sprite {
     std::string name;
-    std::string texture;         // art id
-    Rect uv{0, 0, 1, 1};         // region of the texture, normalised, origin top-left
-    Vec2 size{1, 1};             // world units at scale 1
-    Vec2 pivot{0.5f, 0.5f};      // normalised, from the lower-left corner
+    std::string texture;     // art id
+    Rect uv{0, 0, 1, 1};     // region of the texture, normalised, origin top-left
+    Vec2 size{1, 1};         // world units at scale 1
+    Vec2 pivot{0.5f, 0.5f};  // normalised, from the lower-left corner
     // A vertical gradient under the texture, top to bottom, drawn from vertex
     // colours: a sky needs no texture of its own size for it.
     struct Stop {
@@ -35,9 +35,9 @@ struct Sprite {
 
 // All sprites of the game, by name. Pointers stay valid for the process.
 class SpriteLibrary {
-public:
+  public:
     const Sprite* Get(const std::string& name) const;  // null when unknown
-    const Sprite* Add(Sprite s);                        // replaces a sprite of the same name
+    const Sprite* Add(Sprite s);                       // replaces a sprite of the same name
     // Adds the frames of an animation strip: texture split into `count` columns.
     std::vector<const Sprite*> AddStrip(const std::string& baseName, const std::string& texture,
                                         int count, Vec2 frameSize, Vec2 pivot = {0.5f, 0.5f});
@@ -47,10 +47,12 @@ public:
     void SetArtSource(std::map<std::string, std::string> const* art) { art_ = art; }
     const std::string* ArtText(const std::string& texture) const;
     // World size of a whole texture, for rasterising it at the right resolution.
-    void SetTextureSize(const std::string& texture, Vec2 worldSize) { textureSizes_[texture] = worldSize; }
+    void SetTextureSize(const std::string& texture, Vec2 worldSize) {
+        textureSizes_[texture] = worldSize;
+    }
     Vec2 TextureSize(const std::string& texture) const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, Vec2> textureSizes_;
     std::map<std::string, std::string> const* art_ = nullptr;
@@ -58,7 +60,7 @@ private:
 SpriteLibrary& Sprites();
 
 class SpriteRenderer : public Behaviour<SpriteRenderer> {
-public:
+  public:
     const Sprite* sprite = nullptr;
     Color color = Color::White();
     bool flipX = false;
@@ -93,7 +95,7 @@ struct AnimatorController {
 };
 
 class Animator : public Behaviour<Animator> {
-public:
+  public:
     std::shared_ptr<const AnimatorController> controller;
     Ref<SpriteRenderer> target;  // null: the renderer on the same object
 
@@ -107,11 +109,12 @@ public:
     // Steps the animation by dt at once (used by LateUpdate, and by tests).
     void Advance(float dt);
 
-private:
+  private:
     int ChooseState() const;
     void Apply();
     // Pooled nodes: a bird hit in every frame sets a parameter on a fresh clone.
-    std::map<std::string, bool, std::less<>, pool::Allocator<std::pair<const std::string, bool>>> params_;
+    std::map<std::string, bool, std::less<>, pool::Allocator<std::pair<const std::string, bool>>>
+        params_;
     int state_ = -1;
     float time_ = 0;
     int frame_ = 0;
@@ -139,8 +142,8 @@ Rect WorldBounds(const DrawItem& item);
 Rect ViewRect(float cameraX, float cameraY, float orthographicSize, int width, int height);
 // Whether bounds and view share at least an edge: culling keeps such sprites.
 inline bool Touches(const Rect& bounds, const Rect& view) {
-    return !(bounds.x + bounds.w < view.x || bounds.x > view.x + view.w || bounds.y + bounds.h < view.y ||
-             bounds.y > view.y + view.h);
+    return !(bounds.x + bounds.w < view.x || bounds.x > view.x + view.w ||
+             bounds.y + bounds.h < view.y || bounds.y > view.y + view.h);
 }
 
 struct GuiStyle {
@@ -170,9 +173,9 @@ struct DrawList {
 };
 
 class IRenderer {
-public:
+  public:
     virtual ~IRenderer() = default;
-    virtual int width() const = 0;   // pixels
+    virtual int width() const = 0;  // pixels
     virtual int height() const = 0;
     virtual void Render(const DrawList& list) = 0;  // draws and presents one frame
 };

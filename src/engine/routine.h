@@ -31,7 +31,7 @@ struct PendingState : PendingBase {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
         long long waitFrame = 0;  // frame in which the routine suspended
@@ -72,7 +72,7 @@ public:
         h_ = {};
     }
 
-private:
+  private:
     Handle h_;
 };
 

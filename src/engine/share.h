@@ -19,7 +19,7 @@ struct ShareResult {
 };
 
 class IShare {
-public:
+  public:
     virtual ~IShare() = default;
     // Called only once the file is complete.
     virtual ShareResult Share(const ShareRequest& request) = 0;

@@ -33,11 +33,19 @@ void Canvas::Fit() {
     }
 }
 
-void Canvas::OnAttach() { engine().Register(this); }
-void Canvas::OnDetach() { engine().Unregister(this); }
+void Canvas::OnAttach() {
+    engine().Register(this);
+}
+void Canvas::OnDetach() {
+    engine().Unregister(this);
+}
 
-void RectTransform::OnAttach() { gameObject().SetPositionListener(this); }
-void RectTransform::OnDetach() { gameObject().SetPositionListener(nullptr); }
+void RectTransform::OnAttach() {
+    gameObject().SetPositionListener(this);
+}
+void RectTransform::OnDetach() {
+    gameObject().SetPositionListener(nullptr);
+}
 
 Rect RectTransform::ParentRect() const {
     Object* p = gameObject().parent();
@@ -51,7 +59,8 @@ Vec2 RectTransform::size() const {
     RectTransform* prt = p ? p->GetComponent<RectTransform>() : nullptr;
     if (!prt) return sizeDelta;
     Vec2 ps = prt->size();
-    return {ps.x * (anchorMax.x - anchorMin.x) + sizeDelta.x, ps.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    return {ps.x * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+            ps.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
 }
 
 Rect RectTransform::rect() const {
@@ -114,7 +123,8 @@ Rect ScreenRectOf(const RectTransform& rt) {
     Vec3 b = rt.gameObject().TransformPoint({r.x + r.w, r.y + r.h, 0});
     if (!cam) return {a.x, a.y, b.x - a.x, b.y - a.y};
     Vec2 sa = cam->WorldToScreenPoint(a), sb = cam->WorldToScreenPoint(b);
-    return {std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::fabs(sb.x - sa.x), std::fabs(sb.y - sa.y)};
+    return {std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::fabs(sb.x - sa.x),
+            std::fabs(sb.y - sa.y)};
 }
 
 // ---- text field -------------------------------------------------------------------
@@ -221,7 +231,8 @@ void InputField::LateUpdate() {
 void InputField::Refresh() {
     bool caret = focused_ && std::fmod(caretTimer_, 1.f) < 0.5f;
     if (textLabel) textLabel->text = text_ + composition_ + (caret ? "|" : "");
-    if (placeholder) placeholder->gameObject().SetActive(text_.empty() && composition_.empty() && !focused_);
+    if (placeholder)
+        placeholder->gameObject().SetActive(text_.empty() && composition_.empty() && !focused_);
 }
 
 // ---- scroll view --------------------------------------------------------------------
@@ -355,7 +366,9 @@ void UiSystem::Handle(Engine& e) {
             pressed_ = nullptr;
         }
         Canvas* canvas = CanvasOf(&s->gameObject());
-        float pxToLayout = canvas && e.renderer().height() > 0 ? canvas->layoutSize().y / e.renderer().height() : 1.f;
+        float pxToLayout = canvas && e.renderer().height() > 0
+                               ? canvas->layoutSize().y / e.renderer().height()
+                               : 1.f;
         Vec2 target = s->dragStartContent + delta * pxToLayout;
         Vec2 r = s->Range();
         Vec2 cur = s->content->anchoredPosition;
@@ -372,7 +385,8 @@ void UiSystem::Handle(Engine& e) {
         if (Button* b = pressed_.get()) {
             b->pressed_ = false;
             auto* rt = b->gameObject().GetComponent<RectTransform>();
-            if (pressActive_ && rt && ScreenRectOf(*rt).Contains(in.pointerPosition) && b->onClick) {
+            if (pressActive_ && rt && ScreenRectOf(*rt).Contains(in.pointerPosition) &&
+                b->onClick) {
                 auto action = b->onClick;  // the action may destroy the button
                 action();
             }

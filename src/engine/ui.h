@@ -13,9 +13,15 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 class RectTransform;
@@ -23,7 +29,7 @@ class RectTransform;
 // The root of a UI tree. It sits in front of its camera, scaled so that the
 // reference resolution fits the screen (match 0: by width, 1: by height).
 class Canvas : public Behaviour<Canvas> {
-public:
+  public:
     Ref<Camera> camera;
     Vec2 referenceResolution{1280, 720};
     float match = 0.5f;
@@ -37,13 +43,13 @@ public:
     void OnAttach() override;
     void OnDetach() override;
 
-private:
+  private:
     Vec2 layoutSize_{1280, 720};
     float worldPerUnit_ = 1;
 };
 
 class RectTransform : public Behaviour<RectTransform> {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -68,7 +74,7 @@ public:
     // Writes the owner's local position from the anchored position.
     void Layout();
 
-private:
+  private:
     Rect ParentRect() const;
     Vec2 AnchorReference(const Rect& parent) const;
     bool writing_ = false;
@@ -76,7 +82,7 @@ private:
 
 // A text shadow drawn under the label of the same object.
 class Shadow : public Behaviour<Shadow> {
-public:
+  public:
     Color effectColor{0, 0, 0, 0.5f};
     Vec2 effectDistance{2, -2};  // layout units
     // Drawn on every side, effectDistance.x away, as a rim rather than a
@@ -85,7 +91,7 @@ public:
 };
 
 class Label : public Behaviour<Label> {
-public:
+  public:
     std::string text;
     Color color = Color::White();
     int fontSize = 32;  // layout units
@@ -95,7 +101,7 @@ public:
 };
 
 class Image : public Behaviour<Image> {
-public:
+  public:
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Radial360 };
     const Sprite* sprite = nullptr;  // null: a plain rectangle of the colour
@@ -109,20 +115,20 @@ public:
 
 // A tap on the button (down and up inside it) calls onClick.
 class Button : public Behaviour<Button> {
-public:
+  public:
     std::function<void()> onClick;
     bool interactable = true;
     Color pressedTint{0.8f, 0.8f, 0.8f, 1};
     bool pressed() const { return pressed_; }
 
-private:
+  private:
     friend class UiSystem;
     bool pressed_ = false;
 };
 
 // A single-line text field. Typed text arrives only while it has focus.
 class InputField : public Behaviour<InputField> {
-public:
+  public:
     Ref<Label> textLabel;
     Ref<Label> placeholder;
     int characterLimit = 0;  // code points; 0 for none
@@ -139,7 +145,7 @@ public:
     void OnDetach() override;
     void LateUpdate() override;
 
-private:
+  private:
     friend class UiSystem;
     void Refresh();
     std::string text_;
@@ -151,7 +157,7 @@ private:
 // A scroll view over its content: drag or wheel; normalised position 0..1
 // (x: 0 left, 1 right; y: 0 bottom, 1 top).
 class ScrollRect : public Behaviour<ScrollRect> {
-public:
+  public:
     Ref<RectTransform> content;
     bool horizontal = false;
     bool vertical = true;
@@ -164,7 +170,7 @@ public:
     float verticalNormalizedPosition() const { return normalizedPosition().y; }
     void setVerticalNormalizedPosition(float y);
 
-private:
+  private:
     friend class UiSystem;
     Vec2 Range() const;  // how far the content can move
     bool dragging_ = false;
@@ -174,11 +180,11 @@ private:
 
 // Immediate-mode labels, valid only inside OnGUI.
 class Gui {
-public:
+  public:
     void Label(Rect screenRect, const std::string& text, const GuiStyle& style);
     std::vector<GuiLabel>& frame() { return labels_; }
 
-private:
+  private:
     std::vector<GuiLabel> labels_;
 };
 

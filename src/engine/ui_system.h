@@ -9,12 +9,12 @@ namespace engine {
 class Engine;
 
 class UiSystem {
-public:
+  public:
     void Handle(Engine& e);
     // Gives the typing focus to a field (null: to none), as a tap on it would.
     void FocusField(InputField* field);
 
-private:
+  private:
     Object* HitTest(Engine& e, Vec2 screen) const;
     Ref<Button> pressed_;
     Ref<ScrollRect> dragging_;

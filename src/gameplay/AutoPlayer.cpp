@@ -1,18 +1,17 @@
 #include "gameplay/AutoPlayer.h"
 
+#include "displays/EndWaveHUD.h"
+#include "effects/HudPanel.h"
 #include "gameplay/Bird.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
-#include "displays/EndWaveHUD.h"
-#include "effects/HudPanel.h"
 
 using engine::Vec2;
 using engine::Vec3;
 
 GM_Game* AutoPlayer::FindGame() {
-    if (!game)
-        game = engine().FindComponent<GM_Game>("_GM");
+    if (!game) game = engine().FindComponent<GM_Game>("_GM");
     return game.get();
 }
 
@@ -36,7 +35,8 @@ void AutoPlayer::Update() {
     if (gm->isPause) return;
 
     // A won wave waits on the summary: read it, then go on.
-    HudPanel* summary = gm->endWaveHUD ? gm->endWaveHUD->gameObject().GetComponent<HudPanel>() : nullptr;
+    HudPanel* summary =
+        gm->endWaveHUD ? gm->endWaveHUD->gameObject().GetComponent<HudPanel>() : nullptr;
     bool onSummary = summary && summary->showStart && summary->gameObject().activeSelf();
     if (onSummary) {
         if (summaryTimer < 0) summaryTimer = summaryPause;

@@ -10,17 +10,17 @@ class GM_Game;
 class Bird;
 
 class AutoPlayer : public engine::Behaviour<AutoPlayer> {
-public:
+  public:
     float accuracy = 0.9f;
-    int maxWaves = 0;             // stop shooting after this wave (0: never stop)
-    float minReaction = 0.30f;    // seconds from one shot to the next
+    int maxWaves = 0;           // stop shooting after this wave (0: never stop)
+    float minReaction = 0.30f;  // seconds from one shot to the next
     float maxReaction = 0.75f;
-    float summaryPause = 3.0f;    // seconds to read the end-of-wave summary
+    float summaryPause = 3.0f;  // seconds to read the end-of-wave summary
 
     void Update() override;
     int tapsFired() const { return taps; }
 
-private:
+  private:
     GM_Game* FindGame();
     Bird* PickTarget(GM_Game& gm, const engine::Rect& view);
     std::vector<Bird*> live_;  // kept between shots, so aiming allocates nothing

@@ -1,18 +1,20 @@
 #include "gameplay/Bird.h"
-#include "gameplay/FlightArea.h"
 
 #include <cmath>
 
 #include "audio/SoundsManager.h"
 #include "displays/GameHUD.h"
 #include "gameplay/BirdsManager.h"
+#include "gameplay/FlightArea.h"
 #include "gameplay/GM_Game.h"
 #include "scores/GamePrefs.h"
 
 using engine::Vec2;
 using engine::Vec3;
 
-void Bird::DeclareMessages(engine::MessageTable<Bird>& m) { m.Accept("ShootHear", &Bird::ShootHear); }
+void Bird::DeclareMessages(engine::MessageTable<Bird>& m) {
+    m.Accept("ShootHear", &Bird::ShootHear);
+}
 
 void Bird::Awake() {
     gameMode = PlayableMode(GamePrefs::GetGameMode());
@@ -36,10 +38,18 @@ void Bird::Start() {
     engine::Object& self = gameObject();
     float z = self.parent() ? self.parent()->position().z : self.position().z;
     switch (random().Range(0, 4)) {
-        case 0: self.setPosition({random().Range(boundLeft, boundRight), boundTop + 1, z}); break;
-        case 1: self.setPosition({random().Range(boundLeft, boundRight), boundBottom - 1, z}); break;
-        case 2: self.setPosition({boundLeft - 1, random().Range(boundBottom, boundTop), z}); break;
-        default: self.setPosition({boundRight + 1, random().Range(boundBottom, boundTop), z}); break;
+        case 0:
+            self.setPosition({random().Range(boundLeft, boundRight), boundTop + 1, z});
+            break;
+        case 1:
+            self.setPosition({random().Range(boundLeft, boundRight), boundBottom - 1, z});
+            break;
+        case 2:
+            self.setPosition({boundLeft - 1, random().Range(boundBottom, boundTop), z});
+            break;
+        default:
+            self.setPosition({boundRight + 1, random().Range(boundBottom, boundTop), z});
+            break;
     }
 }
 
@@ -80,7 +90,8 @@ void Bird::Update() {
         float distance = speed * dt * (1 + 0.5f * acceleration);
         if (sinusMove) {
             float s = std::sin(timer * 5.1f);
-            Vec2 v = Vec2{direction.x + s * direction.y, direction.y + s * direction.x}.Normalized();
+            Vec2 v =
+                Vec2{direction.x + s * direction.y, direction.y + s * direction.x}.Normalized();
             self.Translate(Vec3{v * distance, 0});
             RefreshRotation(v);
         } else {
@@ -94,8 +105,8 @@ void Bird::Update() {
             if (changeDirectionTimer < 0) {
                 if (teleport) {
                     if (teleportOutEfect) engine().Clone(*teleportOutEfect, self.position(), 0);
-                    self.setPosition({random().Range(boundLeft, boundRight), random().Range(boundBottom, boundTop),
-                                      self.position().z});
+                    self.setPosition({random().Range(boundLeft, boundRight),
+                                      random().Range(boundBottom, boundTop), self.position().z});
                     if (teleportInEfect) engine().Clone(*teleportInEfect, self.position(), 0);
                     pos = self.position();
                 }
@@ -114,7 +125,8 @@ void Bird::Update() {
                 RefreshRotation(RandomDirection(-1, 1, 0, 1));
 
             if (rotationTimer < 1) rotationTimer += dt * rotationSpeed;
-            self.setRotation(engine::rotz::NlerpDegrees(rotationStart, rotationEnd, engine::Clamp01(rotationTimer)));
+            self.setRotation(engine::rotz::NlerpDegrees(rotationStart, rotationEnd,
+                                                        engine::Clamp01(rotationTimer)));
             direction = self.right();
             // Flying leftwards the art would be upside down once rotated.
             self.setLocalScale(direction.x > 0 ? Vec3{1, 1, 1} : Vec3{1, -1, 1});
@@ -158,7 +170,9 @@ void Bird::SetPause(bool p) {
     if (anim) anim->setEnabled(!p);
 }
 
-void Bird::SetSpeed(float s) { speed = s * 0.6f + 1; }
+void Bird::SetSpeed(float s) {
+    speed = s * 0.6f + 1;
+}
 
 void Bird::ShootHear(Vec3 p) {
     if (!fear) return;

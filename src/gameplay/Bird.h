@@ -9,7 +9,7 @@ class GM_Game;
 class SoundsManager;
 
 class Bird : public engine::Behaviour<Bird> {
-public:
+  public:
     float speed = 0.04f;
     int points = 150;
     float rotationSpeed = 10;
@@ -43,7 +43,7 @@ public:
     float hitTimeLeft() const { return hitTimer; }
     bool paused() const { return isPause; }
 
-private:
+  private:
     void SetBound();
     void RefreshRotation(engine::Vec2 dir);
     engine::Vec2 RandomDirection(float xMin, float xMax, float yMin, float yMax);

@@ -121,7 +121,9 @@ void BirdsManager::NextWave() {
     }
 }
 
-void BirdsManager::SetRun(bool r) { isRun = r; }
+void BirdsManager::SetRun(bool r) {
+    isRun = r;
+}
 
 int BirdsManager::AliveCount() const {
     int alive = 0;
@@ -228,7 +230,8 @@ void BirdsManager::SpawnBird() {
         }
     }
 
-    engine::Object* o = engine().Clone(tmpl->gameObject(), engine::Vec3{0, 0, 0}, 0.f, actorLayer.get());
+    engine::Object* o =
+        engine().Clone(tmpl->gameObject(), engine::Vec3{0, 0, 0}, 0.f, actorLayer.get());
     Bird* b = o->GetComponent<Bird>();
     birds.push_back(b);
     b->SetSpeed(static_cast<float>(static_cast<int>(difficult)) * 2.5f + static_cast<float>(speed));
@@ -247,7 +250,8 @@ void BirdsManager::SetPause(bool p) {
 }
 
 void BirdsManager::DestroyBird(Bird* b) {
-    auto it = std::find_if(birds.begin(), birds.end(), [b](const engine::Ref<Bird>& r) { return r.get() == b; });
+    auto it = std::find_if(birds.begin(), birds.end(),
+                           [b](const engine::Ref<Bird>& r) { return r.get() == b; });
     if (it != birds.end()) birds.erase(it);
     if (b) engine().Destroy(&b->gameObject());
 }

@@ -14,7 +14,7 @@ class Bird;
 class Duck;
 
 class BirdsManager : public engine::Behaviour<BirdsManager> {
-public:
+  public:
     // Designer-set.
     engine::Ref<GM_Game> gm;
     engine::Ref<ShotsManager> shotsManager;
@@ -59,7 +59,7 @@ public:
     // The live birds (not hit), as the director counts them.
     int AliveCount() const;
 
-private:
+  private:
     void ReserveClones();
     bool clonesReserved_ = false;
     void DogLaughs();

@@ -4,12 +4,12 @@
 #include "engine/engine.h"
 
 class BonusHit : public engine::Behaviour<BonusHit> {
-public:
+  public:
     void Awake() override;
     void Start() override;
     void Update() override;
 
-private:
+  private:
     engine::Color colorA;
     engine::Color colorB;
     engine::Ref<engine::Label> text;

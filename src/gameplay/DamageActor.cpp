@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-void DamageActor::DeclareMessages(engine::MessageTable<DamageActor>& m) { m.Accept("Hit", &DamageActor::Hit); }
+void DamageActor::DeclareMessages(engine::MessageTable<DamageActor>& m) {
+    m.Accept("Hit", &DamageActor::Hit);
+}
 
-void DamageActor::Start() { RefreshSkin(); }
+void DamageActor::Start() {
+    RefreshSkin();
+}
 
 void DamageActor::Hit(engine::Vec3 pos) {
     if (hitEfect && health > 0) engine().Clone(*hitEfect, pos, 0.f);

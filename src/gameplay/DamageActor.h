@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 
 class DamageActor : public engine::Behaviour<DamageActor> {
-public:
+  public:
     float health = 10;
     float maxHealth = 10;
     std::vector<const engine::Sprite*> skins;  // most damaged first, intact last
@@ -17,6 +17,6 @@ public:
     void Hit(engine::Vec3 pos);
     static void DeclareMessages(engine::MessageTable<DamageActor>& m);
 
-private:
+  private:
     void RefreshSkin();
 };

@@ -16,7 +16,7 @@ enum class ScoreListType { MY = -10, WEEK = 7, MONTH = 30, ALL = 0 };
 
 // A component with no behaviour of its own: it holds the enumerations.
 class Dictionaries : public engine::Behaviour<Dictionaries> {
-public:
+  public:
     using GameMode = ::GameMode;
     using DifficultMode = ::DifficultMode;
     using Weapons = ::Weapons;
@@ -25,7 +25,9 @@ public:
 };
 
 // The modes whose clock counts down to the end of the play.
-inline bool CountsDown(GameMode m) { return m == GameMode::TIME_FOR_BIRDS || m == GameMode::PASSING_TIME; }
+inline bool CountsDown(GameMode m) {
+    return m == GameMode::TIME_FOR_BIRDS || m == GameMode::PASSING_TIME;
+}
 
 // The mode a play runs in: a stored value outside the four modes plays WAVES,
 // so a damaged setting still gives a play with counters and an end.

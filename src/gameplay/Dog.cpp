@@ -7,7 +7,9 @@
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
 
-void Dog::DeclareMessages(engine::MessageTable<Dog>& m) { m.Accept("Hit", &Dog::Hit); }
+void Dog::DeclareMessages(engine::MessageTable<Dog>& m) {
+    m.Accept("Hit", &Dog::Hit);
+}
 
 void Dog::RefreshAnimation() {
     if (!anim) return;

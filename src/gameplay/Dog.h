@@ -8,12 +8,20 @@ class GM_Game;
 class SoundsManager;
 
 class Dog : public engine::Behaviour<Dog> {
-public:
+  public:
     // Half the dog's width and a little room: how far inside the view's sides it pops up.
     static constexpr float kPopUpInset = 1.5f;
     enum class AnimationStatus {
-        NONE = 0, MOVE_1 = 1, MOVE_2 = 2, IDLE_1 = 3, IDLE_2 = 4, ATACK = 5,
-        ATACK_W8 = 6, MOVE_BACK = 7, ATACK_BACK = 8, HAHA = 9
+        NONE = 0,
+        MOVE_1 = 1,
+        MOVE_2 = 2,
+        IDLE_1 = 3,
+        IDLE_2 = 4,
+        ATACK = 5,
+        ATACK_W8 = 6,
+        MOVE_BACK = 7,
+        ATACK_BACK = 8,
+        HAHA = 9
     };
 
     // Designer-set.
@@ -34,7 +42,7 @@ public:
     AnimationStatus state() const { return status; }
     float time() const { return timer; }
 
-private:
+  private:
     void RefreshAnimation();
 
     bool move = false;

@@ -1,11 +1,11 @@
 #include "gameplay/Duck.h"
-#include "gameplay/FlightArea.h"
 
 #include <cmath>
 
 #include "audio/SoundsManager.h"
 #include "displays/GameHUD.h"
 #include "gameplay/BirdsManager.h"
+#include "gameplay/FlightArea.h"
 #include "gameplay/GM_Game.h"
 
 using engine::Object;
@@ -81,7 +81,9 @@ void Duck::Hit() {
     if (hitBirdEfect) engine().Clone(*hitBirdEfect, gameObject().position(), 0.f);
 }
 
-void Duck::HitAt(Vec3 /*p*/) { Hit(); }
+void Duck::HitAt(Vec3 /*p*/) {
+    Hit();
+}
 
 void Duck::SetPause(bool p) {
     isPause = p;

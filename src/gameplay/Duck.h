@@ -7,7 +7,7 @@ class GM_Game;
 class SoundsManager;
 
 class Duck : public engine::Behaviour<Duck> {
-public:
+  public:
     engine::Vec2 direction;
     engine::Ref<engine::Object> hitBirdEfect;
     bool isHit = false;
@@ -23,7 +23,7 @@ public:
     int pointsValue() const { return points; }
     void setPoints(int p) { points = p; }
 
-private:
+  private:
     void HitAt(engine::Vec3 p);
     void SetBound();
 

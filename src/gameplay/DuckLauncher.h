@@ -8,11 +8,11 @@ class GM_Game;
 class Duck;
 
 class DuckLauncher : public engine::Behaviour<DuckLauncher> {
-public:
+  public:
     // Designer-set.
-    engine::Ref<Duck> duck;                 // the template
-    engine::Ref<engine::Object> actorLayer; // where the clones fly
-    engine::Ref<GM_Game> gm;                // found by the name "_GM" on start when left empty
+    engine::Ref<Duck> duck;                  // the template
+    engine::Ref<engine::Object> actorLayer;  // where the clones fly
+    engine::Ref<GM_Game> gm;                 // found by the name "_GM" on start when left empty
     float firstDelayMin = 8;
     float firstDelayMax = 14;
     float intervalMin = 12;
@@ -24,7 +24,7 @@ public:
     float timeLeft() const { return timer; }
     Duck* liveDuck() const { return live.get(); }
 
-private:
+  private:
     bool Running() const;
 
     float timer = 0;

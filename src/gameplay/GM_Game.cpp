@@ -20,7 +20,9 @@
 #include "scores/ScoresManager.h"
 
 namespace {
-HudPanel* PanelOf(const engine::Object* o) { return o ? o->GetComponent<HudPanel>() : nullptr; }
+HudPanel* PanelOf(const engine::Object* o) {
+    return o ? o->GetComponent<HudPanel>() : nullptr;
+}
 template <class T>
 HudPanel* PanelOf(const engine::Ref<T>& r) {
     return r ? PanelOf(&r->gameObject()) : nullptr;
@@ -33,16 +35,20 @@ void Hide(HudPanel* p) {
 }
 }  // namespace
 
-void GM_Game::DeclareMessages(engine::MessageTable<GM_Game>& m) { m.Accept("PlaySudLock", &GM_Game::PlaySudLock); }
+void GM_Game::DeclareMessages(engine::MessageTable<GM_Game>& m) {
+    m.Accept("PlaySudLock", &GM_Game::PlaySudLock);
+}
 
 void GM_Game::Awake() {
     // The store keeps what it was given; the play says once what it makes of it.
     const int storedMode = engine().prefs().GetInt(GamePrefs::GAME_MODE_PREFS);
     if (PlayableMode(static_cast<GameMode>(storedMode)) != static_cast<GameMode>(storedMode))
-        engine::Log::Error("GM_Game: unknown stored game mode " + std::to_string(storedMode) + "; playing WAVES");
+        engine::Log::Error("GM_Game: unknown stored game mode " + std::to_string(storedMode) +
+                           "; playing WAVES");
     const int storedDifficulty = engine().prefs().GetInt(GamePrefs::DIFFICULT_MODE_PREFS);
     if (storedDifficulty < 0 || storedDifficulty > 2)
-        engine::Log::Error("GM_Game: unknown stored difficulty " + std::to_string(storedDifficulty) + "; playing EASY");
+        engine::Log::Error("GM_Game: unknown stored difficulty " +
+                           std::to_string(storedDifficulty) + "; playing EASY");
 
     // Birds and ducks take their flight area from the camera, so a bigger
     // setting shows more landscape and widens where they fly.
@@ -80,7 +86,9 @@ void GM_Game::OnApplicationPause(bool pauseStatus) {
     if (pauseStatus && !isGameEnd) SetPause(true);
 }
 
-void GM_Game::StartGame() { bm->Reset(); }
+void GM_Game::StartGame() {
+    bm->Reset();
+}
 
 void GM_Game::SetPause(bool p) {
     // The pause panel covers whatever was up (the HUD, the summary or the
@@ -89,7 +97,8 @@ void GM_Game::SetPause(bool p) {
     if (p && !isPause) {
         shownBeforePause.clear();
         for (HudPanel* panel : panels)
-            if (panel && panel->gameObject().activeSelf() && !panel->hideStart) shownBeforePause.push_back(panel);
+            if (panel && panel->gameObject().activeSelf() && !panel->hideStart)
+                shownBeforePause.push_back(panel);
     }
     const bool wasPaused = isPause;
     isPause = p;
@@ -169,7 +178,8 @@ std::string GM_Game::ShareFileName() {
     const std::string base = "SKN-" + e.clock().Now().Format("yyyy-MM-dd-HHmmss");
     for (int n = 1;; ++n) {
         std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-        bool taken = std::find(takenShareNames_.begin(), takenShareNames_.end(), name) != takenShareNames_.end() ||
+        bool taken = std::find(takenShareNames_.begin(), takenShareNames_.end(), name) !=
+                         takenShareNames_.end() ||
                      e.files().Exists(e.files().Join(e.files().DataPath(), name));
         if (taken) continue;
         takenShareNames_.push_back(name);
@@ -180,7 +190,8 @@ std::string GM_Game::ShareFileName() {
 
 namespace {
 
-void Notify(const engine::Ref<ShareNotice>& notice, ShareNotice::Kind kind, const std::string& detail = {}) {
+void Notify(const engine::Ref<ShareNotice>& notice, ShareNotice::Kind kind,
+            const std::string& detail = {}) {
     std::string text = ShareNotice::Text(kind, GamePrefs::GetLanguage());
     if (!detail.empty()) text += "\n" + detail;
     if (notice) notice->Show(text);
@@ -215,9 +226,11 @@ engine::Routine GM_Game::ShareScreenshot() {
         Notify(shareNotice, ShareNotice::Kind::Failed);
     } else if (!e.app().IsEditor()) {
         engine::IShare* share = e.platform().share.get();
-        engine::ShareResult r = share ? share->Share({fullPath, "Skarnel", "image/png"}) : engine::ShareResult{};
+        engine::ShareResult r =
+            share ? share->Share({fullPath, "Skarnel", "image/png"}) : engine::ShareResult{};
         if (!r.ok) {
-            engine::Log::Error("Share: the system did not take " + fullPath + (r.error.empty() ? "" : ": " + r.error));
+            engine::Log::Error("Share: the system did not take " + fullPath +
+                               (r.error.empty() ? "" : ": " + r.error));
             Notify(shareNotice, ShareNotice::Kind::Failed);
         } else if (!r.savedTo.empty()) {
             Notify(shareNotice, ShareNotice::Kind::Saved, r.savedTo);

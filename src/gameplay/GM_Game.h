@@ -20,7 +20,7 @@ class ShareNotice;
 class HudPanel;
 
 class GM_Game : public engine::Behaviour<GM_Game> {
-public:
+  public:
     // Designer-set.
     engine::Ref<BirdsManager> bm;
     engine::Ref<SoundsManager> sm;
@@ -61,7 +61,7 @@ public:
     float playTime() const { return timer; }  // the play timer, for the headless report
     static void DeclareMessages(engine::MessageTable<GM_Game>& m);
 
-private:
+  private:
     void PlaySudLock();
     engine::Routine ShareScreenshot();
 

@@ -4,10 +4,12 @@
 
 std::string ShareNotice::Text(Kind kind, const std::string& language) {
     static const char* const codes[] = {"EN", "PL", "ZH", "JA", "DE"};
-    static const char* const saved[] = {"Screenshot saved:", "Zrzut ekranu zapisany:", "截图已保存：",
-                                        "スクリーンショットを保存しました：", "Bildschirmfoto gespeichert:"};
-    static const char* const failed[] = {"The screenshot could not be shared", "Nie udało się udostępnić zrzutu ekranu",
-                                         "无法分享截图", "スクリーンショットを共有できませんでした",
+    static const char* const saved[] = {
+        "Screenshot saved:", "Zrzut ekranu zapisany:", "截图已保存：",
+        "スクリーンショットを保存しました：", "Bildschirmfoto gespeichert:"};
+    static const char* const failed[] = {"The screenshot could not be shared",
+                                         "Nie udało się udostępnić zrzutu ekranu", "无法分享截图",
+                                         "スクリーンショットを共有できませんでした",
                                          "Das Bildschirmfoto konnte nicht geteilt werden"};
     size_t col = 0;
     for (size_t i = 0; i < 5; ++i)
@@ -24,7 +26,9 @@ void ShareNotice::Show(const std::string& text) {
     if (engine::Object* o = Box()) o->SetActive(true);
 }
 
-engine::Object* ShareNotice::Box() const { return box ? box.get() : label ? &label->gameObject() : nullptr; }
+engine::Object* ShareNotice::Box() const {
+    return box ? box.get() : label ? &label->gameObject() : nullptr;
+}
 
 void ShareNotice::Fade(float a) {
     if (label) label->color = label->color.WithAlpha(a);

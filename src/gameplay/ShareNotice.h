@@ -5,10 +5,11 @@
 #include "engine/engine.h"
 
 class ShareNotice : public engine::Behaviour<ShareNotice> {
-public:
+  public:
     engine::Ref<engine::Label> label;     // designer-set
     engine::Ref<engine::Image> backdrop;  // designer-set, optional: behind the text
-    engine::Ref<engine::Object> box;      // designer-set: shown while a notice runs (else the label's object)
+    engine::Ref<engine::Object>
+        box;  // designer-set: shown while a notice runs (else the label's object)
     float showSeconds = 4;
     float fadeSeconds = 0.5f;
 
@@ -21,7 +22,7 @@ public:
     const std::string& text() const { return text_; }
     bool showing() const { return left_ > 0; }
 
-private:
+  private:
     engine::Object* Box() const;
     void Fade(float a);
     std::string text_;

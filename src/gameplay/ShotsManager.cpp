@@ -17,9 +17,13 @@ void ShotsManager::ShootAtScreen(engine::Vec2 screen) {
     Fire(screen);
 }
 
-void ShotsManager::SetPause(bool p) { isPaused = p; }
+void ShotsManager::SetPause(bool p) {
+    isPaused = p;
+}
 
-void ShotsManager::SetCanShot(bool c) { canShot = c; }
+void ShotsManager::SetCanShot(bool c) {
+    canShot = c;
+}
 
 void ShotsManager::Fire(engine::Vec2 screen) {
     engine::Engine& e = engine();

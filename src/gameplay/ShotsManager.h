@@ -8,7 +8,7 @@ class GM_Game;
 class SoundsManager;
 
 class ShotsManager : public engine::Behaviour<ShotsManager> {
-public:
+  public:
     static constexpr float kHitRadius = 0.3f;
     static constexpr float kHearRadius = 3.5f;
 
@@ -31,7 +31,7 @@ public:
     void ShootAtScreen(engine::Vec2 screen);
     bool canShoot() const { return canShot && !isPaused && enabled(); }
 
-private:
+  private:
     void Fire(engine::Vec2 screen);
 
     std::vector<engine::Collider2D*> hits_;  // the overlap query's buffer, kept between shots

@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 
 class Flags : public engine::Behaviour<Flags> {
-public:
+  public:
     const engine::Sprite* unknownFlag = nullptr;
     const engine::Sprite* arFlag = nullptr;
     const engine::Sprite* beFlag = nullptr;

@@ -138,8 +138,8 @@ std::vector<Row> BuildRows() {
         Blank("TEST1"),
         Blank("TEST"),
         // The screens' own texts.
-        R("TITLE_TAP_TO_START", "Tap to start", "Dotknij, aby zacząć", "点击开始", "タップしてスタート",
-          "Tippen zum Starten"),
+        R("TITLE_TAP_TO_START", "Tap to start", "Dotknij, aby zacząć", "点击开始",
+          "タップしてスタート", "Tippen zum Starten"),
         R("SCORES_MY_PLAYS", "My plays", "Moje gry", "我的成绩", "自分のプレイ", "Meine Spiele"),
     };
 }

@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 
 class Translations {
-public:
+  public:
     struct Translation {
         std::string EN, PL, ZH, JA, DE;
     };
@@ -18,13 +18,13 @@ public:
     // The whole table, in its order, for checks and the diagnostics scene.
     static const std::vector<std::pair<std::string, Translation>>& Rows();
 
-private:
+  private:
     static const std::map<std::string, Translation>& Tran();
 };
 
 // Shows a row of the table in the label of its own object when its scene starts.
 class TranslationLabel : public engine::Behaviour<TranslationLabel> {
-public:
+  public:
     std::string TranslationKey;
     void Start() override;
 };

@@ -4,18 +4,30 @@
 #include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
 
-void GM_LangSwitch::Start() { canPlaySounds = GamePrefs::CanPlaySounds(); }
+void GM_LangSwitch::Start() {
+    canPlaySounds = GamePrefs::CanPlaySounds();
+}
 
 void GM_LangSwitch::SetLang(const std::string& code) {
     GamePrefs::SetLanguage(code);
     Refresh();
 }
 
-void GM_LangSwitch::SetEnglishLang() { SetLang("EN"); }
-void GM_LangSwitch::SetPolishLang() { SetLang("PL"); }
-void GM_LangSwitch::SetGermanLang() { SetLang("DE"); }
-void GM_LangSwitch::SetJapanLang() { SetLang("JA"); }
-void GM_LangSwitch::SetChinaLang() { SetLang("ZH"); }
+void GM_LangSwitch::SetEnglishLang() {
+    SetLang("EN");
+}
+void GM_LangSwitch::SetPolishLang() {
+    SetLang("PL");
+}
+void GM_LangSwitch::SetGermanLang() {
+    SetLang("DE");
+}
+void GM_LangSwitch::SetJapanLang() {
+    SetLang("JA");
+}
+void GM_LangSwitch::SetChinaLang() {
+    SetLang("ZH");
+}
 
 void GM_LangSwitch::Refresh() {
     if (titleButton) titleButton->text = Translations::GetTranslationByKey("SELECT_LANGUAGE_TITLE");

@@ -8,7 +8,7 @@
 class LoadingScene;
 
 class GM_LangSwitch : public engine::Behaviour<GM_LangSwitch> {
-public:
+  public:
     engine::Ref<LoadingScene> loadingScene;
     engine::Ref<engine::Label> titleButton;
     engine::Ref<engine::Label> menuButton;
@@ -24,7 +24,7 @@ public:
     void BackToMenu();
     void SoundClick();
 
-private:
+  private:
     void SetLang(const std::string& code);
     void Refresh();
     bool canPlaySounds = true;

@@ -60,10 +60,18 @@ void GM_Menu::PlayGameClickByName(const std::string& gm) {
         engine::Log::Error("GM_Menu: no game mode \"" + gm + "\"; staying on the menu");
 }
 
-void GM_Menu::OpenScoresScene() { Load("Scores"); }
-void GM_Menu::ChangeNickname() { Load("SetNick"); }
-void GM_Menu::ChangeLang() { Load("LangSwitch"); }
-void GM_Menu::OpenTestScene() { Load("Test"); }
+void GM_Menu::OpenScoresScene() {
+    Load("Scores");
+}
+void GM_Menu::ChangeNickname() {
+    Load("SetNick");
+}
+void GM_Menu::ChangeLang() {
+    Load("LangSwitch");
+}
+void GM_Menu::OpenTestScene() {
+    Load("Test");
+}
 
 void GM_Menu::SoundSwitch() {
     canPlaySound = !canPlaySound;
@@ -84,19 +92,32 @@ void GM_Menu::VibrationSwitch() {
 
 void GM_Menu::ScreenSizeSwitch() {
     switch (GamePrefs::GetScreenSize()) {
-    case ScreenSize::SMALL: GamePrefs::SetScreenSize(ScreenSize::MEDIUM); break;
-    case ScreenSize::MEDIUM: GamePrefs::SetScreenSize(ScreenSize::BIG); break;
-    case ScreenSize::BIG: GamePrefs::SetScreenSize(ScreenSize::SMALL); break;
+        case ScreenSize::SMALL:
+            GamePrefs::SetScreenSize(ScreenSize::MEDIUM);
+            break;
+        case ScreenSize::MEDIUM:
+            GamePrefs::SetScreenSize(ScreenSize::BIG);
+            break;
+        case ScreenSize::BIG:
+            GamePrefs::SetScreenSize(ScreenSize::SMALL);
+            break;
     }
     RefreshSettingsIcon();
 }
 
 void GM_Menu::ScreenDifficultMode() {
     switch (GamePrefs::GetDiffcult()) {
-    case DifficultMode::EASY: GamePrefs::SetDiffcult(DifficultMode::NORMAL); break;
-    case DifficultMode::NORMAL: GamePrefs::SetDiffcult(DifficultMode::HARD); break;
-    case DifficultMode::HARD: GamePrefs::SetDiffcult(DifficultMode::EASY); break;
-    default: break;  // a value outside the cycle stays
+        case DifficultMode::EASY:
+            GamePrefs::SetDiffcult(DifficultMode::NORMAL);
+            break;
+        case DifficultMode::NORMAL:
+            GamePrefs::SetDiffcult(DifficultMode::HARD);
+            break;
+        case DifficultMode::HARD:
+            GamePrefs::SetDiffcult(DifficultMode::EASY);
+            break;
+        default:
+            break;  // a value outside the cycle stays
     }
     RefreshSettingsIcon();
 }
@@ -108,9 +129,15 @@ void GM_Menu::RefreshSettingsIcon() {
     if (screenSizeIcon) {
         float s = -1;
         switch (GamePrefs::GetScreenSize()) {
-        case ScreenSize::SMALL: s = 1.0f; break;
-        case ScreenSize::MEDIUM: s = 0.7f; break;
-        case ScreenSize::BIG: s = 0.5f; break;
+            case ScreenSize::SMALL:
+                s = 1.0f;
+                break;
+            case ScreenSize::MEDIUM:
+                s = 0.7f;
+                break;
+            case ScreenSize::BIG:
+                s = 0.5f;
+                break;
         }
         if (s > 0) screenSizeIcon->setLocalScale({s, s, s});
     }
@@ -126,10 +153,22 @@ void GM_Menu::PlayPitched(engine::AudioSource* s) {
     s->Play();
 }
 
-void GM_Menu::ClickSud() { PlayPitched(sudClick.get()); }
-void GM_Menu::LockSud() { PlayPitched(sudLock.get()); }
+void GM_Menu::ClickSud() {
+    PlayPitched(sudClick.get());
+}
+void GM_Menu::LockSud() {
+    PlayPitched(sudLock.get());
+}
 
-void GM_Menu::GoToMirvo() { engine().app().OpenURL(siteUrl); }
-void GM_Menu::GoToFB() { engine().app().OpenURL(facebookUrl); }
-void GM_Menu::GoToGP() { engine().app().OpenURL(googlePlusUrl); }
-void GM_Menu::Exit() { engine().app().Quit(); }
+void GM_Menu::GoToMirvo() {
+    engine().app().OpenURL(siteUrl);
+}
+void GM_Menu::GoToFB() {
+    engine().app().OpenURL(facebookUrl);
+}
+void GM_Menu::GoToGP() {
+    engine().app().OpenURL(googlePlusUrl);
+}
+void GM_Menu::Exit() {
+    engine().app().Quit();
+}

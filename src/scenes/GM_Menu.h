@@ -12,7 +12,7 @@ class LoadingScene;
 class MusicManager;
 
 class GM_Menu : public engine::Behaviour<GM_Menu> {
-public:
+  public:
     engine::Ref<LoadingScene> loadingScene;
     engine::Ref<engine::AudioSource> sudClick;
     engine::Ref<engine::AudioSource> sudLock;
@@ -54,7 +54,7 @@ public:
 
     static void DeclareMessages(engine::MessageTable<GM_Menu>& m);
 
-private:
+  private:
     void Load(const std::string& scene);
     void PlayPitched(engine::AudioSource* s);
 

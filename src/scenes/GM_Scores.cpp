@@ -36,10 +36,17 @@ void GM_Scores::SwitchDifficult() {
     if (!scoresManager) return;
     DifficultMode& d = scoresManager->difficult;
     switch (d) {
-    case DifficultMode::EASY: d = DifficultMode::NORMAL; break;
-    case DifficultMode::NORMAL: d = DifficultMode::HARD; break;
-    case DifficultMode::HARD: d = DifficultMode::EASY; break;
-    default: break;
+        case DifficultMode::EASY:
+            d = DifficultMode::NORMAL;
+            break;
+        case DifficultMode::NORMAL:
+            d = DifficultMode::HARD;
+            break;
+        case DifficultMode::HARD:
+            d = DifficultMode::EASY;
+            break;
+        default:
+            break;
     }
     Reload();
 }
@@ -48,11 +55,20 @@ void GM_Scores::SwitchGameMode() {
     if (!scoresManager) return;
     GameMode& m = scoresManager->gameMode;
     switch (m) {
-    case GameMode::WAVES: m = GameMode::BBIRDS_100; break;
-    case GameMode::BBIRDS_100: m = GameMode::TIME_FOR_BIRDS; break;
-    case GameMode::TIME_FOR_BIRDS: m = GameMode::PASSING_TIME; break;
-    case GameMode::PASSING_TIME: m = GameMode::WAVES; break;
-    default: break;
+        case GameMode::WAVES:
+            m = GameMode::BBIRDS_100;
+            break;
+        case GameMode::BBIRDS_100:
+            m = GameMode::TIME_FOR_BIRDS;
+            break;
+        case GameMode::TIME_FOR_BIRDS:
+            m = GameMode::PASSING_TIME;
+            break;
+        case GameMode::PASSING_TIME:
+            m = GameMode::WAVES;
+            break;
+        default:
+            break;
     }
     Reload();
 }
@@ -61,10 +77,17 @@ void GM_Scores::SwitchList() {
     if (!scoresManager) return;
     ScoreListType& t = scoresManager->listType;
     switch (t) {
-    case ScoreListType::WEEK: t = ScoreListType::MONTH; break;
-    case ScoreListType::MONTH: t = ScoreListType::ALL; break;
-    case ScoreListType::ALL: t = ScoreListType::WEEK; break;
-    default: break;  // the local list is left with "My plays"
+        case ScoreListType::WEEK:
+            t = ScoreListType::MONTH;
+            break;
+        case ScoreListType::MONTH:
+            t = ScoreListType::ALL;
+            break;
+        case ScoreListType::ALL:
+            t = ScoreListType::WEEK;
+            break;
+        default:
+            break;  // the local list is left with "My plays"
     }
     Reload();
 }
@@ -85,27 +108,53 @@ void GM_Scores::RefreshLabels() {
     if (!scoresManager) return;
     const char* list = nullptr;
     switch (scoresManager->listType) {
-    case ScoreListType::ALL: list = "SCORES_ALL"; break;
-    case ScoreListType::WEEK: list = "SCORES_LIST_7"; break;
-    case ScoreListType::MONTH: list = "SCORES_LIST_30"; break;
-    case ScoreListType::MY: list = "SCORES_LIST_MY"; break;
+        case ScoreListType::ALL:
+            list = "SCORES_ALL";
+            break;
+        case ScoreListType::WEEK:
+            list = "SCORES_LIST_7";
+            break;
+        case ScoreListType::MONTH:
+            list = "SCORES_LIST_30";
+            break;
+        case ScoreListType::MY:
+            list = "SCORES_LIST_MY";
+            break;
     }
     SetLabel(listLab, list);
     const char* mode = nullptr;
     switch (scoresManager->gameMode) {
-    case GameMode::WAVES: mode = "MENU_GAME_MODE_WAVES"; break;
-    case GameMode::BBIRDS_100: mode = "MENU_GAME_MODE_BBIRDS_100"; break;
-    case GameMode::TIME_FOR_BIRDS: mode = "MENU_GAME_MODE_TIME_FOR_BIRDS"; break;
-    case GameMode::PASSING_TIME: mode = "MENU_GAME_MODE_PASSING_TIME"; break;
-    case GameMode::NONE: mode = "SCORES_ALL"; break;
+        case GameMode::WAVES:
+            mode = "MENU_GAME_MODE_WAVES";
+            break;
+        case GameMode::BBIRDS_100:
+            mode = "MENU_GAME_MODE_BBIRDS_100";
+            break;
+        case GameMode::TIME_FOR_BIRDS:
+            mode = "MENU_GAME_MODE_TIME_FOR_BIRDS";
+            break;
+        case GameMode::PASSING_TIME:
+            mode = "MENU_GAME_MODE_PASSING_TIME";
+            break;
+        case GameMode::NONE:
+            mode = "SCORES_ALL";
+            break;
     }
     SetLabel(gameModeLab, mode);
     const char* diff = nullptr;
     switch (scoresManager->difficult) {
-    case DifficultMode::EASY: diff = "MENU_DIFFICULT_EASY"; break;
-    case DifficultMode::NORMAL: diff = "MENU_DIFFICULT_NORMAL"; break;
-    case DifficultMode::HARD: diff = "MENU_DIFFICULT_HARD"; break;
-    case DifficultMode::NONE: diff = "SCORES_ALL"; break;
+        case DifficultMode::EASY:
+            diff = "MENU_DIFFICULT_EASY";
+            break;
+        case DifficultMode::NORMAL:
+            diff = "MENU_DIFFICULT_NORMAL";
+            break;
+        case DifficultMode::HARD:
+            diff = "MENU_DIFFICULT_HARD";
+            break;
+        case DifficultMode::NONE:
+            diff = "SCORES_ALL";
+            break;
     }
     SetLabel(difficultLab, diff);
 }

@@ -9,7 +9,7 @@ class LoadingScene;
 class ScoresManager;
 
 class GM_Scores : public engine::Behaviour<GM_Scores> {
-public:
+  public:
     engine::Ref<ScoresManager> scoresManager;
     engine::Ref<engine::Label> difficultLab;
     engine::Ref<engine::Label> gameModeLab;
@@ -28,7 +28,7 @@ public:
     void SudClick();
     void BackToMenu();
 
-private:
+  private:
     void Reload();
 
     // The house-ads manager is kept for the scene's controls; this controller

@@ -9,7 +9,8 @@
 namespace {
 
 bool Blank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); });
+    return std::all_of(s.begin(), s.end(),
+                       [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); });
 }
 
 std::string WithoutPlus(std::string s) {
@@ -20,18 +21,37 @@ std::string WithoutPlus(std::string s) {
 }  // namespace
 
 GM_SetNick::GM_SetNick()
-    : namesList{"Adan", "Agustin", "Alba", "Aleida", "Alysha", "Andrea", "Angelo", "Anita", "Arden", "Arlie", "Arthur", "Aubrey", "Audra", "Bailey", "Barney", "Beatrix", "Bella", "Bennett", "Bernice", "Blair", "Bonnie", "Boris", "Brenna", "Bruno", "Caleb", "Camila", "Carmen", "Cecil", "Celia", "Chester", "Clara", "Clifton", "Colby", "Cora", "Dallas", "Daphne", "Darius", "Delia", "Dewey", "Dina", "Dorian", "Doris", "Duncan", "Edgar", "Edith", "Eldon", "Elena", "Elias", "Elsie", "Emery", "Enid", "Ernest", "Esther", "Ezra", "Felix", "Fern", "Fiona", "Floyd", "Gideon", "Gilda", "Grady", "Greta", "Gus", "Harvey", "Hazel", "Hector", "Helga", "Homer", "Hugo", "Ida", "Ingrid", "Irving", "Ivy", "Jane", "Jasper", "Jolene", "Joyce", "Judd", "Julius", "June", "Kasey", "Kendra", "Kermit", "Kira", "Lana", "Lars", "Leona", "Levi", "Lila", "Lionel", "Lorna", "Lottie", "Lucius", "Mabel", "Malik", "Marta", "Mavis", "Milo", "Minnie", "Mona", "Myrtle", "Nadia", "Nell", "Nestor", "Nico", "Nola", "Norris", "Odell", "Olga", "Opal", "Orson", "Otis", "Pablo", "Pearl", "Percy", "Petra", "Quinn", "Rafael", "Reba", "Rex", "Rhoda", "Rocco", "Rosa", "Rufus", "Sabina", "Selma", "Silas", "Sonia", "Stella", "Talia", "Tessa", "Thea", "Tilda", "Tobias", "Ulric", "Una", "Uriel", "Ursula", "Vada", "Valerie", "Vance", "Verdie", "Violet", "Wanetta", "Ward", "Whitley", "Zita"} {}
+    : namesList{"Adan",   "Agustin", "Alba",    "Aleida",  "Alysha", "Andrea",  "Angelo", "Anita",
+                "Arden",  "Arlie",   "Arthur",  "Aubrey",  "Audra",  "Bailey",  "Barney", "Beatrix",
+                "Bella",  "Bennett", "Bernice", "Blair",   "Bonnie", "Boris",   "Brenna", "Bruno",
+                "Caleb",  "Camila",  "Carmen",  "Cecil",   "Celia",  "Chester", "Clara",  "Clifton",
+                "Colby",  "Cora",    "Dallas",  "Daphne",  "Darius", "Delia",   "Dewey",  "Dina",
+                "Dorian", "Doris",   "Duncan",  "Edgar",   "Edith",  "Eldon",   "Elena",  "Elias",
+                "Elsie",  "Emery",   "Enid",    "Ernest",  "Esther", "Ezra",    "Felix",  "Fern",
+                "Fiona",  "Floyd",   "Gideon",  "Gilda",   "Grady",  "Greta",   "Gus",    "Harvey",
+                "Hazel",  "Hector",  "Helga",   "Homer",   "Hugo",   "Ida",     "Ingrid", "Irving",
+                "Ivy",    "Jane",    "Jasper",  "Jolene",  "Joyce",  "Judd",    "Julius", "June",
+                "Kasey",  "Kendra",  "Kermit",  "Kira",    "Lana",   "Lars",    "Leona",  "Levi",
+                "Lila",   "Lionel",  "Lorna",   "Lottie",  "Lucius", "Mabel",   "Malik",  "Marta",
+                "Mavis",  "Milo",    "Minnie",  "Mona",    "Myrtle", "Nadia",   "Nell",   "Nestor",
+                "Nico",   "Nola",    "Norris",  "Odell",   "Olga",   "Opal",    "Orson",  "Otis",
+                "Pablo",  "Pearl",   "Percy",   "Petra",   "Quinn",  "Rafael",  "Reba",   "Rex",
+                "Rhoda",  "Rocco",   "Rosa",    "Rufus",   "Sabina", "Selma",   "Silas",  "Sonia",
+                "Stella", "Talia",   "Tessa",   "Thea",    "Tilda",  "Tobias",  "Ulric",  "Una",
+                "Uriel",  "Ursula",  "Vada",    "Valerie", "Vance",  "Verdie",  "Violet", "Wanetta",
+                "Ward",   "Whitley", "Zita"} {}
 
 bool GM_SetNick::IsNickChar(char32_t c) {
-    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return true;
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'))
+        return true;
     if (c == U' ' || c == U'-' || c == U'_' || c == U'.') return true;
     // German and Polish letters (Latin-1 letters without the two signs, Latin Extended-A).
     if (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) return true;
-    if (c == 0x1E9E) return true;                   // capital sharp s
+    if (c == 0x1E9E) return true;                                // capital sharp s
     if (c >= 0x3041 && c <= 0x30FF && c != 0x30FB) return true;  // kana and the long-vowel mark
-    if (c >= 0x31F0 && c <= 0x31FF) return true;    // small katakana
-    if (c >= 0x3400 && c <= 0x4DBF) return true;    // ideographs, extension A
-    if (c >= 0x4E00 && c <= 0x9FFF) return true;    // ideographs
+    if (c >= 0x31F0 && c <= 0x31FF) return true;                 // small katakana
+    if (c >= 0x3400 && c <= 0x4DBF) return true;                 // ideographs, extension A
+    if (c >= 0x4E00 && c <= 0x9FFF) return true;                 // ideographs
     return false;
 }
 
@@ -78,8 +98,9 @@ void GM_SetNick::SaveNickAndBack() {
         if (auto* ws = engine().FindComponent<WebServices>("WebServices"))
             ws->ChangeUserNick();
         else
-            engine::Log::Error("GM_SetNick: no WebServices object; the new nickname reaches the scores service "
-                               "when the game next renames the player");
+            engine::Log::Error(
+                "GM_SetNick: no WebServices object; the new nickname reaches the scores service "
+                "when the game next renames the player");
     }
     if (loadingScene) loadingScene->LoadScene("Menu");
 }
@@ -113,7 +134,8 @@ void GM_SetNick::RefreshAgeList() {
     if (content && view && labelRt) {
         float range = content->size().x - view->size().x;
         float centre = labelRt->gameObject().localPosition().x - content->rect().x;
-        ageScroll->setHorizontalNormalizedPosition(range > 0 ? (centre - view->size().x * 0.5f) / range : 0.f);
+        ageScroll->setHorizontalNormalizedPosition(
+            range > 0 ? (centre - view->size().x * 0.5f) / range : 0.f);
     } else {
         ageScroll->setHorizontalNormalizedPosition(ageScrollTarget);
     }
@@ -125,5 +147,9 @@ void GM_SetNick::Play(engine::AudioSource* s) {
     s->Play();
 }
 
-void GM_SetNick::SudClick() { Play(sudClick.get()); }
-void GM_SetNick::SudLock() { Play(sudLock.get()); }
+void GM_SetNick::SudClick() {
+    Play(sudClick.get());
+}
+void GM_SetNick::SudLock() {
+    Play(sudLock.get());
+}

@@ -10,7 +10,7 @@
 class LoadingScene;
 
 class GM_SetNick : public engine::Behaviour<GM_SetNick> {
-public:
+  public:
     static constexpr int kMaxNickLength = 20;  // code points
 
     engine::Ref<LoadingScene> loadingScene;
@@ -40,7 +40,7 @@ public:
     float agePosition() const { return ageScrollTarget; }
     bool canLeaveWithoutSaving() const { return !cancelButt || cancelButt->activeSelf(); }
 
-private:
+  private:
     void SudLock();
     void Play(engine::AudioSource* s);
 

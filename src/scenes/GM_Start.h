@@ -9,7 +9,7 @@ class LoadingScene;
 class MusicManager;
 
 class GM_Start : public engine::Behaviour<GM_Start> {
-public:
+  public:
     engine::Ref<LoadingScene> loading;
     engine::Ref<engine::Camera> camera;
     engine::Ref<engine::Object> cameraStart;
@@ -23,7 +23,7 @@ public:
     float time() const { return timer; }
     bool leaving() const { return isLoading; }
 
-private:
+  private:
     void GoToNextScene();
 
     engine::Ref<MusicManager> musicManager;

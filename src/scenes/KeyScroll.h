@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 
 class KeyScroll : public engine::Behaviour<KeyScroll> {
-public:
+  public:
     engine::Ref<engine::ScrollRect> scroll;
     float pageShare = 0.8f;  // of the view's height per key
 

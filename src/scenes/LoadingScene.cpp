@@ -50,9 +50,11 @@ void LoadingScene::Update() {
         if (timer <= 0) timer = 0;
         float t = timer / animTime;
         if (isLoading) {
-            if (startPoint && loadPoint) gameObject().setPosition(Lerp(loadPoint->position(), startPoint->position(), t));
+            if (startPoint && loadPoint)
+                gameObject().setPosition(Lerp(loadPoint->position(), startPoint->position(), t));
         } else {
-            if (endPoint && loadPoint) gameObject().setPosition(Lerp(endPoint->position(), loadPoint->position(), t));
+            if (endPoint && loadPoint)
+                gameObject().setPosition(Lerp(endPoint->position(), loadPoint->position(), t));
             if (timer == 0) MoveTo(startPoint);
         }
     } else if (isLoading) {
@@ -60,7 +62,8 @@ void LoadingScene::Update() {
         if (!engine().HasScene(sceneToLoad)) {
             // A name no scene answers to: uncover this scene again rather than
             // leave the player behind a closed curtain.
-            engine::Log::Error("LoadingScene: no scene \"" + sceneToLoad + "\"; staying on this one");
+            engine::Log::Error("LoadingScene: no scene \"" + sceneToLoad +
+                               "\"; staying on this one");
             timer = animTime;
             return;
         }

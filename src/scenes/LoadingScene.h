@@ -12,7 +12,7 @@
 #include "engine/engine.h"
 
 class LoadingScene : public engine::Behaviour<LoadingScene> {
-public:
+  public:
     // Designer-set: world positions are read each time, so the points may
     // follow the window's shape.
     engine::Ref<engine::Object> startPoint;
@@ -32,7 +32,7 @@ public:
     bool closing() const { return isLoading; }
     bool covering() const { return w8Timer > 0 || isLoading || timer > 0; }
 
-private:
+  private:
     void MoveTo(const engine::Ref<engine::Object>& point);
     void PlaySound();
 

@@ -34,8 +34,12 @@ namespace ui = content::ui;
 constexpr float kRowHeight = 30;
 constexpr float kCell = 104;
 
-ui::Anchors TopStretch() { return {{0, 1}, {1, 1}, {0.5f, 1}}; }
-ui::Anchors TopLeft() { return {{0, 1}, {0, 1}, {0, 1}}; }
+ui::Anchors TopStretch() {
+    return {{0, 1}, {1, 1}, {0.5f, 1}};
+}
+ui::Anchors TopLeft() {
+    return {{0, 1}, {0, 1}, {0, 1}};
+}
 
 struct Creature {
     std::string name;
@@ -47,7 +51,7 @@ struct Creature {
 };
 
 class GM_Test : public engine::Behaviour<GM_Test> {
-public:
+  public:
     std::vector<Creature> creatures;
     engine::Ref<engine::Camera> camera;
     engine::Ref<engine::Canvas> canvas;
@@ -105,7 +109,7 @@ public:
         music->Play();
     }
 
-private:
+  private:
     // Every combination of the controller's parameters in turn, so each state
     // can be reached by tapping.
     void Cycle(Creature& c) {
@@ -120,7 +124,8 @@ private:
         }
         c.animator->Advance(0);
         if (status)
-            status->text = c.name + ": " + c.animator->currentState() + "  [" + (on.empty() ? "-" : on) + "]";
+            status->text =
+                c.name + ": " + c.animator->currentState() + "  [" + (on.empty() ? "-" : on) + "]";
     }
 
     void PlaceCaptions() {
@@ -143,7 +148,7 @@ private:
 // The score-list panel: game mode, difficulty and period switches driving a
 // ScoresManager, as the scores screen does.
 class ScoreListPanel : public engine::Behaviour<ScoreListPanel> {
-public:
+  public:
     engine::Ref<ScoresManager> scores;
     engine::Ref<engine::Label> modeLab;
     engine::Ref<engine::Label> difficultyLab;
@@ -158,7 +163,8 @@ public:
         Load();
     }
     void CycleDifficulty() {
-        scores->difficult = static_cast<DifficultMode>((static_cast<int>(scores->difficult) + 1) % 3);
+        scores->difficult =
+            static_cast<DifficultMode>((static_cast<int>(scores->difficult) + 1) % 3);
         Load();
     }
     void SetPeriod(ScoreListType t) {
@@ -166,12 +172,13 @@ public:
         Load();
     }
 
-private:
+  private:
     void Load() {
         if (!scores) return;
         if (modeLab) modeLab->text = NameOf(scores->gameMode);
         if (difficultyLab)
-            difficultyLab->text = Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(scores->difficult));
+            difficultyLab->text =
+                Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(scores->difficult));
         if (periodLab) {
             const char* key = scores->listType == ScoreListType::WEEK    ? "SCORES_LIST_7"
                               : scores->listType == ScoreListType::MONTH ? "SCORES_LIST_30"
@@ -183,18 +190,20 @@ private:
     }
 };
 
-engine::Label* Line(engine::Object* parent, const std::string& name, float top, float height, int fontSize,
-                    const std::string& text, engine::TextAnchor align = engine::TextAnchor::MiddleLeft,
+engine::Label* Line(engine::Object* parent, const std::string& name, float top, float height,
+                    int fontSize, const std::string& text,
+                    engine::TextAnchor align = engine::TextAnchor::MiddleLeft,
                     Color color = Color::White()) {
-    engine::Label* l = ui::Label(parent, name, TopStretch(), {0, -top}, {-24, height}, fontSize, align, color);
+    engine::Label* l =
+        ui::Label(parent, name, TopStretch(), {0, -top}, {-24, height}, fontSize, align, color);
     l->text = text;
     l->wrap = false;
     return l;
 }
 
-engine::Button* PlainButton(engine::Object* parent, const std::string& name, ui::Anchors a, Vec2 pos, Vec2 size,
-                            const std::string& caption, std::function<void()> onClick,
-                            Color color = Color::Hex(0x2f6db5)) {
+engine::Button* PlainButton(engine::Object* parent, const std::string& name, ui::Anchors a,
+                            Vec2 pos, Vec2 size, const std::string& caption,
+                            std::function<void()> onClick, Color color = Color::Hex(0x2f6db5)) {
     engine::Button* b = ui::TapArea(parent, name, a, pos, size, "", std::move(onClick), color);
     engine::Label* l = ui::Label(&b->gameObject(), name + " Label", ui::Stretch(), {}, {-8, 0}, 15);
     l->text = caption;
@@ -205,7 +214,8 @@ engine::Button* PlainButton(engine::Object* parent, const std::string& name, ui:
 void BuildGallery(engine::Object* panel, float top, float height, float panelWidth) {
     const auto& all = engine::Sprites().all();
     Line(panel, "Gallery Title", top, 30, 20, "Sprites (" + std::to_string(all.size()) + ")");
-    engine::Object* view = ui::Rect(panel, "Gallery", TopStretch(), {0, -(top + 34)}, {-24, height - 34});
+    engine::Object* view =
+        ui::Rect(panel, "Gallery", TopStretch(), {0, -(top + 34)}, {-24, height - 34});
     auto* bg = view->AddComponent<engine::Image>();
     bg->color = Color(0, 0, 0, 0.25f);
     bg->raycastTarget = true;
@@ -213,13 +223,15 @@ void BuildGallery(engine::Object* panel, float top, float height, float panelWid
 
     int columns = std::max(1, int((panelWidth - 24) / kCell));
     int rows = (int(all.size()) + columns - 1) / columns;
-    engine::Object* content = ui::Rect(view, "Content", TopStretch(), {}, {0, float(rows) * kCell + 8});
+    engine::Object* content =
+        ui::Rect(view, "Content", TopStretch(), {}, {0, float(rows) * kCell + 8});
     scroll->content = content->GetComponent<engine::RectTransform>();
     float margin = std::max(6.f, (panelWidth - 24 - float(columns) * kCell) * 0.5f);
     int i = 0;
     for (const auto& [name, sprite] : all) {
         float x = margin + float(i % columns) * kCell, y = 4 + float(i / columns) * kCell;
-        engine::Object* cell = ui::Rect(content, "Cell " + name, TopLeft(), {x, -y}, {kCell - 6, kCell - 6});
+        engine::Object* cell =
+            ui::Rect(content, "Cell " + name, TopLeft(), {x, -y}, {kCell - 6, kCell - 6});
         cell->AddComponent<engine::Image>()->color = Color(1, 1, 1, 0.07f);
         engine::Image* img = ui::Image(cell, name, ui::Stretch(), {0, 8}, {-10, -26}, "");
         img->sprite = sprite.get();
@@ -241,23 +253,28 @@ void BuildGallery(engine::Object* panel, float top, float height, float panelWid
 void BuildFacts(engine::Engine& e, engine::Object* panel, float top) {
     engine::IDevice& d = e.device();
     const std::vector<std::pair<std::string, std::string>> facts{
-        {"Language", d.SystemLanguage() + (d.CultureCode().empty() ? "" : "  (" + d.CultureCode() + ")")},
+        {"Language",
+         d.SystemLanguage() + (d.CultureCode().empty() ? "" : "  (" + d.CultureCode() + ")")},
         {"Device id", d.UniqueIdentifier()},
         {"Model", d.Model() + "  /  " + d.DeviceType()},
         {"System", d.OperatingSystem()},
         {"Data folder", e.files().DataPath()},
-        {"Screen", std::to_string(e.renderer().width()) + " x " + std::to_string(e.renderer().height()) + " px"},
+        {"Screen", std::to_string(e.renderer().width()) + " x " +
+                       std::to_string(e.renderer().height()) + " px"},
     };
     float y = top;
     for (const auto& [k, v] : facts) {
-        Line(panel, "Fact " + k, y, 24, 15, k + ": " + v, engine::TextAnchor::MiddleLeft, Color::Hex(0xdfe8f0));
+        Line(panel, "Fact " + k, y, 24, 15, k + ": " + v, engine::TextAnchor::MiddleLeft,
+             Color::Hex(0xdfe8f0));
         y += 25;
     }
 }
 
-void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj, engine::Camera* cam) {
+void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj,
+                    engine::Camera* cam) {
     std::vector<std::pair<std::string, std::shared_ptr<const engine::AnimatorController>>> kinds;
-    for (int k = 0; k < 5; ++k) kinds.emplace_back("bird " + std::to_string(k), content::BirdController(k));
+    for (int k = 0; k < 5; ++k)
+        kinds.emplace_back("bird " + std::to_string(k), content::BirdController(k));
     kinds.emplace_back("duck", content::DuckController());
     kinds.emplace_back("dog", content::DogController());
 
@@ -292,7 +309,8 @@ void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj, e
             for (const auto& p : st.whenFalse)
                 if (seen.insert(p).second) c.params.push_back(p);
         }
-        engine::Label* cap = ui::Label(canvasObj, "Caption " + name, ui::Center(), {}, {120, 18}, 12);
+        engine::Label* cap =
+            ui::Label(canvasObj, "Caption " + name, ui::Center(), {}, {120, 18}, 12);
         cap->wrap = false;
         cap->bold = false;
         c.caption = cap;
@@ -304,12 +322,18 @@ void BuildCreatures(engine::Engine& e, GM_Test* gm, engine::Object* canvasObj, e
 void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
     using Pick = engine::AudioClip content::SoundBank::*;
     const std::vector<std::pair<std::string, Pick>> sounds{
-        {"shot", &content::SoundBank::shot},          {"bird 0", &content::SoundBank::bird0},
-        {"bird 1", &content::SoundBank::bird1},       {"bird 2", &content::SoundBank::bird2},
-        {"bark", &content::SoundBank::dogBark},       {"laughter", &content::SoundBank::dogLaughter},
-        {"pain", &content::SoundBank::dogPain},       {"reload", &content::SoundBank::gunReload},
-        {"click", &content::SoundBank::menuClick},    {"click lock", &content::SoundBank::menuClickLock},
-        {"lock", &content::SoundBank::lock},          {"curtain", &content::SoundBank::curtain},
+        {"shot", &content::SoundBank::shot},
+        {"bird 0", &content::SoundBank::bird0},
+        {"bird 1", &content::SoundBank::bird1},
+        {"bird 2", &content::SoundBank::bird2},
+        {"bark", &content::SoundBank::dogBark},
+        {"laughter", &content::SoundBank::dogLaughter},
+        {"pain", &content::SoundBank::dogPain},
+        {"reload", &content::SoundBank::gunReload},
+        {"click", &content::SoundBank::menuClick},
+        {"click lock", &content::SoundBank::menuClickLock},
+        {"lock", &content::SoundBank::lock},
+        {"curtain", &content::SoundBank::curtain},
     };
     Line(panel, "Sounds Title", top, 26, 18, "Sounds");
     constexpr int kColumns = 5;
@@ -328,17 +352,19 @@ void BuildSounds(engine::Object* panel, GM_Test* gm, float top) {
     for (const char* key : {"MENU", "GAME"}) {
         Vec2 pos{12 + float(i % kColumns) * (kW + 6), -(top + 30 + float(i / kColumns) * (kH + 6))};
         std::string k = key;
-        PlainButton(panel, std::string("Music ") + key, TopLeft(), pos, {kW, kH}, "music " + k,
-                    [owner, k] {
-                        if (owner) owner->ToggleMusic(k);
-                    },
-                    Color::Hex(0x7a4bb0));
+        PlainButton(
+            panel, std::string("Music ") + key, TopLeft(), pos, {kW, kH}, "music " + k,
+            [owner, k] {
+                if (owner) owner->ToggleMusic(k);
+            },
+            Color::Hex(0x7a4bb0));
         ++i;
     }
 }
 
 void BuildTextField(engine::Object* panel, float top) {
-    engine::Image* bg = ui::Image(panel, "Text Field", TopStretch(), {0, -top}, {-24, 40}, "", Color(1, 1, 1, 0.92f));
+    engine::Image* bg = ui::Image(panel, "Text Field", TopStretch(), {0, -top}, {-24, 40}, "",
+                                  Color(1, 1, 1, 0.92f));
     bg->raycastTarget = true;
     auto* field = bg->gameObject().AddComponent<engine::InputField>();
     field->characterLimit = 40;
@@ -346,8 +372,9 @@ void BuildTextField(engine::Object* panel, float top) {
                                     engine::TextAnchor::MiddleLeft, Color::Hex(0x1d2733));
     text->wrap = false;
     text->bold = false;
-    engine::Label* hint = ui::Label(&bg->gameObject(), "Placeholder", ui::Stretch(), {}, {-20, 0}, 20,
-                                    engine::TextAnchor::MiddleLeft, Color(0.2f, 0.25f, 0.3f, 0.5f));
+    engine::Label* hint =
+        ui::Label(&bg->gameObject(), "Placeholder", ui::Stretch(), {}, {-20, 0}, 20,
+                  engine::TextAnchor::MiddleLeft, Color(0.2f, 0.25f, 0.3f, 0.5f));
     hint->text = "Type here (IME works too)";
     hint->wrap = false;
     hint->bold = false;
@@ -366,7 +393,7 @@ void BuildTextField(engine::Object* panel, float top) {
 // sections keep their place.
 
 class AdTestStatus : public engine::Behaviour<AdTestStatus> {
-public:
+  public:
     engine::Ref<engine::Label> label;
     std::string last = "ready";
     void Update() override {
@@ -374,10 +401,11 @@ public:
         std::string s = last;
         if (AdMobManager* m = AdMobManager::Instance()) {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "   |   pace %.1f   loading %s   preloaded %s   banner %s",
+            std::snprintf(buf, sizeof buf,
+                          "   |   pace %.1f   loading %s   preloaded %s   banner %s",
                           double(engine().prefs().GetFloat(AdMobManager::ADMOB_ADS_COUNT_PREFS)),
-                          m->interstitialLoading ? "yes" : "no", m->hasInterstitial() ? "yes" : "no",
-                          m->hasBanner() ? "yes" : "no");
+                          m->interstitialLoading ? "yes" : "no",
+                          m->hasInterstitial() ? "yes" : "no", m->hasBanner() ? "yes" : "no");
             s += buf;
         }
         if (failLoads) s += "   |   loads fail";
@@ -390,12 +418,13 @@ public:
 
 void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object* anchorPanel) {
     content::AddAdManagers(e);
-    engine::Object* panel = ui::Rect(canvasObj, "AdTests", {{0, 0}, {1, 0}, {0.5f, 0}}, {0, 64}, {-24, 150});
+    engine::Object* panel =
+        ui::Rect(canvasObj, "AdTests", {{0, 0}, {1, 0}, {0.5f, 0}}, {0, 64}, {-24, 150});
     panel->AddComponent<engine::Image>()->color = Color(0.05f, 0.08f, 0.12f, 0.94f);
     panel->GetComponent<engine::Image>()->raycastTarget = true;
     auto* status = panel->AddComponent<AdTestStatus>();
-    status->label = ui::Label(panel, "AdStatus", TopStretch(), {0, -6}, {-24, 26}, 15, engine::TextAnchor::MiddleLeft,
-                              Color::Hex(0xffe08a));
+    status->label = ui::Label(panel, "AdStatus", TopStretch(), {0, -6}, {-24, 26}, 15,
+                              engine::TextAnchor::MiddleLeft, Color::Hex(0xffe08a));
     status->label->wrap = false;
     engine::Ref<AdTestStatus> st(status);
     auto note = [st](const std::string& s) {
@@ -404,57 +433,71 @@ void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object
     auto admob = [] { return AdMobManager::Instance(); };
     using Mode = AdMobManager::InterstitialAdMode;
     const std::vector<std::pair<std::string, std::function<void()>>> actions{
-        {"Interstitial", [=] {
+        {"Interstitial",
+         [=] {
              if (AdMobManager* m = admob()) {
                  m->timer = 0;
                  m->LoadAndShowInterstitialAd(Mode::ModeA);
-                 note(m->interstitialLoading ? "interstitial: loading" : "interstitial: held back by the first-run gate");
+                 note(m->interstitialLoading ? "interstitial: loading"
+                                             : "interstitial: held back by the first-run gate");
              }
          }},
-        {"Preload", [=] {
+        {"Preload",
+         [=] {
              if (AdMobManager* m = admob()) m->LoadInterstitialAd(Mode::ModeA);
              note("interstitial: preloading");
          }},
-        {"Show preloaded", [=] {
+        {"Show preloaded",
+         [=] {
              if (AdMobManager* m = admob()) m->ShowInterstitialAd();
              note("interstitial: shown if it had loaded");
          }},
-        {"Banner top", [=] {
+        {"Banner top",
+         [=] {
              if (AdMobManager* m = admob()) m->ShowBanner(engine::AdPosition::Top);
              note("banner: top");
          }},
-        {"Banner bottom", [=] {
+        {"Banner bottom",
+         [=] {
              if (AdMobManager* m = admob()) {
                  m->DestroyBanner();
                  m->ShowBanner(engine::AdPosition::Bottom);
              }
              note("banner: bottom");
          }},
-        {"Hide banner", [=] {
+        {"Hide banner",
+         [=] {
              if (AdMobManager* m = admob()) m->HideBaner();
              note("banner: hidden");
          }},
-        {"Rewarded video", [=] {
+        {"Rewarded video",
+         [=] {
              if (AdMobManager* m = admob())
-                 m->ShowRewardedVideo(AdMobManager::RewardedAdMode::EXTRA_CASH, [note](bool ok, double v) {
-                     note(std::string("rewarded: ") + (ok ? "earned " + std::to_string(int(v)) : "no reward"));
-                 });
+                 m->ShowRewardedVideo(
+                     AdMobManager::RewardedAdMode::EXTRA_CASH, [note](bool ok, double v) {
+                         note(std::string("rewarded: ") +
+                              (ok ? "earned " + std::to_string(int(v)) : "no reward"));
+                     });
              note("rewarded: loading");
          }},
-        {"Video", [=] {
+        {"Video",
+         [=] {
              if (AdsManager* m = AdsManager::Instance()) m->ShowVideoAd();
              note("video: shown (or the house ad in its place)");
          }},
-        {"House ad", [=] {
+        {"House ad",
+         [=] {
              if (MirvoAdsManager* m = MirvoAdsManager::Instance()) m->ShowAd();
              note("house ad panel");
          }},
-        {"Loads fail", [=, &e] {
+        {"Loads fail",
+         [=, &e] {
              if (!st) return;
              st->failLoads = !st->failLoads;
              e.platform().ads->SetFailLoads(st->failLoads);
          }},
-        {"Videos fail", [=, &e] {
+        {"Videos fail",
+         [=, &e] {
              if (!st) return;
              st->failVideos = !st->failVideos;
              if (e.platform().videoAds) e.platform().videoAds->SetFailShows(st->failVideos);
@@ -464,16 +507,17 @@ void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object
     constexpr float kW = 190, kH = 44;
     for (size_t i = 0; i < actions.size(); ++i) {
         Vec2 pos{12 + float(i % kColumns) * (kW + 8), -(40 + float(i / kColumns) * (kH + 8))};
-        PlainButton(panel, "Ad " + actions[i].first, TopLeft(), pos, {kW, kH}, actions[i].first, actions[i].second,
-                    Color::Hex(0x2f8f5b));
+        PlainButton(panel, "Ad " + actions[i].first, TopLeft(), pos, {kW, kH}, actions[i].first,
+                    actions[i].second, Color::Hex(0x2f8f5b));
     }
     panel->SetActive(false);
     engine::Ref<engine::Object> panelRef(panel);
-    PlainButton(anchorPanel, "Ads", {{1, 0}, {1, 0}, {1, 0}}, {-336, 10}, {110, 44}, "Ads",
-                [panelRef] {
-                    if (panelRef) panelRef->SetActive(!panelRef->activeSelf());
-                },
-                Color::Hex(0x2f8f5b));
+    PlainButton(
+        anchorPanel, "Ads", {{1, 0}, {1, 0}, {1, 0}}, {-336, 10}, {110, 44}, "Ads",
+        [panelRef] {
+            if (panelRef) panelRef->SetActive(!panelRef->activeSelf());
+        },
+        Color::Hex(0x2f8f5b));
     content::AddAdPanel(canvasObj);
 }
 
@@ -483,14 +527,16 @@ ScoreListPanel* BuildScorePanel(engine::Engine& e, engine::Object* canvasObj, fl
     auto* ws = e.CreateObject("WebServices")->AddComponent<WebServices>();
     content::SetFlagSprites(*e.CreateObject("Flags")->AddComponent<Flags>());
 
-    engine::Object* panel = ui::Rect(canvasObj, "ScoresPanel", {{0, 0}, {0.5f, 1}, {0, 0.5f}}, {}, {});
+    engine::Object* panel =
+        ui::Rect(canvasObj, "ScoresPanel", {{0, 0}, {0.5f, 1}, {0, 0.5f}}, {}, {});
     auto* bg = panel->AddComponent<engine::Image>();
     bg->color = Color::Hex(0x1b2836);
     bg->raycastTarget = true;
     auto* scores = panel->AddComponent<ScoresManager>();
     scores->ws = ws;
     // The list opens on the stored mode and difficulty, for the last 7 days.
-    scores->gameMode = NameOf(GamePrefs::GetGameMode()).empty() ? GameMode::WAVES : GamePrefs::GetGameMode();
+    scores->gameMode =
+        NameOf(GamePrefs::GetGameMode()).empty() ? GameMode::WAVES : GamePrefs::GetGameMode();
     scores->difficult = GamePrefs::GetDiffcult();
     scores->listType = ScoreListType::WEEK;
     auto* ctl = panel->AddComponent<ScoreListPanel>();
@@ -500,20 +546,30 @@ ScoreListPanel* BuildScorePanel(engine::Engine& e, engine::Object* canvasObj, fl
     Line(panel, "Scores Title", 8, 30, 20, "Score list: mode, difficulty, period");
     constexpr float kH = 40, kTop = 44;
     auto toggle = [&](const std::string& name, float x, float w, std::function<void()> f) {
-        engine::Button* b = PlainButton(panel, name, TopLeft(), {x, -kTop}, {w, kH}, "", std::move(f));
+        engine::Button* b =
+            PlainButton(panel, name, TopLeft(), {x, -kTop}, {w, kH}, "", std::move(f));
         return b->gameObject().GetComponentInChildren<engine::Label>();
     };
-    ctl->modeLab = toggle("Mode", 12, 170, [c] { if (c) c->CycleMode(); });
-    ctl->difficultyLab = toggle("Difficulty", 188, 130, [c] { if (c) c->CycleDifficulty(); });
+    ctl->modeLab = toggle("Mode", 12, 170, [c] {
+        if (c) c->CycleMode();
+    });
+    ctl->difficultyLab = toggle("Difficulty", 188, 130, [c] {
+        if (c) c->CycleDifficulty();
+    });
     ctl->periodLab = Line(panel, "Period", kTop + 46, 30, 18, "", engine::TextAnchor::MiddleLeft,
                           Color::Hex(0xffe08a));
-    const std::pair<const char*, ScoreListType> periods[] = {
-        {"7 days", ScoreListType::WEEK}, {"30 days", ScoreListType::MONTH},
-        {"all time", ScoreListType::ALL}, {"local", ScoreListType::MY}};
+    const std::pair<const char*, ScoreListType> periods[] = {{"7 days", ScoreListType::WEEK},
+                                                             {"30 days", ScoreListType::MONTH},
+                                                             {"all time", ScoreListType::ALL},
+                                                             {"local", ScoreListType::MY}};
     float x = 324;
     for (const auto& [label, type] : periods) {
-        PlainButton(panel, std::string("Period ") + label, TopLeft(), {x, -kTop}, {74, kH}, label,
-                    [c, t = type] { if (c) c->SetPeriod(t); }, Color::Hex(0x7a4bb0));
+        PlainButton(
+            panel, std::string("Period ") + label, TopLeft(), {x, -kTop}, {74, kH}, label,
+            [c, t = type] {
+                if (c) c->SetPeriod(t);
+            },
+            Color::Hex(0x7a4bb0));
         x += 78;
     }
 
@@ -522,8 +578,12 @@ ScoreListPanel* BuildScorePanel(engine::Engine& e, engine::Object* canvasObj, fl
     layout.position = {12, -(kTop + 84)};
     layout.size = {width - 24, 720 - (kTop + 84) - 64};
     content::BuildScoreList(panel, *scores, layout);
-    PlainButton(panel, "Close", {{0, 0}, {0, 0}, {0, 0}}, {12, 10}, {150, 44}, "Close",
-                [c] { if (c) c->Open(); }, Color::Hex(0xb5452f));
+    PlainButton(
+        panel, "Close", {{0, 0}, {0, 0}, {0, 0}}, {12, 10}, {150, 44}, "Close",
+        [c] {
+            if (c) c->Open();
+        },
+        Color::Hex(0xb5452f));
     panel->SetActive(false);
     return ctl;
 }
@@ -544,7 +604,8 @@ void BuildTestScene(engine::Engine& e) {
 
     engine::Object* canvasObj = ui::Canvas(e, "Canvas", cam, 0);
     gm->canvas = canvasObj->GetComponent<engine::Canvas>();
-    float layoutW = 720.f * float(std::max(1, e.renderer().width())) / float(std::max(1, e.renderer().height()));
+    float layoutW = 720.f * float(std::max(1, e.renderer().width())) /
+                    float(std::max(1, e.renderer().height()));
 
     engine::Object* left = ui::Rect(canvasObj, "Left", {{0, 0}, {0.5f, 1}, {0, 0.5f}}, {}, {});
     left->AddComponent<engine::Image>()->color = Color(0, 0, 0, 0.3f);
@@ -569,18 +630,20 @@ void BuildTestScene(engine::Engine& e) {
     BuildTextField(right, 560);
 
     engine::Ref<ScoreListPanel> list = BuildScorePanel(e, canvasObj, layoutW * 0.5f);
-    PlainButton(right, "Scores", {{1, 0}, {1, 0}, {1, 0}}, {-174, 10}, {150, 44}, "Score list",
-                [list] {
-                    if (list) list->Open();
-                },
-                Color::Hex(0x2f8f4e));
+    PlainButton(
+        right, "Scores", {{1, 0}, {1, 0}, {1, 0}}, {-174, 10}, {150, 44}, "Score list",
+        [list] {
+            if (list) list->Open();
+        },
+        Color::Hex(0x2f8f4e));
 
     engine::Ref<GM_Test> owner(gm);
-    PlainButton(right, "Back", {{1, 0}, {1, 0}, {1, 0}}, {-12, 10}, {150, 44}, "Back",
-                [owner] {
-                    if (owner) owner->Back();
-                },
-                Color::Hex(0xb5452f));
+    PlainButton(
+        right, "Back", {{1, 0}, {1, 0}, {1, 0}}, {-12, 10}, {150, 44}, "Back",
+        [owner] {
+            if (owner) owner->Back();
+        },
+        Color::Hex(0xb5452f));
     BuildAdButtons(e, canvasObj, right);
     gm->loading = content::AddCurtain(e, cam);
 }
@@ -598,4 +661,6 @@ const std::vector<std::string>& TestSampleLines() {
     return lines;
 }
 
-void RegisterTestScene(engine::Engine& e) { e.RegisterScene("Test", BuildTestScene); }
+void RegisterTestScene(engine::Engine& e) {
+    e.RegisterScene("Test", BuildTestScene);
+}

@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 
 class UIButton : public engine::Behaviour<UIButton> {
-public:
+  public:
     std::string Message;
     std::string Value;
     engine::Ref<engine::Object> target;

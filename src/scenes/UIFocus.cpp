@@ -67,7 +67,8 @@ void UIFocus::Step(int step) {
 void UIFocus::Move(int dx, int dy) {
     std::vector<engine::Button*> all = Candidates();
     if (all.empty()) return Focus(nullptr);
-    if (!current || std::find(all.begin(), all.end(), current.get()) == all.end()) return Focus(all.front());
+    if (!current || std::find(all.begin(), all.end(), current.get()) == all.end())
+        return Focus(all.front());
     engine::Vec2 from = CentreOf(current.get());
     engine::Vec2 dir{float(dx), float(dy)};
     float len = dir.Length();

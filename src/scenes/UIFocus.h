@@ -14,7 +14,7 @@
 class LoadingScene;
 
 class UIFocus : public engine::Behaviour<UIFocus> {
-public:
+  public:
     engine::Ref<engine::Object> root;
     engine::Ref<engine::Object> frame;  // the focus mark, put around the focused button
     engine::Ref<LoadingScene> loading;
@@ -30,7 +30,7 @@ public:
     // The buttons that can take the focus, in reading order (top to bottom, then left to right).
     std::vector<engine::Button*> Candidates() const;
 
-private:
+  private:
     void Step(int step);
     void Move(int dx, int dy);
     bool Typing() const;

@@ -12,7 +12,7 @@ constexpr int kMaxDepth = 64;
 struct Undecided {};  // thrown inside the scanner only, caught in Read
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view t) : b_(t.data()), p_(t.data()), e_(t.data() + t.size()) {}
 
     const char* fail = nullptr;  // set on a syntax error
@@ -42,7 +42,8 @@ public:
         if (out) out->clear();
         for (;;) {
             const char* start = p_;
-            while (p_ < e_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+            while (p_ < e_ && *p_ != '"' && *p_ != '\\' &&
+                   static_cast<unsigned char>(*p_) >= 0x20 &&
                    static_cast<unsigned char>(*p_) < 0x80)
                 ++p_;
             if (out) out->append(start, p_);
@@ -166,7 +167,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Digits() {
         const char* s = p_;
         while (p_ < e_ && *p_ >= '0' && *p_ <= '9') ++p_;
@@ -178,10 +179,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = *p_++;
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else return -1;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return -1;
         }
         return v;
     }
@@ -208,14 +213,30 @@ private:
         if (p_ >= e_) return Error();
         const char c = *p_++;
         switch (c) {
-            case '"': Put(out, '"'); return true;
-            case '\\': Put(out, '\\'); return true;
-            case '/': Put(out, '/'); return true;
-            case 'b': Put(out, '\b'); return true;
-            case 'f': Put(out, '\f'); return true;
-            case 'n': Put(out, '\n'); return true;
-            case 'r': Put(out, '\r'); return true;
-            case 't': Put(out, '\t'); return true;
+            case '"':
+                Put(out, '"');
+                return true;
+            case '\\':
+                Put(out, '\\');
+                return true;
+            case '/':
+                Put(out, '/');
+                return true;
+            case 'b':
+                Put(out, '\b');
+                return true;
+            case 'f':
+                Put(out, '\f');
+                return true;
+            case 'n':
+                Put(out, '\n');
+                return true;
+            case 'r':
+                Put(out, '\r');
+                return true;
+            case 't':
+                Put(out, '\t');
+                return true;
             case 'u': {
                 int cp = Hex4();
                 if (cp < 0) return Error();
@@ -239,15 +260,24 @@ private:
         const auto* end = reinterpret_cast<const unsigned char*>(e_);
         int len;
         unsigned char lo = 0x80, hi = 0xBF;
-        if (s[0] >= 0xC2 && s[0] <= 0xDF) len = 2;
-        else if (s[0] == 0xE0) len = 3, lo = 0xA0;
-        else if (s[0] >= 0xE1 && s[0] <= 0xEC) len = 3;
-        else if (s[0] == 0xED) len = 3, hi = 0x9F;
-        else if (s[0] >= 0xEE && s[0] <= 0xEF) len = 3;
-        else if (s[0] == 0xF0) len = 4, lo = 0x90;
-        else if (s[0] >= 0xF1 && s[0] <= 0xF3) len = 4;
-        else if (s[0] == 0xF4) len = 4, hi = 0x8F;
-        else return Error();
+        if (s[0] >= 0xC2 && s[0] <= 0xDF)
+            len = 2;
+        else if (s[0] == 0xE0)
+            len = 3, lo = 0xA0;
+        else if (s[0] >= 0xE1 && s[0] <= 0xEC)
+            len = 3;
+        else if (s[0] == 0xED)
+            len = 3, hi = 0x9F;
+        else if (s[0] >= 0xEE && s[0] <= 0xEF)
+            len = 3;
+        else if (s[0] == 0xF0)
+            len = 4, lo = 0x90;
+        else if (s[0] >= 0xF1 && s[0] <= 0xF3)
+            len = 4;
+        else if (s[0] == 0xF4)
+            len = 4, hi = 0x8F;
+        else
+            return Error();
         if (end - s < len) return Error();
         if (s[1] < lo || s[1] > hi) return Error();
         for (int k = 2; k < len; ++k)
@@ -282,18 +312,30 @@ bool Record(Scanner& s, WS_Score* out) {
         int64_t* ticks = nullptr;
         bool* flag = nullptr;
         if (out) {
-            if (key == "createdDate") ticks = &out->createdDate;
-            else if (key == "language") textField = &out->language;
-            else if (key == "value1") number = &out->value1;
-            else if (key == "value2") number = &out->value2;
-            else if (key == "value3") number = &out->value3;
-            else if (key == "difficult") textField = &out->difficult;
-            else if (key == "gameMode") textField = &out->gameMode;
-            else if (key == "group1") textField = &out->group1;
-            else if (key == "group2") textField = &out->group2;
-            else if (key == "group3") textField = &out->group3;
-            else if (key == "userNick") textField = &out->userNick;
-            else if (key == "myScore") flag = &out->myScore;
+            if (key == "createdDate")
+                ticks = &out->createdDate;
+            else if (key == "language")
+                textField = &out->language;
+            else if (key == "value1")
+                number = &out->value1;
+            else if (key == "value2")
+                number = &out->value2;
+            else if (key == "value3")
+                number = &out->value3;
+            else if (key == "difficult")
+                textField = &out->difficult;
+            else if (key == "gameMode")
+                textField = &out->gameMode;
+            else if (key == "group1")
+                textField = &out->group1;
+            else if (key == "group2")
+                textField = &out->group2;
+            else if (key == "group3")
+                textField = &out->group3;
+            else if (key == "userNick")
+                textField = &out->userNick;
+            else if (key == "myScore")
+                flag = &out->myScore;
         }
         const char c = s.Peek();
         if (textField && c == '"') {
@@ -305,8 +347,10 @@ bool Record(Scanner& s, WS_Score* out) {
             if (number) *number = n.d;
             // A tick count written as a float still names its moment; one out of range names none.
             if (ticks) {
-                if (n.integer) *ticks = n.i;
-                else *ticks = n.d >= -9.2e18 && n.d <= 9.2e18 ? static_cast<int64_t>(n.d) : 0;
+                if (n.integer)
+                    *ticks = n.i;
+                else
+                    *ticks = n.d >= -9.2e18 && n.d <= 9.2e18 ? static_cast<int64_t>(n.d) : 0;
             }
         } else if (flag && (c == 't' || c == 'f')) {
             if (!s.Word(c == 't' ? "true" : "false")) return false;
@@ -365,12 +409,14 @@ Result Scan1(std::string_view text, Scan& scan, WS_Content* records) {
                             s.Ws();
                             if (s.Peek() == '{') {
                                 WS_Score* r = nullptr;
-                                if (records && structure.empty()) r = &records->scores.emplace_back();
+                                if (records && structure.empty())
+                                    r = &records->scores.emplace_back();
                                 if (!Record(s, r)) return syntax();
                                 ++scan.count;
                             } else {
                                 if (!s.Skip(1)) return syntax();
-                                if (structure.empty()) structure = "a record of \"scores\" is not an object";
+                                if (structure.empty())
+                                    structure = "a record of \"scores\" is not an object";
                             }
                             s.Ws();
                             if (s.Peek() == ']') {

@@ -6,12 +6,20 @@
 #include "engine/engine.h"
 
 namespace {
-engine::Engine& E() { return *engine::Engine::Current(); }
-engine::IPrefs& Store() { return E().prefs(); }
+engine::Engine& E() {
+    return *engine::Engine::Current();
+}
+engine::IPrefs& Store() {
+    return E().prefs();
+}
 
 // Switches are tri-state on disk: only -1 means off.
-bool ReadSwitch(const std::string& key) { return Store().GetInt(key) != -1; }
-void WriteSwitch(const std::string& key, bool on) { Store().SetInt(key, on ? 1 : -1); }
+bool ReadSwitch(const std::string& key) {
+    return Store().GetInt(key) != -1;
+}
+void WriteSwitch(const std::string& key, bool on) {
+    Store().SetInt(key, on ? 1 : -1);
+}
 }  // namespace
 
 std::string GamePrefs::GetLanguage() {
@@ -23,7 +31,9 @@ std::string GamePrefs::GetLanguage() {
     return lang;
 }
 
-void GamePrefs::SetLanguage(const std::string& lang) { Store().SetString(LANGUAGE_PREFS, lang); }
+void GamePrefs::SetLanguage(const std::string& lang) {
+    Store().SetString(LANGUAGE_PREFS, lang);
+}
 
 DifficultMode GamePrefs::GetDiffcult() {
     int v = Store().GetInt(DIFFICULT_MODE_PREFS);
@@ -35,25 +45,55 @@ void GamePrefs::SetDiffcult(DifficultMode d) {
     Store().SetInt(DIFFICULT_MODE_PREFS, v == 2 ? 2 : v == 1 ? 1 : 0);
 }
 
-bool GamePrefs::CanPlayMusic() { return ReadSwitch(MUSIC_PREFS); }
-void GamePrefs::SetCanPlayMusic(bool can) { WriteSwitch(MUSIC_PREFS, can); }
-bool GamePrefs::CanPlaySounds() { return ReadSwitch(SOUNDS_PREFS); }
-void GamePrefs::SetCanPlaySounds(bool can) { WriteSwitch(SOUNDS_PREFS, can); }
-bool GamePrefs::CanRunVibrations() { return ReadSwitch(VIBRATIONS_PREFS); }
-void GamePrefs::SetCanRunVibrations(bool can) { WriteSwitch(VIBRATIONS_PREFS, can); }
+bool GamePrefs::CanPlayMusic() {
+    return ReadSwitch(MUSIC_PREFS);
+}
+void GamePrefs::SetCanPlayMusic(bool can) {
+    WriteSwitch(MUSIC_PREFS, can);
+}
+bool GamePrefs::CanPlaySounds() {
+    return ReadSwitch(SOUNDS_PREFS);
+}
+void GamePrefs::SetCanPlaySounds(bool can) {
+    WriteSwitch(SOUNDS_PREFS, can);
+}
+bool GamePrefs::CanRunVibrations() {
+    return ReadSwitch(VIBRATIONS_PREFS);
+}
+void GamePrefs::SetCanRunVibrations(bool can) {
+    WriteSwitch(VIBRATIONS_PREFS, can);
+}
 
-void GamePrefs::SetGameMode(GameMode gm) { Store().SetInt(GAME_MODE_PREFS, static_cast<int>(gm)); }
-GameMode GamePrefs::GetGameMode() { return static_cast<GameMode>(Store().GetInt(GAME_MODE_PREFS)); }
+void GamePrefs::SetGameMode(GameMode gm) {
+    Store().SetInt(GAME_MODE_PREFS, static_cast<int>(gm));
+}
+GameMode GamePrefs::GetGameMode() {
+    return static_cast<GameMode>(Store().GetInt(GAME_MODE_PREFS));
+}
 
-int GamePrefs::GetAllKills() { return Store().GetInt(ALL_KILLS_PREFS); }
-void GamePrefs::AddKills(int add) { Store().SetInt(ALL_KILLS_PREFS, GetAllKills() + add); }
-void GamePrefs::ResetKills() { Store().SetInt(ALL_KILLS_PREFS, 0); }
+int GamePrefs::GetAllKills() {
+    return Store().GetInt(ALL_KILLS_PREFS);
+}
+void GamePrefs::AddKills(int add) {
+    Store().SetInt(ALL_KILLS_PREFS, GetAllKills() + add);
+}
+void GamePrefs::ResetKills() {
+    Store().SetInt(ALL_KILLS_PREFS, 0);
+}
 
-ScreenSize GamePrefs::GetScreenSize() { return static_cast<ScreenSize>(Store().GetInt(SCREEN_SIZE_PREFS)); }
-void GamePrefs::SetScreenSize(ScreenSize d) { Store().SetInt(SCREEN_SIZE_PREFS, static_cast<int>(d)); }
+ScreenSize GamePrefs::GetScreenSize() {
+    return static_cast<ScreenSize>(Store().GetInt(SCREEN_SIZE_PREFS));
+}
+void GamePrefs::SetScreenSize(ScreenSize d) {
+    Store().SetInt(SCREEN_SIZE_PREFS, static_cast<int>(d));
+}
 
-void GamePrefs::SetNickName(const std::string& nick) { Store().SetString(NICK_NAME_PREFS, nick); }
-std::string GamePrefs::GetNickName() { return Store().GetString(NICK_NAME_PREFS); }
+void GamePrefs::SetNickName(const std::string& nick) {
+    Store().SetString(NICK_NAME_PREFS, nick);
+}
+std::string GamePrefs::GetNickName() {
+    return Store().GetString(NICK_NAME_PREFS);
+}
 
 // The birth date is stored, not the age, so the age grows with the calendar. It
 // is kept in ISO 8601, which reads back the same whatever the culture.
@@ -68,15 +108,20 @@ engine::DateTime GamePrefs::GetUserAge() {
     return E().clock().Now().AddYears(-12);
 }
 
-void GamePrefs::SetUserKey(const std::string& key) { Store().SetString(USER_KEY_PREFS, key); }
-std::string GamePrefs::GetUserKey() { return Store().GetString(USER_KEY_PREFS); }
+void GamePrefs::SetUserKey(const std::string& key) {
+    Store().SetString(USER_KEY_PREFS, key);
+}
+std::string GamePrefs::GetUserKey() {
+    return Store().GetString(USER_KEY_PREFS);
+}
 
 // A total that is not a finite count of seconds would swallow every play
 // added to it: it reads as nothing played yet.
 float GamePrefs::GetAllGameTime() {
     const float t = Store().GetFloat(ALL_GAME_TIME_PREFS);
     if (std::isfinite(t) && t >= 0) return t;
-    engine::Log::Error("GamePrefs: stored play time " + std::to_string(t) + " is not a time; reading 0");
+    engine::Log::Error("GamePrefs: stored play time " + std::to_string(t) +
+                       " is not a time; reading 0");
     return 0;
 }
 
@@ -85,5 +130,9 @@ void GamePrefs::AddGameTime(float add) {
     Store().SetFloat(ALL_GAME_TIME_PREFS, GetAllGameTime() + add);
 }
 
-bool GamePrefs::CanShowMirvoAdInMenu() { return ReadSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS); }
-void GamePrefs::SetCanShowMirvoAdInMenu(bool can) { WriteSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS, can); }
+bool GamePrefs::CanShowMirvoAdInMenu() {
+    return ReadSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS);
+}
+void GamePrefs::SetCanShowMirvoAdInMenu(bool can) {
+    WriteSwitch(CAN_SHOW_MIRVO_AD_IN_MENU_PREFS, can);
+}

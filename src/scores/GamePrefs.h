@@ -8,7 +8,7 @@
 #include "gameplay/Dictionaries.h"
 
 class GamePrefs {
-public:
+  public:
     static inline const std::string LANGUAGE_PREFS = "LANGUAGE_PREFS";
     static inline const std::string MUSIC_PREFS = "MUSIC_PREFS";
     static inline const std::string SOUNDS_PREFS = "SOUNDS_PREFS";
@@ -21,7 +21,8 @@ public:
     static inline const std::string AGE_PREFS = "AGE_PREFS";
     static inline const std::string USER_KEY_PREFS = "USER_KEY_PREFS";
     static inline const std::string ALL_GAME_TIME_PREFS = "ALL_GAME_TIME_PREFS";
-    static inline const std::string CAN_SHOW_MIRVO_AD_IN_MENU_PREFS = "CAN_SHOW_MIRVO_AD_IN_MENU_PREFS";
+    static inline const std::string CAN_SHOW_MIRVO_AD_IN_MENU_PREFS =
+        "CAN_SHOW_MIRVO_AD_IN_MENU_PREFS";
 
     static std::string GetLanguage();
     static void SetLanguage(const std::string& lang);

@@ -31,7 +31,8 @@ std::optional<Json> Parse(const std::string& text, std::string& why) {
     return doc;
 }
 
-std::string Append(const std::optional<std::string>& current, const WS_Score& play, std::string& damage) {
+std::string Append(const std::optional<std::string>& current, const WS_Score& play,
+                   std::string& damage) {
     damage.clear();
     if (current) {
         // The usual case, a book as the game writes it: the new record is
@@ -60,7 +61,6 @@ std::string Append(const std::optional<std::string>& current, const WS_Score& pl
     list.push_back(records::ToJson(play));
     return records::Dump(doc);
 }
-
 
 std::optional<WS_Content> Read(const std::string& text, std::string& why) {
     book_scanner::Scan scan;

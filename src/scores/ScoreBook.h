@@ -17,7 +17,8 @@ std::optional<records::Json> Parse(const std::string& text, std::string& why);
 // The book with `play` appended: `current` extended when it is a book, else
 // a new book holding `play` alone, with why the old one was not in `damage`.
 // Text that is not valid UTF-8 is written with the bad bytes replaced.
-std::string Append(const std::optional<std::string>& current, const WS_Score& play, std::string& damage);
+std::string Append(const std::optional<std::string>& current, const WS_Score& play,
+                   std::string& damage);
 
 // The book's records, read as records::ParseContent reads them, only faster.
 std::optional<WS_Content> Read(const std::string& text, std::string& why);

@@ -12,7 +12,8 @@ void Set(const engine::Ref<engine::Label>& l, const std::string& text) {
 
 void ScoreRow::SetScoreValues(int no, int score, int wave, float time, const std::string& nick,
                               const std::string& language, bool myScore, GameMode gameMode) {
-    const std::string n = std::to_string(no), points = std::to_string(score), waves = std::to_string(wave);
+    const std::string n = std::to_string(no), points = std::to_string(score),
+                      waves = std::to_string(wave);
     const std::string clock = GetTimeString(time);
     // The columns each mode shows; a mode the table lacks leaves the row as it is.
     struct Columns {
@@ -21,11 +22,20 @@ void ScoreRow::SetScoreValues(int no, int score, int wave, float time, const std
     static const std::string none;
     Columns c{};
     switch (gameMode) {
-        case GameMode::WAVES: c = {&points, &clock, &waves}; break;
-        case GameMode::BBIRDS_100: c = {&none, &clock, &none}; break;
-        case GameMode::TIME_FOR_BIRDS: c = {&points, &clock, &none}; break;
-        case GameMode::PASSING_TIME: c = {&points, &none, &none}; break;
-        default: break;
+        case GameMode::WAVES:
+            c = {&points, &clock, &waves};
+            break;
+        case GameMode::BBIRDS_100:
+            c = {&none, &clock, &none};
+            break;
+        case GameMode::TIME_FOR_BIRDS:
+            c = {&points, &clock, &none};
+            break;
+        case GameMode::PASSING_TIME:
+            c = {&points, &none, &none};
+            break;
+        default:
+            break;
     }
     if (c.score) {
         Set(noLab, n);

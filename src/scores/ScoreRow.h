@@ -7,7 +7,7 @@
 #include "gameplay/Dictionaries.h"
 
 class ScoreRow : public engine::Behaviour<ScoreRow> {
-public:
+  public:
     engine::Ref<engine::Label> noLab;
     engine::Ref<engine::Label> scoreLab;
     engine::Ref<engine::Label> timeLab;

@@ -45,7 +45,9 @@ std::vector<int> SortKeys(GameMode mode) {
 
 }  // namespace
 
-void ScoresManager::Start() { EnsurePath(); }
+void ScoresManager::Start() {
+    EnsurePath();
+}
 
 void ScoresManager::EnsurePath() {
     if (!filePath.empty()) return;
@@ -53,7 +55,8 @@ void ScoresManager::EnsurePath() {
     filePath = files.Join(files.DataPath(), "Scores.json");
 }
 
-void ScoresManager::AddScore(double score, double time, double wave, GameMode mode, DifficultMode diff) {
+void ScoresManager::AddScore(double score, double time, double wave, GameMode mode,
+                             DifficultMode diff) {
     // The service first: whatever state the book is in, the play is uploaded.
     if (ws) ws->AddScore(score, time, wave, NameOf(diff), NameOf(mode), "", "", "");
     EnsurePath();
@@ -82,16 +85,16 @@ void ScoresManager::AddScore(double score, double time, double wave, GameMode mo
         return;
     }
     if (!damage.empty())
-        engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + damage + "); kept as " +
-                           aside + ", a new book starts with this play");
+        engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + damage +
+                           "); kept as " + aside + ", a new book starts with this play");
 }
 
 void ScoresManager::LoadBestScore(GlobalScoresEventHandler ret) {
     const GameMode mode = GamePrefs::GetGameMode();
     const std::vector<int> keys = SortKeys(mode);
     if (!ws) return;
-    ws->GetGlobalScores(std::move(ret), 1, "", NameOf(GamePrefs::GetDiffcult()), NameOf(mode), "", "", "", 7,
-                        keys[0], keys[1], keys[2]);
+    ws->GetGlobalScores(std::move(ret), 1, "", NameOf(GamePrefs::GetDiffcult()), NameOf(mode), "",
+                        "", "", 7, keys[0], keys[1], keys[2]);
 }
 
 void ScoresManager::LoadScoreData() {
@@ -111,8 +114,8 @@ void ScoresManager::LoadScoreData() {
         [self](ResultStatuses status, const WS_Content* scores) {
             if (self) self->SetScores(status, scores);
         },
-        100, "", NameOf(difficult), NameOf(gameMode), "", "", "", static_cast<int>(listType), keys[0], keys[1],
-        keys[2]);
+        100, "", NameOf(difficult), NameOf(gameMode), "", "", "", static_cast<int>(listType),
+        keys[0], keys[1], keys[2]);
 }
 
 void ScoresManager::LoadLocalScores() {
@@ -171,7 +174,8 @@ void ScoresManager::UpdateList(const WS_Content& c) {
         engine::Object* row = engine().Clone(scoreRowTemplate->gameObject(), {0, 0, 0}, 0);
         row->SetParent(&box, false);
         row->setLocalPosition({0, -kRowPitch * 0.5f - kRowPitch * float(no - 1), 0});
-        if (auto* rt = row->GetComponent<engine::RectTransform>()) rt->setOffsetMax({0, rt->offsetMax().y});
+        if (auto* rt = row->GetComponent<engine::RectTransform>())
+            rt->setOffsetMax({0, rt->offsetMax().y});
         row->setLocalScale({1, 1, 1});
         auto* r = row->GetComponent<ScoreRow>();
         scoreItems.emplace_back(r);

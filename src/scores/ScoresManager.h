@@ -19,7 +19,7 @@
 #include "scores/WebServices.h"
 
 class ScoresManager : public engine::Behaviour<ScoresManager> {
-public:
+  public:
     static constexpr float kRowPitch = 50;
 
     std::string filePath;
@@ -34,13 +34,14 @@ public:
     ScoreListType listType = ScoreListType::WEEK;
 
     void Start() override;
-    void AddScore(double score, double time, double wave, GameMode gameMode, DifficultMode difficult);
+    void AddScore(double score, double time, double wave, GameMode gameMode,
+                  DifficultMode difficult);
     void LoadBestScore(GlobalScoresEventHandler ret);
     void LoadScoreData();
     void LoadLocalScores();
     void SetScores(ResultStatuses status, const WS_Content* scores);
     void UpdateList(const WS_Content& c);
 
-private:
+  private:
     void EnsurePath();
 };

@@ -12,7 +12,8 @@ void Read(const Json& j, const char* key, T& field) {
     } else if constexpr (std::is_same_v<T, bool>) {
         if (it->is_boolean()) field = it->template get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-        if (it->is_number_integer()) field = it->template get<T>();
+        if (it->is_number_integer())
+            field = it->template get<T>();
         else if (it->is_number_float()) {
             double d = it->template get<double>();
             // A tick count written as a float still names its moment; one out
@@ -96,8 +97,12 @@ std::optional<WS_Content> ParseContent(std::string_view text, std::string* error
     return ContentFromJson(j, error);
 }
 
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-std::string Dump(const WS_Content& c) { return Dump(ToJson(c)); }
+std::string Dump(const WS_Content& c) {
+    return Dump(ToJson(c));
+}
 
 }  // namespace records

@@ -3,12 +3,11 @@
 // book and the scores service share. Plain C++ and JSON only, so the service
 // links it without the engine.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 struct WS_Score {
     int64_t createdDate = 0;  // ticks: 100 ns units since 1 January of year 1

@@ -12,20 +12,27 @@ namespace {
 
 constexpr const char* kErrorPrefix = "GetGlobalScores Error: ";
 
-std::string Url(const std::string& operation) { return WebServices::SERVICE_URL + operation; }
+std::string Url(const std::string& operation) {
+    return WebServices::SERVICE_URL + operation;
+}
 
 // The error text of a failed request, with the service's own reason when it
 // sent one in its reply form.
 std::string ErrorText(const engine::HttpResult& r) {
     std::string text = r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error;
     if (!r.text.empty())
-        if (std::string reason = service_reply::ReasonOf(r.text); !reason.empty()) text += " (" + reason + ")";
+        if (std::string reason = service_reply::ReasonOf(r.text); !reason.empty())
+            text += " (" + reason + ")";
     return text;
 }
 
 // Kept out of the routines: GCC 12 misjudges string building inside coroutines.
-void LogError(const std::string& why) { engine::Log::Error(kErrorPrefix + why); }
-void LogError(const engine::HttpResult& r) { LogError(ErrorText(r)); }
+void LogError(const std::string& why) {
+    engine::Log::Error(kErrorPrefix + why);
+}
+void LogError(const engine::HttpResult& r) {
+    LogError(ErrorText(r));
+}
 
 // The user key of a CreateUser reply, or nullopt with the reason logged.
 std::optional<std::string> KeyFrom(const engine::HttpResult& r) {
@@ -45,7 +52,7 @@ std::optional<std::string> KeyFrom(const engine::HttpResult& r) {
 
 // Keeps the one registration of this run alive across scene loads.
 class ServiceRegistration : public engine::Behaviour<ServiceRegistration> {
-public:
+  public:
     static constexpr const char* kObjectName = "WebServicesRegistration";
     bool inFlight = false;
 
@@ -54,7 +61,7 @@ public:
         StartCoroutine(Run(std::move(form)));
     }
 
-private:
+  private:
     engine::Routine Run(engine::FormFields form) {
         const std::string url = Url("CreateUser");
         engine::HttpResult r = co_await engine().http().PostForm(url, form);
@@ -83,7 +90,8 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
         return false;
     }
     if (a.find_first_of("/?#@ ", scheme + 3) != std::string::npos) {
-        error = "the service address is a scheme, a host and a port only; the path is the game's own";
+        error =
+            "the service address is a scheme, a host and a port only; the path is the game's own";
         return false;
     }
     const std::string s = a.substr(0, scheme);
@@ -100,7 +108,9 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
     if (s == "http") {
         // Anything but this machine goes over a network: only https there.
         if (!engine::IsLoopbackHost(host)) {
-            error = "plain http is allowed only for this machine (127.0.0.1, localhost, [::1]); use https://";
+            error =
+                "plain http is allowed only for this machine (127.0.0.1, localhost, [::1]); use "
+                "https://";
             return false;
         }
     }
@@ -149,8 +159,9 @@ void WebServices::ChangeUserNick() {
                                           }));
 }
 
-void WebServices::AddScore(double value1, double value2, double value3, const std::string& difficult,
-                           const std::string& gameMode, const std::string& group1, const std::string& group2,
+void WebServices::AddScore(double value1, double value2, double value3,
+                           const std::string& difficult, const std::string& gameMode,
+                           const std::string& group1, const std::string& group2,
                            const std::string& group3) {
     const std::string userKey = GamePrefs::GetUserKey();
     if (userKey.empty()) return;
@@ -169,9 +180,10 @@ void WebServices::AddScore(double value1, double value2, double value3, const st
                                     }));
 }
 
-void WebServices::GetGlobalScores(GlobalScoresEventHandler ret, int top, const std::string& language,
-                                  const std::string& difficult, const std::string& gameMode,
-                                  const std::string& group1, const std::string& group2, const std::string& group3,
+void WebServices::GetGlobalScores(GlobalScoresEventHandler ret, int top,
+                                  const std::string& language, const std::string& difficult,
+                                  const std::string& gameMode, const std::string& group1,
+                                  const std::string& group2, const std::string& group3,
                                   int lastDays, int sortVal1, int sortVal2, int sortVal3) {
     GlobalScreEvent = std::move(ret);
     const uint64_t seq = ++listSeq_;
@@ -204,7 +216,8 @@ engine::Routine WebServices::ListRoutine(uint64_t seq, engine::FormFields form) 
     const std::string url = Url("GetScoresList");
     engine::HttpResult r = co_await engine().http().PostForm(url, form);
     if (seq != listSeq_) {
-        engine::Log::Debug("GetGlobalScores: dropped the reply to a list request that a newer one replaced");
+        engine::Log::Debug(
+            "GetGlobalScores: dropped the reply to a list request that a newer one replaced");
         co_return;
     }
     if (!GlobalScreEvent) co_return;

@@ -17,10 +17,11 @@
 enum class ResultStatuses { SUCCESS = 0, ERROR = 1 };
 
 // scores is null when the request failed.
-using GlobalScoresEventHandler = std::function<void(ResultStatuses status, const WS_Content* scores)>;
+using GlobalScoresEventHandler =
+    std::function<void(ResultStatuses status, const WS_Content* scores)>;
 
 class WebServices : public engine::Behaviour<WebServices> {
-public:
+  public:
     static constexpr const char* kServicePath = "/Services/Score.asmx/";
     static constexpr const char* kDefaultAddress = "http://127.0.0.1:8787";
     static constexpr const char* kDefaultGameKey = "4D586409-2F3E-4AC5-84B2-FC51831AD233";
@@ -50,11 +51,12 @@ public:
                   const std::string& gameMode, const std::string& group1, const std::string& group2,
                   const std::string& group3);
     void GetGlobalScores(GlobalScoresEventHandler ret, int top, const std::string& language,
-                         const std::string& difficult, const std::string& gameMode, const std::string& group1,
-                         const std::string& group2, const std::string& group3, int lastDays, int sortVal1,
-                         int sortVal2, int sortVal3);
+                         const std::string& difficult, const std::string& gameMode,
+                         const std::string& group1, const std::string& group2,
+                         const std::string& group3, int lastDays, int sortVal1, int sortVal2,
+                         int sortVal3);
 
-private:
+  private:
     engine::Routine Send(std::string operation, engine::FormFields form);
     engine::Routine ListRoutine(uint64_t seq, engine::FormFields form);
 

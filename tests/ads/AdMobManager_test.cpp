@@ -13,19 +13,22 @@ using headless::AdOutcome;
 const DateTime kNow = DateTime::FromParts(2026, 12, 23, 12, 0, 0);
 
 class AdMobTest : public testing_support::EngineTest {
-protected:
+  protected:
     AdMobTest() { h.clock->now = kNow; }
 
     // A device that has run the game before, unless firstRun.
     AdMobManager* Make(bool firstRun = false) {
-        if (!firstRun) h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2026-01-01T00:00:00.0000000");
+        if (!firstRun)
+            h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2026-01-01T00:00:00.0000000");
         engine::Object* o = engine().CreateObject("AdMobManager");
         auto* m = o->AddComponent<AdMobManager>();
         return m;
     }
     void Advance(double seconds) { h.clock->now = h.clock->now.AddSeconds(seconds); }
     float Count() const { return h.prefs->GetFloat(AdMobManager::ADMOB_ADS_COUNT_PREFS); }
-    std::string LastShow() const { return h.prefs->GetString(AdMobManager::ADMOB_ADS_LASTSHOW_PREFS); }
+    std::string LastShow() const {
+        return h.prefs->GetString(AdMobManager::ADMOB_ADS_LASTSHOW_PREFS);
+    }
     const engine::GuiLabel* Bar() const {
         for (const engine::GuiLabel& g : engine_->drawList().gui)
             if (g.text == "Loading ad") return &g;
@@ -46,7 +49,8 @@ TEST_F(AdMobTest, StartUpResetsThePaceAndCountsOneTry) {
 
 TEST_F(AdMobTest, FirstRunWaitsThirtySecondsAndCountsNothingMeanwhile) {
     AdMobManager* m = Make(/*firstRun=*/true);
-    EXPECT_EQ(h.prefs->GetString(AdMobManager::ADMOB_GAMESTART_PREFS), kNow.ToIso()) << "first start recorded";
+    EXPECT_EQ(h.prefs->GetString(AdMobManager::ADMOB_GAMESTART_PREFS), kNow.ToIso())
+        << "first start recorded";
     EXPECT_FLOAT_EQ(Count(), 0.f) << "the start-up try is not counted behind the gate";
 
     Advance(10);
@@ -64,7 +68,8 @@ TEST_F(AdMobTest, FirstRunWaitsThirtySecondsAndCountsNothingMeanwhile) {
     Step();
     EXPECT_EQ(h.ads->interstitialsShown, 1);
     EXPECT_FALSE(m->interstitialLoading);
-    EXPECT_EQ(h.prefs->GetString(AdMobManager::ADMOB_GAMESTART_PREFS), kNow.ToIso()) << "never rewritten";
+    EXPECT_EQ(h.prefs->GetString(AdMobManager::ADMOB_GAMESTART_PREFS), kNow.ToIso())
+        << "never rewritten";
 }
 
 TEST_F(AdMobTest, UnreadableFirstStartOpensTheGateWithoutStoppingTheCaller) {
@@ -90,7 +95,8 @@ TEST_P(AdMobPaceTest, CountAndClock) {
     const PaceCase& c = GetParam();
     AdMobManager* m = Make();
     h.prefs->SetFloat(AdMobManager::ADMOB_ADS_COUNT_PREFS, c.stored);
-    h.prefs->SetString(AdMobManager::ADMOB_ADS_LASTSHOW_PREFS, *c.lastShow ? c.lastShow : kNow.ToIso());
+    h.prefs->SetString(AdMobManager::ADMOB_ADS_LASTSHOW_PREFS,
+                       *c.lastShow ? c.lastShow : kNow.ToIso());
     Advance(c.secondsLater);
     EXPECT_EQ(m->CanShowAd(c.weight), c.passes);
     EXPECT_FLOAT_EQ(Count(), c.storedAfter);
@@ -239,7 +245,8 @@ class AdRequestAgeTest : public AdMobTest, public ::testing::WithParamInterface<
 TEST_P(AdRequestAgeTest, ChildDirectedByCalendarYears) {
     const AgeCase& c = GetParam();
     if (c.yearsBack >= 0)
-        h.prefs->SetString(GamePrefs::AGE_PREFS, DateTime::FromParts(kNow.year() - c.yearsBack, c.month, c.day).ToIso());
+        h.prefs->SetString(GamePrefs::AGE_PREFS,
+                           DateTime::FromParts(kNow.year() - c.yearsBack, c.month, c.day).ToIso());
     AdMobManager* m = Make();
     engine::AdRequest r = m->GetRequest();
     EXPECT_EQ(r.tagForChildDirectedTreatment, c.childDirected);
@@ -251,13 +258,14 @@ TEST_P(AdRequestAgeTest, ChildDirectedByCalendarYears) {
     EXPECT_EQ(r.extras[0], (std::pair<std::string, std::string>{"color_bg", "000000"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ages, AdRequestAgeTest,
-                         ::testing::Values(AgeCase{"ThirteenYearsBackLateInTheYear", 13, 12, 31, true},
-                                           AgeCase{"ThirteenYearsBackEarly", 13, 1, 1, true},
-                                           AgeCase{"FourteenYearsBackLateInTheYear", 14, 12, 31, false},
-                                           AgeCase{"Adult", 30, 6, 30, false},
-                                           AgeCase{"NoBirthDateStored", -1, 1, 1, true}),
-                         [](const ::testing::TestParamInfo<AgeCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ages, AdRequestAgeTest,
+    ::testing::Values(AgeCase{"ThirteenYearsBackLateInTheYear", 13, 12, 31, true},
+                      AgeCase{"ThirteenYearsBackEarly", 13, 1, 1, true},
+                      AgeCase{"FourteenYearsBackLateInTheYear", 14, 12, 31, false},
+                      AgeCase{"Adult", 30, 6, 30, false},
+                      AgeCase{"NoBirthDateStored", -1, 1, 1, true}),
+    [](const ::testing::TestParamInfo<AgeCase>& i) { return std::string(i.param.name); });
 
 struct RewardCase {
     const char* name;
@@ -294,18 +302,20 @@ TEST_P(RewardedTest, HandlerHearsExactlyOnce) {
     EXPECT_DOUBLE_EQ(gotValue, c.value);
     if (c.ending != 2) {
         EXPECT_EQ(h.ads->rewardedShown, 1);
-        EXPECT_EQ(LastShow(), h.clock->now.ToIso()) << "a shown video resets the interstitials' pace";
+        EXPECT_EQ(LastShow(), h.clock->now.ToIso())
+            << "a shown video resets the interstitials' pace";
         EXPECT_EQ(loadedListeners, 1);
     }
     ASSERT_FALSE(h.ads->loads.empty());
     EXPECT_EQ(h.ads->loads.back().kind, "rewarded");
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, RewardedTest,
-                         ::testing::Values(RewardCase{"Earned", AdOutcome::Loaded, 0, true, 25},
-                                           RewardCase{"ClosedWithoutReward", AdOutcome::Loaded, 1, false, 0},
-                                           RewardCase{"FailedToLoad", AdOutcome::Failed, 2, false, 0}),
-                         [](const ::testing::TestParamInfo<RewardCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RewardedTest,
+    ::testing::Values(RewardCase{"Earned", AdOutcome::Loaded, 0, true, 25},
+                      RewardCase{"ClosedWithoutReward", AdOutcome::Loaded, 1, false, 0},
+                      RewardCase{"FailedToLoad", AdOutcome::Failed, 2, false, 0}),
+    [](const ::testing::TestParamInfo<RewardCase>& i) { return std::string(i.param.name); });
 
 TEST_F(AdMobTest, SecondRewardedVideoReplacesTheFirstHandler) {
     AdMobManager* m = Make();
@@ -358,13 +368,16 @@ TEST_F(AdMobTest, SwitchedOffManagerStillCountsAndRewards) {
     h.ads->rewardedOutcome = AdOutcome::Loaded;
     h.ads->rewardOnShow = true;
     bool earned = false;
-    m->ShowRewardedVideo(AdMobManager::RewardedAdMode::EXTRA_CASH, [&](bool s, double) { earned = s; });
+    m->ShowRewardedVideo(AdMobManager::RewardedAdMode::EXTRA_CASH,
+                         [&](bool s, double) { earned = s; });
     Step(2);  // loaded and shown, then the reward's answer
     EXPECT_TRUE(earned);
 }
 
 TEST_F(AdMobTest, OneInstanceKeptAcrossScenes) {
-    engine().RegisterScene("Next", [](engine::Engine& e) { e.CreateObject("AdMobManager")->AddComponent<AdMobManager>(); });
+    engine().RegisterScene("Next", [](engine::Engine& e) {
+        e.CreateObject("AdMobManager")->AddComponent<AdMobManager>();
+    });
     AdMobManager* m = Make();
     engine().LoadScene("Next");
     Step(2);

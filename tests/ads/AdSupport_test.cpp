@@ -15,7 +15,8 @@ TEST_F(AdSupportTest, DatesAreStoredInvariantAndUnreadableOnesBecomeTheEarliest)
     ads::WriteDate("K", when);
     EXPECT_EQ(h.prefs->GetString("K"), "2026-02-03T04:05:06.0000000");
     EXPECT_EQ(ads::ReadDateOrEarliest("K"), when);
-    for (const char* bad : {"", "03.02.2026 04:05:06", "2/3/2026 4:05:06 AM", "2026-13-01T00:00:00"}) {
+    for (const char* bad :
+         {"", "03.02.2026 04:05:06", "2/3/2026 4:05:06 AM", "2026-13-01T00:00:00"}) {
         SCOPED_TRACE(bad);
         h.prefs->SetString("K", bad);
         EXPECT_EQ(ads::ReadDateOrEarliest("K"), engine::DateTime(0));

@@ -13,7 +13,7 @@ using engine::VideoResult;
 using Status = AdsManager::OfflineStatus;
 
 class VideoAdsTest : public testing_support::EngineTest {
-protected:
+  protected:
     VideoAdsTest() {
         content::RegisterArt();
         h.clock->now = DateTime::FromParts(2026, 12, 23, 12, 0, 0);
@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, VideoPaceTest,
                                            PaceCase{"ThreeAndOneWaits", 3, 449, 1, false, 4},
                                            PaceCase{"ThreeAndOneAfter450s", 3, 450, 1, true, 0},
                                            PaceCase{"BelowZeroStoredClamped", 1, 0, -3, false, 0}),
-                         [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PaceCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(VideoAdsTest, AddClampsToFiveAndUnreadableLastShowPasses) {
     AdsManager* m = Make(true);
@@ -105,12 +107,13 @@ TEST_P(VideoResultTest, OnlyAFailureDuringTheRequestBringsTheHouseAd) {
     EXPECT_TRUE(log.Contains(std::string("result: ") + engine::NameOf(c.result)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, VideoResultTest,
-                         ::testing::Values(ResultCase{"FailedDuring", VideoResult::Failed, true, true},
-                                           ResultCase{"FailedAfter", VideoResult::Failed, false, false},
-                                           ResultCase{"Finished", VideoResult::Finished, true, false},
-                                           ResultCase{"Skipped", VideoResult::Skipped, false, false}),
-                         [](const ::testing::TestParamInfo<ResultCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Results, VideoResultTest,
+    ::testing::Values(ResultCase{"FailedDuring", VideoResult::Failed, true, true},
+                      ResultCase{"FailedAfter", VideoResult::Failed, false, false},
+                      ResultCase{"Finished", VideoResult::Finished, true, false},
+                      ResultCase{"Skipped", VideoResult::Skipped, false, false}),
+    [](const ::testing::TestParamInfo<ResultCase>& i) { return std::string(i.param.name); });
 
 TEST_F(VideoAdsTest, TryShowFollowsThePace) {
     AdsManager* m = Make(true);

@@ -12,7 +12,7 @@ namespace {
 using Status = MirvoAdsManager::OfflineStatus;
 
 class HouseAdsTest : public testing_support::EngineTest {
-protected:
+  protected:
     HouseAdsTest() {
         content::RegisterArt();
         engine::Object* cam = engine().CreateObject("MainCamera");
@@ -24,7 +24,8 @@ protected:
         offline = panel->GetComponent<AdOffline>();
         image = panel->GetComponent<engine::Image>();
         mirvo = engine().CreateObject("MirvoAdsManager")->AddComponent<MirvoAdsManager>();
-        for (const char* s : {"ad_waves", "ad_time", "ad_site"}) mirvo->adsList.push_back(engine::Sprites().Get(s));
+        for (const char* s : {"ad_waves", "ad_time", "ad_site"})
+            mirvo->adsList.push_back(engine::Sprites().Get(s));
         mirvo->adsLinks = {"https://a.example/", "https://b.example/", "https://c.example/"};
         Step();
     }

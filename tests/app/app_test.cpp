@@ -22,7 +22,8 @@ struct RunResult {
 RunResult RunBinary(const std::string& args, const std::string& prefix = "") {
     testing_support::TempDir tmp;
     const std::string errFile = tmp.File("stderr.txt");
-    std::string cmd = prefix + "'" + std::string(SKARNEL_BINARY) + "' " + args + " 2>'" + errFile + "'";
+    std::string cmd =
+        prefix + "'" + std::string(SKARNEL_BINARY) + "' " + args + " 2>'" + errFile + "'";
     const testing_support::CommandResult run = testing_support::RunCommand(cmd);
     RunResult r{run.exitCode, run.out, ""};
     std::ifstream in(errFile);
@@ -58,14 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"UnknownMode", "--headless --mode SOMETHING", 64, true},
         CommandLineCase{"NegativeSeed", "--headless --autoplay --seed -1", 64, true},
-        CommandLineCase{"SeedPastTwoToTheSixtyFour", "--headless --autoplay --seed 18446744073709551616", 64, true},
+        CommandLineCase{"SeedPastTwoToTheSixtyFour",
+                        "--headless --autoplay --seed 18446744073709551616", 64, true},
         CommandLineCase{"SeedWithJunk", "--headless --autoplay --seed 12abc", 64, true},
         CommandLineCase{"SeedWithPlus", "--headless --autoplay --seed +5", 64, true},
         CommandLineCase{"AccuracyNaN", "--headless --autoplay --accuracy nan", 64, true},
         CommandLineCase{"AccuracyInfinite", "--headless --autoplay --accuracy inf", 64, true},
         CommandLineCase{"AccuracyAboveOne", "--headless --autoplay --accuracy 1.5", 64, true},
         CommandLineCase{"NegativeMaxWaves", "--headless --autoplay --max-waves -3", 64, true},
-        CommandLineCase{"MaxWavesPastInt", "--headless --autoplay --max-waves 4294967297", 64, true},
+        CommandLineCase{"MaxWavesPastInt", "--headless --autoplay --max-waves 4294967297", 64,
+                        true},
         CommandLineCase{"NegativeFrames", "--frames -5", 64, true},
         CommandLineCase{"SizeWithJunk", "--size 200x200junk", 64, true},
         CommandLineCase{"SizeTooSmall", "--size 100x100", 64, true},
@@ -74,14 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"HeadlessTestScene", "--headless --scene Test", 64, true},
         CommandLineCase{"UnknownScene", "--scene Nowhere", 64, true},
         CommandLineCase{"ScreenshotNotPng", "--frames 3 --screenshot shot.jpg", 64, true},
-        CommandLineCase{"ScreenshotHeadless", "--headless --autoplay --screenshot shot.png", 64, true},
+        CommandLineCase{"ScreenshotHeadless", "--headless --autoplay --screenshot shot.png", 64,
+                        true},
         CommandLineCase{"ScreenshotWithoutFrames", "--screenshot shot.png", 64, true},
         CommandLineCase{"MissingValue", "--seed", 64, true},
         CommandLineCase{"UnknownOption", "--bogus", 64, true},
         CommandLineCase{"Help", "--help", 0, false},
         CommandLineCase{"Version", "--version", 0, false},
-        CommandLineCase{"GoodHeadlessPlay", "--headless --autoplay --mode BBIRDS_100 --seed 18446744073709551615 "
-                                            "--accuracy 1 --max-waves 0 --scene Game", 0, false}),
+        CommandLineCase{"GoodHeadlessPlay",
+                        "--headless --autoplay --mode BBIRDS_100 --seed 18446744073709551615 "
+                        "--accuracy 1 --max-waves 0 --scene Game",
+                        0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineVersion, PrintsTheProjectVersion) {
@@ -90,15 +96,20 @@ TEST(CommandLineVersion, PrintsTheProjectVersion) {
     EXPECT_EQ(r.out, "skarnel 0.9.0\n");
 }
 
-bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+bool HaveXvfb() {
+    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+}
 
-std::string Xvfb() { return "timeout 240 xvfb-run -a -s '-screen 0 640x360x24' "; }
+std::string Xvfb() {
+    return "timeout 240 xvfb-run -a -s '-screen 0 640x360x24' ";
+}
 
 TEST(CommandLineScreenshot, ARelativeNameIsTakenFromTheCurrentFolder) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     testing_support::TempDir cwd, data;
-    RunResult r = RunBinary("--data-dir '" + data.path() + "' --size 640x360 --frames 5 --screenshot shot.png",
-                      "cd '" + cwd.path() + "' && " + Xvfb());
+    RunResult r = RunBinary(
+        "--data-dir '" + data.path() + "' --size 640x360 --frames 5 --screenshot shot.png",
+        "cd '" + cwd.path() + "' && " + Xvfb());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(cwd.File("shot.png")));
     EXPECT_FALSE(std::filesystem::exists(data.File("shot.png")));
@@ -109,9 +120,10 @@ TEST(CommandLineScreenshot, AFailedSaveEndsWithAnError) {
     testing_support::TempDir tmp;
     std::ofstream(tmp.File("a-file")) << "not a folder";
     // No folder can be made inside a plain file.
-    RunResult r = RunBinary("--data-dir '" + tmp.path() + "' --size 640x360 --frames 5 --screenshot '" +
-                          tmp.File("a-file/shot.png") + "'",
-                      Xvfb());
+    RunResult r =
+        RunBinary("--data-dir '" + tmp.path() + "' --size 640x360 --frames 5 --screenshot '" +
+                      tmp.File("a-file/shot.png") + "'",
+                  Xvfb());
     EXPECT_NE(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
 }

@@ -19,8 +19,8 @@ namespace {
 using RunResult = testing_support::CommandResult;
 
 RunResult RunGame(const std::string& args) {
-    return testing_support::RunCommand(std::string(SKARNEL_BINARY) + " --headless --autoplay " + args +
-                                       " 2>/dev/null");
+    return testing_support::RunCommand(std::string(SKARNEL_BINARY) + " --headless --autoplay " +
+                                       args + " 2>/dev/null");
 }
 
 nlohmann::json LastLine(const std::string& out) {
@@ -40,12 +40,14 @@ class HeadlessPlay : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(HeadlessPlay, EveryModeEndsWithAGameOverReport) {
     const ModeCase& c = GetParam();
-    RunResult r = RunGame(std::string("--mode ") + c.mode + " --difficulty NORMAL --seed 11 " + c.extra);
+    RunResult r =
+        RunGame(std::string("--mode ") + c.mode + " --difficulty NORMAL --seed 11 " + c.extra);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     nlohmann::json j = LastLine(r.out);
     ASSERT_TRUE(j.is_object()) << r.out;
-    for (const char* key : {"mode", "difficulty", "seed", "wave", "score", "allKilledBirds", "allBirds", "allShots",
-                            "bonus2", "bonus3", "bonusM", "timer", "timer2", "playTime", "frames", "wallSeconds"})
+    for (const char* key :
+         {"mode", "difficulty", "seed", "wave", "score", "allKilledBirds", "allBirds", "allShots",
+          "bonus2", "bonus3", "bonusM", "timer", "timer2", "playTime", "frames", "wallSeconds"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["mode"], c.mode);
     EXPECT_EQ(j["difficulty"], "NORMAL");
@@ -74,8 +76,10 @@ TEST_P(HeadlessPlay, EveryModeEndsWithAGameOverReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HeadlessPlay,
-                         ::testing::Values(ModeCase{"WAVES", "--max-waves 2"}, ModeCase{"BBIRDS_100", ""},
-                                           ModeCase{"TIME_FOR_BIRDS", "--accuracy 0.5"}, ModeCase{"PASSING_TIME", ""}),
+                         ::testing::Values(ModeCase{"WAVES", "--max-waves 2"},
+                                           ModeCase{"BBIRDS_100", ""},
+                                           ModeCase{"TIME_FOR_BIRDS", "--accuracy 0.5"},
+                                           ModeCase{"PASSING_TIME", ""}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(HeadlessPlayRepeat, SameSeedPrintsTheSameLineButForWallTime) {
@@ -93,7 +97,8 @@ TEST(HeadlessPlayRepeat, SameSeedPrintsTheSameLineButForWallTime) {
 }
 
 TEST(HeadlessPlayOptions, BadArgumentsAreRefusedWithUsage) {
-    for (const char* args : {"--mode SOMETHING", "--difficulty IMPOSSIBLE", "--accuracy 2", "--bogus"}) {
+    for (const char* args :
+         {"--mode SOMETHING", "--difficulty IMPOSSIBLE", "--accuracy 2", "--bogus"}) {
         RunResult r = RunGame(args);
         EXPECT_NE(r.exitCode, 0) << args;
     }
@@ -102,11 +107,13 @@ TEST(HeadlessPlayOptions, BadArgumentsAreRefusedWithUsage) {
 TEST(HeadlessPlayData, APlayWithADataFolderStoresItsScore) {
     testing_support::TempDir tmp;
     const std::filesystem::path dir = tmp.path();
-    RunResult r = RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
+    RunResult r =
+        RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(dir / "Scores.json"));
     ASSERT_TRUE(std::filesystem::exists(dir / "prefs.json"));
-    RunResult again = RunGame("--accuracy 0.4 --seed 4 --data-dir " + dir.string());  // the stored mode is reused
+    RunResult again =
+        RunGame("--accuracy 0.4 --seed 4 --data-dir " + dir.string());  // the stored mode is reused
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_EQ(LastLine(again.out)["mode"], "TIME_FOR_BIRDS");
 }
@@ -115,7 +122,8 @@ TEST(HeadlessPlayData, FilesAreDatedByTheRealClock) {
     testing_support::TempDir tmp;
     const std::filesystem::path dir = tmp.path();
     const engine::DateTime before = desktop::SystemClock().Now();
-    RunResult r = RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
+    RunResult r =
+        RunGame("--mode TIME_FOR_BIRDS --accuracy 0.4 --seed 3 --data-dir " + dir.string());
     const engine::DateTime after = desktop::SystemClock().Now();
     ASSERT_EQ(r.exitCode, 0);
     std::ifstream in(dir / "Scores.json");
@@ -124,10 +132,11 @@ TEST(HeadlessPlayData, FilesAreDatedByTheRealClock) {
     ASSERT_EQ(doc["scores"].size(), 1u);
     const engine::DateTime created(doc["scores"][0]["createdDate"].get<int64_t>());
     // A second either way for the clock's rounding.
-    EXPECT_GE(created.ticks(), before.AddSeconds(-1).ticks()) << created.ToIso() << " vs " << before.ToIso();
-    EXPECT_LE(created.ticks(), after.AddSeconds(1).ticks()) << created.ToIso() << " vs " << after.ToIso();
+    EXPECT_GE(created.ticks(), before.AddSeconds(-1).ticks())
+        << created.ToIso() << " vs " << before.ToIso();
+    EXPECT_LE(created.ticks(), after.AddSeconds(1).ticks())
+        << created.ToIso() << " vs " << after.ToIso();
 }
-
 
 // Lines printed by earlier builds for the same arguments: start-up, drawing and
 // sound changes must leave every play exactly as it was. A deliberate change
@@ -152,14 +161,18 @@ TEST_P(HeadlessPinned, PrintsTheSameLineAsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Seeds, HeadlessPinned,
     ::testing::Values(
-        PinnedPlay{"hundred_birds_seed7", "--mode BBIRDS_100 --difficulty NORMAL --seed 7",
-                   R"({"mode":"BBIRDS_100","difficulty":"NORMAL","seed":7,"wave":0,"score":25500,"allKilledBirds":100,"allBirds":100,"allShots":98,"bonus2":10,"bonus3":0,"bonusM":1,"timer":51.1327,"timer2":51.1327,"playTime":64.1326,"frames":3848})"},
-        PinnedPlay{"time_for_birds_seed3", "--mode TIME_FOR_BIRDS --difficulty EASY --seed 3",
-                   R"({"mode":"TIME_FOR_BIRDS","difficulty":"EASY","seed":3,"wave":0,"score":142050,"allKilledBirds":649,"allBirds":656,"allShots":661,"bonus2":46,"bonus3":0,"bonusM":0,"timer":-0.0134,"timer2":354.4742,"playTime":367.4711,"frames":22051})"},
-        PinnedPlay{"passing_time_seed11", "--mode PASSING_TIME --difficulty HARD --seed 11",
-                   R"({"mode":"PASSING_TIME","difficulty":"HARD","seed":11,"wave":0,"score":48500,"allKilledBirds":230,"allBirds":237,"allShots":229,"bonus2":19,"bonus3":1,"bonusM":0,"timer":-0.0112,"timer2":120.0112,"playTime":133.0116,"frames":7980})"},
-        PinnedPlay{"waves_seed5", "--mode WAVES --difficulty NORMAL --seed 5 --max-waves 2",
-                   R"({"mode":"WAVES","difficulty":"NORMAL","seed":5,"wave":3,"score":2200,"allKilledBirds":22,"allBirds":36,"allShots":24,"bonus2":0,"bonus3":0,"bonusM":0,"timer":52.2160,"timer2":52.2160,"playTime":75.2516,"frames":4515})"}),
+        PinnedPlay{
+            "hundred_birds_seed7", "--mode BBIRDS_100 --difficulty NORMAL --seed 7",
+            R"({"mode":"BBIRDS_100","difficulty":"NORMAL","seed":7,"wave":0,"score":25500,"allKilledBirds":100,"allBirds":100,"allShots":98,"bonus2":10,"bonus3":0,"bonusM":1,"timer":51.1327,"timer2":51.1327,"playTime":64.1326,"frames":3848})"},
+        PinnedPlay{
+            "time_for_birds_seed3", "--mode TIME_FOR_BIRDS --difficulty EASY --seed 3",
+            R"({"mode":"TIME_FOR_BIRDS","difficulty":"EASY","seed":3,"wave":0,"score":142050,"allKilledBirds":649,"allBirds":656,"allShots":661,"bonus2":46,"bonus3":0,"bonusM":0,"timer":-0.0134,"timer2":354.4742,"playTime":367.4711,"frames":22051})"},
+        PinnedPlay{
+            "passing_time_seed11", "--mode PASSING_TIME --difficulty HARD --seed 11",
+            R"({"mode":"PASSING_TIME","difficulty":"HARD","seed":11,"wave":0,"score":48500,"allKilledBirds":230,"allBirds":237,"allShots":229,"bonus2":19,"bonus3":1,"bonusM":0,"timer":-0.0112,"timer2":120.0112,"playTime":133.0116,"frames":7980})"},
+        PinnedPlay{
+            "waves_seed5", "--mode WAVES --difficulty NORMAL --seed 5 --max-waves 2",
+            R"({"mode":"WAVES","difficulty":"NORMAL","seed":5,"wave":3,"score":2200,"allKilledBirds":22,"allBirds":36,"allShots":24,"bonus2":0,"bonus3":0,"bonusM":0,"timer":52.2160,"timer2":52.2160,"playTime":75.2516,"frames":4515})"}),
     [](const ::testing::TestParamInfo<PinnedPlay>& info) { return std::string(info.param.name); });
 
 }  // namespace

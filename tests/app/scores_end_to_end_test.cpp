@@ -36,17 +36,21 @@ std::string RunGame(const std::string& args, int* exitCode) {
 nlohmann::json Report(const std::string& out) {
     size_t at = out.find("{\"mode\"");
     if (at == std::string::npos) return {};
-    nlohmann::json j = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
+    nlohmann::json j =
+        nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
     if (j.is_object()) j.erase("wallSeconds");
     return j;
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 class ScoresEndToEnd : public ::testing::Test {
-protected:
+  protected:
     ~ScoresEndToEnd() override {
-        WebServices::SERVICE_URL = std::string(WebServices::kDefaultAddress) + WebServices::kServicePath;
+        WebServices::SERVICE_URL =
+            std::string(WebServices::kDefaultAddress) + WebServices::kServicePath;
     }
     testing_support::ScoresService service;
     testing_support::TempDir data;
@@ -106,8 +110,10 @@ TEST_F(ScoresEndToEnd, PlaysAreUploadedAndTheWeeksBestShowsOnTheResultsPanel) {
     ASSERT_TRUE(hud->bestVal->gameObject().activeSelf()) << "the week's best never arrived";
     EXPECT_EQ(hud->bestUser->text, kNick);
     std::vector<std::string> times;
-    for (const WS_Score& s : book->scores) times.push_back(GM_Game::GetTimteFormat(float(s.value2)));
-    EXPECT_NE(std::find(times.begin(), times.end(), hud->bestVal->text), times.end()) << hud->bestVal->text;
+    for (const WS_Score& s : book->scores)
+        times.push_back(GM_Game::GetTimteFormat(float(s.value2)));
+    EXPECT_NE(std::find(times.begin(), times.end(), hud->bestVal->text), times.end())
+        << hud->bestVal->text;
     Flags* flags = e.FindComponent<Flags>("Flags");
     ASSERT_NE(flags, nullptr);
     EXPECT_EQ(hud->bestFlag->sprite, flags->GetFlagSprite(headless::Device().culture));
@@ -116,10 +122,12 @@ TEST_F(ScoresEndToEnd, PlaysAreUploadedAndTheWeeksBestShowsOnTheResultsPanel) {
     auto* ws = e.FindComponent<WebServices>("WebServices");
     ASSERT_NE(ws, nullptr);
     std::optional<WS_Content> list;
-    ws->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
-        EXPECT_EQ(s, ResultStatuses::SUCCESS);
-        list = c ? std::optional<WS_Content>(*c) : std::nullopt;
-    }, 100, "", "EASY", "BBIRDS_100", "", "", "", 0, 2, -1, 3);
+    ws->GetGlobalScores(
+        [&](ResultStatuses s, const WS_Content* c) {
+            EXPECT_EQ(s, ResultStatuses::SUCCESS);
+            list = c ? std::optional<WS_Content>(*c) : std::nullopt;
+        },
+        100, "", "EASY", "BBIRDS_100", "", "", "", 0, 2, -1, 3);
     for (int i = 0; i < 1000 && !list; ++i) {
         e.Step(1.f / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -140,9 +148,9 @@ TEST(ScoresOffline, WithTheServiceGoneThePlayIsStillBookedAndNothingStalls) {
     }
     testing_support::TempDir data;
     int code = -1;
-    const std::string out =
-        RunGame("--mode WAVES --seed 3 --max-waves 1 --data-dir " + data.path() + " --service-url " + url +
-                " --nick Solo", &code);
+    const std::string out = RunGame("--mode WAVES --seed 3 --max-waves 1 --data-dir " +
+                                        data.path() + " --service-url " + url + " --nick Solo",
+                                    &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("GetGlobalScores Error: "), std::string::npos) << out;
     auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));

@@ -32,7 +32,9 @@ int DeadPort() {
     return port;
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
 
 TEST(WalkthroughTest, APlayerClicksFromTheTitleThroughEveryScreenToAPlayAndBack) {
     ASSERT_TRUE(Have("xvfb-run")) << "scripts/install-deps installs xvfb";
@@ -43,18 +45,22 @@ TEST(WalkthroughTest, APlayerClicksFromTheTitleThroughEveryScreenToAPlayAndBack)
     std::filesystem::create_directories(data);
     int port = DeadPort();
     ASSERT_GT(port, 0);
-    std::string cmd = "SKARNEL_SERVICE_URL=http://127.0.0.1:" + std::to_string(port) +
-                      " timeout 300 xvfb-run -a -s '-screen 0 1280x720x24' bash '" SKARNEL_SOURCE_DIR
-                      "/tests/app/walkthrough.sh' '" + std::string(SKARNEL_BINARY) + "' '" + data.string() + "' '" +
-                      log.string() + "' > '" + out.string() + "' 2>&1";
+    std::string cmd =
+        "SKARNEL_SERVICE_URL=http://127.0.0.1:" + std::to_string(port) +
+        " timeout 300 xvfb-run -a -s '-screen 0 1280x720x24' bash '" SKARNEL_SOURCE_DIR
+        "/tests/app/walkthrough.sh' '" +
+        std::string(SKARNEL_BINARY) + "' '" + data.string() + "' '" + log.string() + "' > '" +
+        out.string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
     std::ifstream o(out), l(log);
     std::stringstream said, game;
     said << o.rdbuf();
     game << l.rdbuf();
     EXPECT_EQ(rc, 0) << said.str() << "\n--- the game's log:\n" << game.str();
-    EXPECT_NE(said.str().find("Start SetNick Menu Scores Menu LangSwitch Menu SetNick Menu Test Menu Game Menu"),
-              std::string::npos)
+    EXPECT_NE(
+        said.str().find(
+            "Start SetNick Menu Scores Menu LangSwitch Menu SetNick Menu Test Menu Game Menu"),
+        std::string::npos)
         << said.str();
 }
 

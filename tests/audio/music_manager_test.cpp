@@ -1,14 +1,13 @@
-#include "audio/MusicManager.h"
-
 #include <gtest/gtest.h>
 
+#include "audio/MusicManager.h"
 #include "scores/GamePrefs.h"
 #include "support/play_fixture.h"
 
 namespace {
 
 class MusicTest : public testing_support::EngineTest {
-protected:
+  protected:
     // A player with the tracks "MENU" and "GAME", built as a scene builds it.
     MusicManager* MakePlayer(const std::string& name = "MusicManager") {
         MusicManager* result = nullptr;

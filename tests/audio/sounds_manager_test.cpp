@@ -1,16 +1,15 @@
-#include "audio/SoundsManager.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "audio/SoundsManager.h"
 #include "scores/GamePrefs.h"
 #include "support/play_fixture.h"
 
 namespace {
 
 class SoundPoolTest : public testing_support::EngineTest {
-protected:
+  protected:
     void MakePool() {
         engine::Object* o = engine().CreateObject("SoundsManager");
         sm = o->AddComponent<SoundsManager>();
@@ -76,9 +75,11 @@ TEST_P(SoundEffectTest, ClipPitchAndVolume) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SoundEffectTest,
-    ::testing::Values(EffectCase{[](SoundsManager& m) { m.PlayBird(); }, "bird", 0.8f, 1.f},  // 8.0 plays at full volume
+    ::testing::Values(EffectCase{[](SoundsManager& m) { m.PlayBird(); }, "bird", 0.8f,
+                                 1.f},  // 8.0 plays at full volume
                       EffectCase{[](SoundsManager& m) { m.PlayDogBark(); }, "bark", 0.8f, 1.f},
-                      EffectCase{[](SoundsManager& m) { m.PlayDogLaughter(); }, "laughter", 1.f, 1.f},
+                      EffectCase{[](SoundsManager& m) { m.PlayDogLaughter(); }, "laughter", 1.f,
+                                 1.f},
                       EffectCase{[](SoundsManager& m) { m.PlayDogHit(); }, "pain", 0.8f, 1.f},
                       EffectCase{[](SoundsManager& m) { m.PlayGunReload(); }, "reload", 0.8f, 1.f},
                       EffectCase{[](SoundsManager& m) { m.PlayShot(); }, "shot", 0.8f, 0.35f},

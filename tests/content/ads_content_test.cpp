@@ -16,7 +16,8 @@ using Status = MirvoAdsManager::OfflineStatus;
 
 class HouseAdsInScenesTest : public testing_support::MenuTest {};
 
-class MoreFromUsTest : public testing_support::MenuTest, public ::testing::WithParamInterface<const char*> {};
+class MoreFromUsTest : public testing_support::MenuTest,
+                       public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MoreFromUsTest, OpensThePanelAndItsTapsWork) {
     Open(GetParam());
@@ -46,7 +47,9 @@ TEST_P(MoreFromUsTest, OpensThePanelAndItsTapsWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MoreFromUsTest, ::testing::Values("Menu", "Scores"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
+                         });
 
 TEST_F(HouseAdsInScenesTest, ManagersAreSingleAndKeptFromSceneToScene) {
     Open("Game");
@@ -61,7 +64,8 @@ TEST_F(HouseAdsInScenesTest, ManagersAreSingleAndKeptFromSceneToScene) {
     EXPECT_EQ(MirvoAdsManager::Instance(), house);
     int copies = 0;
     for (engine::Object* r : engine().roots())
-        copies += r->name() == "AdMobManager" || r->name() == "AdsManager" || r->name() == "MirvoAdsManager";
+        copies += r->name() == "AdMobManager" || r->name() == "AdsManager" ||
+                  r->name() == "MirvoAdsManager";
     EXPECT_EQ(copies, 3);
     EXPECT_EQ(h.ads->initializedWith.size(), 1u);
 }

@@ -25,12 +25,14 @@ struct StripCase {
 };
 
 const std::vector<StripCase> kStrips = {
-    {"bird0_fly", 4, false},  {"bird0_hit", 1, false}, {"bird1_fly", 4, false},   {"bird1_hit", 1, false},
-    {"bird2_fly", 4, false},  {"bird2_hit", 1, false}, {"bird3_fly", 4, false},   {"bird3_hit", 1, false},
-    {"bird4_fly", 4, false},  {"bird4_hit", 1, false}, {"duck_fly", 4, false},    {"duck_hit", 1, false},
-    {"duck_fall", 2, false},  {"dog_walk", 4, true},   {"dog_idle", 2, true},     {"dog_attack", 4, true},
-    {"dog_bird1", 2, true},   {"dog_bird2", 2, true},  {"dog_hit", 2, true},      {"dog_haha", 2, true},
-    {"fx_hit", 4, false},     {"fx_tpout", 4, false},  {"fx_tpin", 4, false},     {"fx_shot", 3, false},
+    {"bird0_fly", 4, false},   {"bird0_hit", 1, false}, {"bird1_fly", 4, false},
+    {"bird1_hit", 1, false},   {"bird2_fly", 4, false}, {"bird2_hit", 1, false},
+    {"bird3_fly", 4, false},   {"bird3_hit", 1, false}, {"bird4_fly", 4, false},
+    {"bird4_hit", 1, false},   {"duck_fly", 4, false},  {"duck_hit", 1, false},
+    {"duck_fall", 2, false},   {"dog_walk", 4, true},   {"dog_idle", 2, true},
+    {"dog_attack", 4, true},   {"dog_bird1", 2, true},  {"dog_bird2", 2, true},
+    {"dog_hit", 2, true},      {"dog_haha", 2, true},   {"fx_hit", 4, false},
+    {"fx_tpout", 4, false},    {"fx_tpin", 4, false},   {"fx_shot", 3, false},
     {"fx_splinter", 3, false},
 };
 
@@ -39,7 +41,7 @@ std::string FrameName(const StripCase& s, int i) {
 }
 
 class CreatureArtTest : public testing_support::EngineTest {
-protected:
+  protected:
     CreatureArtTest() {
         engine::Sprites().SetArtSource(&content::EmbeddedArt());
         content::RegisterCreatureArt();
@@ -53,7 +55,9 @@ protected:
         a->controller = std::move(c);
         return a;
     }
-    std::string Shown() const { return renderer && renderer->sprite ? renderer->sprite->name : "(none)"; }
+    std::string Shown() const {
+        return renderer && renderer->sprite ? renderer->sprite->name : "(none)";
+    }
 
     SpriteRenderer* renderer = nullptr;
 };
@@ -69,7 +73,8 @@ TEST_F(CreatureArtTest, EveryFrameIsRegisteredWithItsStripTexture) {
             EXPECT_GT(sp->size.y, 0);
             EXPECT_NEAR(sp->uv.x, float(i) / s.frames, 1e-5);
             EXPECT_NEAR(sp->uv.w, 1.f / s.frames, 1e-5);
-            const engine::Vec2 pivot = s.standsOnFeet ? engine::Vec2{0.5f, 0.f} : engine::Vec2{0.5f, 0.5f};
+            const engine::Vec2 pivot =
+                s.standsOnFeet ? engine::Vec2{0.5f, 0.f} : engine::Vec2{0.5f, 0.5f};
             EXPECT_FLOAT_EQ(sp->pivot.x, pivot.x);
             EXPECT_FLOAT_EQ(sp->pivot.y, pivot.y);
         }
@@ -98,8 +103,8 @@ TEST_F(CreatureArtTest, EachTextureIsAnSvgShapedLikeItsStrip) {
 
 // The game's rasteriser silently drops these, or (bounding-box gradients) draws nothing.
 TEST_F(CreatureArtTest, TexturesUseOnlyWhatTheRasteriserDraws) {
-    const char* unsupported[] = {"<filter", "<mask", "<text", "clip-path", "<clipPath", "<use", "class=", "<style",
-                                 "<image", "<pattern"};
+    const char* unsupported[] = {"<filter", "<mask",  "<text",  "clip-path", "<clipPath",
+                                 "<use",    "class=", "<style", "<image",    "<pattern"};
     const std::regex gradient(R"(<(linear|radial)Gradient[^>]*>)");
     for (const StripCase& s : kStrips) {
         SCOPED_TRACE(s.base);
@@ -121,7 +126,8 @@ TEST_F(CreatureArtTest, RegisteringAgainKeepsTheSameSprites) {
 
 TEST_F(CreatureArtTest, TheRareBirdIsBiggerThanEveryOtherBird) {
     const float rare = engine::Sprites().Get("bird4_fly_0")->size.x;
-    for (int k = 0; k < 4; ++k) EXPECT_GT(rare, engine::Sprites().Get("bird" + std::to_string(k) + "_fly_0")->size.x);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(rare, engine::Sprites().Get("bird" + std::to_string(k) + "_fly_0")->size.x);
 }
 
 TEST_F(CreatureArtTest, ControllersAreSharedAndUnknownNamesGiveNone) {
@@ -252,7 +258,8 @@ TEST_F(CreatureArtTest, DogAttackEndsHiddenAndStaysThereWhileWalkingLoops) {
         a->Advance(1.f / 60);
         seen.insert(Shown());
     }
-    EXPECT_EQ(seen, (std::set<std::string>{"dog_walk_0", "dog_walk_1", "dog_walk_2", "dog_walk_3"}));
+    EXPECT_EQ(seen,
+              (std::set<std::string>{"dog_walk_0", "dog_walk_1", "dog_walk_2", "dog_walk_3"}));
 }
 
 TEST_F(CreatureArtTest, DogLeavesTheAttackForTheBirdsAfterAWonWave) {
@@ -282,7 +289,8 @@ TEST_F(CreatureArtTest, EffectsPlayOnceThroughEveryFrameWithinTheirLifetime) {
             if (lastFrameAt < 0 && a->currentFrame() == frames - 1) lastFrameAt = t;
         }
         std::vector<std::string> expected;
-        for (int i = 0; i < frames; ++i) expected.push_back(std::string(name) + "_" + std::to_string(i));
+        for (int i = 0; i < frames; ++i)
+            expected.push_back(std::string(name) + "_" + std::to_string(i));
         EXPECT_EQ(order, expected);  // each frame once, in order, no wrap
         EXPECT_GT(lastFrameAt, 0.15f);
         EXPECT_LT(lastFrameAt, 0.35f);

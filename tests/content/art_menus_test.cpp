@@ -40,7 +40,7 @@ float Coverage(const std::string& svg, int w, int h) {
 }
 
 class MenuArt : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override { content::RegisterArt(); }
 };
 
@@ -62,7 +62,8 @@ TEST_F(MenuArt, EverySpriteHasItsOwnArtOfItsShape) {
 }
 
 TEST_F(MenuArt, ArtUsesOnlyWhatTheLoaderDrawsAndShowsSomething) {
-    const char* unsupported[] = {"<use", "<clipPath", "<mask", "<filter", "<text", "<style", "class=", "<image"};
+    const char* unsupported[] = {"<use",  "<clipPath", "<mask",  "<filter",
+                                 "<text", "<style",    "class=", "<image"};
     for (const std::string& name : content::MenuArtNames()) {
         SCOPED_TRACE(name);
         const std::string& svg = Art(name);

@@ -96,7 +96,7 @@ const std::string& Art(const std::string& id) {
 }
 
 class SceneryArt : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override { content::RegisterArt(); }
 };
 
@@ -118,7 +118,8 @@ TEST_F(SceneryArt, EverySpriteIsRegisteredWithItsSizePivotAndArt) {
         ASSERT_GT(vb.x, 0);
         ASSERT_GT(vb.y, 0);
         const engine::Rect& part = s->textureRect;
-        EXPECT_NEAR(vb.x / vb.y, (e.w * part.w) / (e.h * part.h), 0.002f) << "viewBox " << vb.x << " x " << vb.y;
+        EXPECT_NEAR(vb.x / vb.y, (e.w * part.w) / (e.h * part.h), 0.002f)
+            << "viewBox " << vb.x << " x " << vb.y;
         engine::Vec2 world = engine::Sprites().TextureSize(s->texture);
         EXPECT_NEAR(world.x, e.w * part.w, 1e-4f);
         EXPECT_NEAR(world.y, e.h * part.h, 1e-4f);
@@ -134,10 +135,12 @@ TEST_F(SceneryArt, RegisteringAgainKeepsTheSameSprites) {
 // The game's SVG loader silently drops these, so art relying on them would
 // come out wrong rather than fail.
 TEST_F(SceneryArt, ArtUsesOnlyWhatTheLoaderDraws) {
-    const char* unsupported[] = {"<use", "<clipPath", "<mask", "<filter", "<text", "<style", "class=", "<image"};
+    const char* unsupported[] = {"<use",  "<clipPath", "<mask",  "<filter",
+                                 "<text", "<style",    "class=", "<image"};
     for (const Expected& e : kExpected) {
         const std::string& svg = Art(engine::Sprites().Get(e.name)->texture);
-        for (const char* u : unsupported) EXPECT_EQ(svg.find(u), std::string::npos) << e.name << " uses " << u;
+        for (const char* u : unsupported)
+            EXPECT_EQ(svg.find(u), std::string::npos) << e.name << " uses " << u;
     }
 }
 
@@ -174,7 +177,8 @@ TEST_F(SceneryArt, SkyIsAnOpaqueGradientWithASmallGlow) {
     ASSERT_EQ(r.w, 140);
     int edge = 0, centre = r.at(70, 70)[3];
     for (int x = 0; x < r.w; ++x) edge = std::max<int>(edge, r.at(x, 0)[3]);
-    for (int y = 0; y < r.h; ++y) edge = std::max({edge, int(r.at(0, y)[3]), int(r.at(r.w - 1, y)[3])});
+    for (int y = 0; y < r.h; ++y)
+        edge = std::max({edge, int(r.at(0, y)[3]), int(r.at(r.w - 1, y)[3])});
     EXPECT_LE(edge, 3) << "the glow is cut at the texture's edge";
     EXPECT_GT(centre, 128);
 }

@@ -14,8 +14,8 @@
 #include "gameplay/Dog.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
-#include "scores/GamePrefs.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "scores/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using engine::Object;
 
 class GameSceneTest : public testing_support::EngineTest {
-protected:
+  protected:
     void Load(GameMode mode) {
         content::RegisterArt();
         content::RegisterScenes(engine());
@@ -57,12 +57,12 @@ TEST_F(GameSceneTest, EveryNamedObjectAndReferenceTheComponentsLookForIsThere) {
     for (const char* name : {"_GM", "MainCamera", "SoundsManager", "MusicManager"})
         EXPECT_NE(engine().Find(name), nullptr) << name;
     ASSERT_TRUE(gm->bm);
-    EXPECT_TRUE(gm->sm && gm->camera && gm->scoresManager && gm->loadingScene && gm->gameHud && gm->gameOverHUD &&
-                gm->endWaveHUD && gm->pauseHud && gm->sudLock);
+    EXPECT_TRUE(gm->sm && gm->camera && gm->scoresManager && gm->loadingScene && gm->gameHud &&
+                gm->gameOverHUD && gm->endWaveHUD && gm->pauseHud && gm->sudLock);
     EXPECT_EQ(gm->clouds.size(), 6u);
     BirdsManager& bm = *gm->bm;
-    EXPECT_TRUE(bm.shotsManager && bm.dog && bm.camera && bm.actorLayer && bm.bird0 && bm.bird1 && bm.bird2 &&
-                bm.bird3 && bm.bird4);
+    EXPECT_TRUE(bm.shotsManager && bm.dog && bm.camera && bm.actorLayer && bm.bird0 && bm.bird1 &&
+                bm.bird2 && bm.bird3 && bm.bird4);
     for (auto* b : {bm.bird0.get(), bm.bird4.get()}) {
         EXPECT_EQ(b->gameObject().tag(), "Bird");
         EXPECT_NE(b->gameObject().GetComponent<engine::CircleCollider2D>(), nullptr);
@@ -79,7 +79,8 @@ TEST_F(GameSceneTest, TheWidestViewIsCoveredFromTheFirstFrame) {
     Load(GameMode::WAVES);
     Step();
     EXPECT_EQ(engine().mainCamera()->orthographicSize, 7.f);
-    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"}) EXPECT_TRUE(Covers(row)) << row;
+    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"})
+        EXPECT_TRUE(Covers(row)) << row;
 }
 
 TEST_F(GameSceneTest, ATapOnABirdHitsItAndATapBesideItDoesNot) {
@@ -93,7 +94,8 @@ TEST_F(GameSceneTest, ATapOnABirdHitsItAndATapBesideItDoesNot) {
     engine::Vec3 p = target->gameObject().position();
     // Well beside the bird's body: nothing.
     int scoreBefore = gm->bm->score;
-    gm->bm->shotsManager->ShootAtScreen(engine().mainCamera()->WorldToScreenPoint(p + engine::Vec3{2.5f, 2.5f, 0}));
+    gm->bm->shotsManager->ShootAtScreen(
+        engine().mainCamera()->WorldToScreenPoint(p + engine::Vec3{2.5f, 2.5f, 0}));
     EXPECT_EQ(gm->bm->score, scoreBefore);
     gm->bm->shotsManager->ShootAtScreen(engine().mainCamera()->WorldToScreenPoint(p));
     EXPECT_TRUE(target->isHit);
@@ -113,8 +115,9 @@ TEST_F(GameSceneTest, LandscapeCoversTheViewThroughTwentyWavesWithBoundedTiles) 
         Step();
         maxGround = std::max(maxGround, CountTiles("Ground"));
         maxHills = std::max(maxHills, CountTiles("NearHills"));
-        if (frame % 30 == 0) covered = covered && Covers("Ground") && Covers("FrontGrass") && Covers("NearHills") &&
-                                       Covers("FarHills");
+        if (frame % 30 == 0)
+            covered = covered && Covers("Ground") && Covers("FrontGrass") && Covers("NearHills") &&
+                      Covers("FarHills");
     }
     EXPECT_GT(gm->bm->wave, 20) << "the perfect player reached wave " << gm->bm->wave;
     EXPECT_GT(engine().mainCamera()->gameObject().position().x, 75.f);
@@ -137,7 +140,8 @@ TEST_F(GameSceneTest, TheLandscapeGoesOnWhereverTheCameraGoes) {
                                           engine().Find("Bushes")->children().size()));
     }
     Step(5);
-    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"}) EXPECT_TRUE(Covers(row)) << row;
+    for (const char* row : {"Ground", "FrontGrass", "NearHills", "FarHills"})
+        EXPECT_TRUE(Covers(row)) << row;
     const engine::Rect view = engine().mainCamera()->ViewRect();
     for (const char* row : {"Trees", "Bushes"}) {
         SCOPED_TRACE(row);
@@ -154,11 +158,14 @@ TEST_F(GameSceneTest, ABonusPopupPlaysOutWhenTheHudHidesAndNeverComesBack) {
     Step();
     ShotsManager& shots = *gm->bm->shotsManager;
     // As the wave's last double hit makes it.
-    engine::Ref<Object> popup = engine().Clone(*shots.bonusHit2, {1, 1, 0}, 0.f, shots.gameHud.get());
+    engine::Ref<Object> popup =
+        engine().Clone(*shots.bonusHit2, {1, 1, 0}, 0.f, shots.gameHud.get());
     Step(3);
     gm->EndWave();
-    ASSERT_TRUE(StepUntil([&] { return !gm->gameHud->gameObject().activeSelf(); }, 60)) << "the HUD is hidden";
-    EXPECT_TRUE(StepUntil([&] { return popup.gone(); }, 60)) << "the popup finished on its own clock";
+    ASSERT_TRUE(StepUntil([&] { return !gm->gameHud->gameObject().activeSelf(); }, 60))
+        << "the HUD is hidden";
+    EXPECT_TRUE(StepUntil([&] { return popup.gone(); }, 60))
+        << "the popup finished on its own clock";
     gm->NextWave();
     Step(30);
     EXPECT_TRUE(popup.gone());
@@ -182,7 +189,8 @@ engine::Rect WorldRect(const engine::DrawItem& it) {
     for (float x : xs)
         for (float y : ys) {
             const float wx = it.a * x + it.c * y + it.tx, wy = it.b * x + it.d * y + it.ty;
-            x0 = std::min(x0, wx), x1 = std::max(x1, wx), y0 = std::min(y0, wy), y1 = std::max(y1, wy);
+            x0 = std::min(x0, wx), x1 = std::max(x1, wx), y0 = std::min(y0, wy),
+            y1 = std::max(y1, wy);
         }
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -202,7 +210,8 @@ TEST_P(DogCatchTest, TheDogAndItsCatchAreInFullViewBesideTheCard) {
     Step(90);
     Object* cam = &engine().mainCamera()->gameObject();
     Dog* dog = engine().Find("Dog")->GetComponent<Dog>();
-    dog->gameObject().setPosition({cam->position().x + c.dogOffset, dog->gameObject().position().y, 0});
+    dog->gameObject().setPosition(
+        {cam->position().x + c.dogOffset, dog->gameObject().position().y, 0});
     gm->EndWave();
     dog->EndWave();
     Step(60);
@@ -220,8 +229,9 @@ TEST_P(DogCatchTest, TheDogAndItsCatchAreInFullViewBesideTheCard) {
         if (it.image != card) continue;
         found = true;
         const engine::Rect cardBox = WorldRect(it);
-        EXPECT_FALSE(Overlap(cardBox, dogBox)) << "card y " << cardBox.y << ".." << cardBox.y + cardBox.h
-                                               << ", dog y " << dogBox.y << ".." << dogBox.y + dogBox.h;
+        EXPECT_FALSE(Overlap(cardBox, dogBox))
+            << "card y " << cardBox.y << ".." << cardBox.y + cardBox.h << ", dog y " << dogBox.y
+            << ".." << dogBox.y + dogBox.h;
     }
     EXPECT_TRUE(found) << "the summary is up";
 }
@@ -234,16 +244,19 @@ std::vector<CatchCase> CatchCases() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, DogCatchTest, ::testing::ValuesIn(CatchCases()), [](const auto& info) {
-    const CatchCase& c = info.param;
-    return std::to_string(c.w) + "x" + std::to_string(c.h) + "_size" + std::to_string(int(c.size)) + "_dog" +
-           (c.dogOffset < 0 ? "m" : "") + std::to_string(int(std::fabs(c.dogOffset)));
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, DogCatchTest, ::testing::ValuesIn(CatchCases()),
+                         [](const auto& info) {
+                             const CatchCase& c = info.param;
+                             return std::to_string(c.w) + "x" + std::to_string(c.h) + "_size" +
+                                    std::to_string(int(c.size)) + "_dog" +
+                                    (c.dogOffset < 0 ? "m" : "") +
+                                    std::to_string(int(std::fabs(c.dogOffset)));
+                         });
 
 // The HUD's counters drawn by the real renderer into a software surface, over
 // a white cloud: the text must stand out from white on every side.
 class CounterOverCloudTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kW = 640, kH = 360;
 
     void SetUp() override {
@@ -306,13 +319,16 @@ TEST_F(CounterOverCloudTest, EveryEdgeOfTheTextIsSetOffFromWhite) {
                 if (glyph(x + dx, y + dy)) continue;
                 ++edges;
                 // Just outside the glyph, over white, there must be something dark.
-                const int x2 = std::clamp(x + 2 * dx, 0, kW - 1), y2 = std::clamp(y + 2 * dy, 0, kH - 1);
-                if (std::min(overWhite[size_t((y + dy) * kW + x + dx)], overWhite[size_t(y2 * kW + x2)]) < 128)
+                const int x2 = std::clamp(x + 2 * dx, 0, kW - 1),
+                          y2 = std::clamp(y + 2 * dy, 0, kH - 1);
+                if (std::min(overWhite[size_t((y + dy) * kW + x + dx)],
+                             overWhite[size_t(y2 * kW + x2)]) < 128)
                     ++setOff;
             }
         }
     ASSERT_GT(edges, 50) << "the counter was drawn";
-    EXPECT_GT(float(setOff) / float(edges), 0.9f) << setOff << " of " << edges << " edges stand out";
+    EXPECT_GT(float(setOff) / float(edges), 0.9f)
+        << setOff << " of " << edges << " edges stand out";
 }
 
 }  // namespace

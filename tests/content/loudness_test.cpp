@@ -13,7 +13,8 @@ namespace {
 std::vector<float> Tone(float hz, float amplitude, float seconds, int rate) {
     std::vector<float> s(static_cast<size_t>(seconds * rate));
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * double(i) / rate));
+        s[i] =
+            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * double(i) / rate));
     return s;
 }
 
@@ -50,7 +51,8 @@ TEST(Loudness, SilenceAndQuietStretchesAreGatedOut) {
     s.resize(s.size() * 3, 0.f);  // twice as long again in silence
     // Only the blocks that straddle the tone's end pull it down a little.
     EXPECT_NEAR(loudness::Integrated(s, kRate), tone, 0.2f);
-    const std::vector<float> whisper = Tone(1000, 0.001f, 8.f, kRate);  // 40 LU under: under the relative gate
+    const std::vector<float> whisper =
+        Tone(1000, 0.001f, 8.f, kRate);  // 40 LU under: under the relative gate
     std::copy(whisper.begin(), whisper.end(), s.begin() + 4 * kRate);
     EXPECT_NEAR(loudness::Integrated(s, kRate), tone, 0.2f);
     EXPECT_EQ(loudness::Integrated(std::vector<float>(kRate, 0.f), kRate), loudness::kSilence);

@@ -10,10 +10,11 @@
 namespace {
 
 class SceneFlowTest : public testing_support::MenuTest {
-protected:
+  protected:
     int MusicPlayers() {
         int n = 0;
-        for (engine::Object* r : engine().roots()) n += r->name() == "MusicManager" && !r->pendingDestroy();
+        for (engine::Object* r : engine().roots())
+            n += r->name() == "MusicManager" && !r->pendingDestroy();
         return n;
     }
     LoadingScene* Curtain() { return engine().FindComponent<LoadingScene>("LoadingScene"); }
@@ -65,7 +66,8 @@ TEST_F(SceneFlowTest, EveryScenesCurtainCoversTheScreenAtAnyWindowShape) {
             LoadingScene* c = Curtain();
             ASSERT_NE(c, nullptr);
             EXPECT_TRUE(c->covering());
-            engine::Rect r = engine::ScreenRectOf(*c->gameObject().GetComponent<engine::RectTransform>());
+            engine::Rect r =
+                engine::ScreenRectOf(*c->gameObject().GetComponent<engine::RectTransform>());
             EXPECT_LE(r.x, 0.f);
             EXPECT_LE(r.y, 0.f);
             EXPECT_GE(r.x + r.w, float(w));

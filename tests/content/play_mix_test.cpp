@@ -23,16 +23,21 @@ using content::Layer;
 constexpr int kRate = 44100;
 constexpr float kSeconds = 60.f;
 
-float Db(float gain) { return 20.f * std::log10(gain); }
+float Db(float gain) {
+    return 20.f * std::log10(gain);
+}
 
 // How loud an effect is when it plays: its loudest 400 ms at its volume.
 float InPlay(const engine::AudioClip& clip, float volume) {
-    return loudness::MomentaryMax(loudness::ToFloat(*clip), clip->sampleRate) + Db(std::min(volume, 1.f));
+    return loudness::MomentaryMax(loudness::ToFloat(*clip), clip->sampleRate) +
+           Db(std::min(volume, 1.f));
 }
 
 class TypicalPlay : public ::testing::TestWithParam<uint32_t> {
-protected:
-    std::vector<float> Stem(unsigned layers) const { return content::Mixdown(events_, kSeconds, kRate, layers); }
+  protected:
+    std::vector<float> Stem(unsigned layers) const {
+        return content::Mixdown(events_, kSeconds, kRate, layers);
+    }
     const std::vector<content::MixEvent> events_ = content::TypicalPlay(kSeconds, GetParam());
 };
 
@@ -46,7 +51,8 @@ TEST_P(TypicalPlay, ShotsCarryOverTheMusicInEveryFewSeconds) {
     ASSERT_EQ(shots.size(), music.size());
     ASSERT_GT(shots.size(), 50u);
     for (size_t i = 0; i < shots.size(); ++i)
-        EXPECT_GE(shots[i] - music[i], content::kShotOverMusicLu) << "in the 3 s from " << i << " s";
+        EXPECT_GE(shots[i] - music[i], content::kShotOverMusicLu)
+            << "in the 3 s from " << i << " s";
 }
 
 TEST_P(TypicalPlay, IsTheSameForTheSameSeed) {
@@ -59,7 +65,8 @@ TEST_P(TypicalPlay, IsTheSameForTheSameSeed) {
     }
     // A typical play: the music, a shot every 0.5 to 1.2 s, seven birds every 3 to 8 s.
     auto count = [&](Layer l) {
-        return std::count_if(again.begin(), again.end(), [&](const content::MixEvent& e) { return e.layer == l; });
+        return std::count_if(again.begin(), again.end(),
+                             [&](const content::MixEvent& e) { return e.layer == l; });
     };
     EXPECT_EQ(count(Layer::Music), 1);
     EXPECT_GE(count(Layer::Shots), kSeconds / 1.2f - 1);
@@ -80,7 +87,8 @@ TEST(SoundMix, AShotIsTheLoudestThingATapMakes) {
     };
     // Bird cries sit under it by enough not to mask it; the dog's yelp when
     // it is shot by a tap too.
-    for (const Row& r : {Row{"bird0", bank.bird0}, Row{"bird1", bank.bird1}, Row{"bird2", bank.bird2}}) {
+    for (const Row& r :
+         {Row{"bird0", bank.bird0}, Row{"bird1", bank.bird1}, Row{"bird2", bank.bird2}}) {
         SCOPED_TRACE(r.name);
         EXPECT_LE(InPlay(r.clip, 8.f), shot - 4.f);
     }
@@ -92,7 +100,8 @@ TEST(SoundMix, TheDogsSoundsAreLevelAndTheInterfaceIsQuiet) {
     const float bark = InPlay(bank.dogBark, 1.f);
     EXPECT_NEAR(InPlay(bank.dogLaughter, 1.f), bark, 1.f);
     EXPECT_NEAR(InPlay(bank.dogPain, 1.f), bark, 1.f);
-    for (const engine::AudioClip* c : {&bank.menuClick, &bank.menuClickLock, &bank.lock, &bank.curtain}) {
+    for (const engine::AudioClip* c :
+         {&bank.menuClick, &bank.menuClickLock, &bank.lock, &bank.curtain}) {
         SCOPED_TRACE((*c)->name);
         EXPECT_LT(InPlay(*c, 1.f), bark);
         EXPECT_LT(InPlay(*c, 1.f), InPlay(bank.shot, 0.35f) - 3.f);
@@ -120,8 +129,9 @@ TEST_F(SoundMixPool, PlaysEachEffectAsTheEffectPoolDoes) {
     };
     std::map<std::string, Seen> pool;
     for (int i = 0; i < 300; ++i) {
-        for (void (SoundsManager::*play)() : {&SoundsManager::PlayShot, &SoundsManager::PlayBird,
-                                              &SoundsManager::PlayDogBark, &SoundsManager::PlayDogLaughter}) {
+        for (void (SoundsManager::*play)() :
+             {&SoundsManager::PlayShot, &SoundsManager::PlayBird, &SoundsManager::PlayDogBark,
+              &SoundsManager::PlayDogLaughter}) {
             (sm->*play)();
             const engine::AudioSource* s = sm->source(sm->index());
             Seen& seen = pool[s->clip->name];
@@ -159,7 +169,8 @@ TEST(SoundMix, PitchRunsAClipFasterAndLoopsWrap) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(shots[i], 500.f * i * lsb, 1e-6f) << i;
     EXPECT_EQ(shots[6], 0.f);
     const std::vector<float> loop = content::Mixdown(events, 0.2f, 100, unsigned(Layer::Music));
-    for (int i = 0; i < 10; ++i) EXPECT_NEAR(loop[10 + i], 0.5f * 1000.f * (i % 4) * lsb, 1e-6f) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(loop[10 + i], 0.5f * 1000.f * (i % 4) * lsb, 1e-6f) << i;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ uint64_t Fingerprint(const engine::AudioClip& clip) {
 }
 
 class SoundSupplyTest : public testing_support::EngineTest {
-protected:
+  protected:
     void LoadGame() {
         content::RegisterArt();
         content::RegisterScenes(engine());

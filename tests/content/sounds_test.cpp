@@ -66,8 +66,10 @@ int CountBursts(const engine::AudioClipData& c) {
     int bursts = 0;
     bool inside = false;
     for (float e : env) {
-        if (!inside && e > 0.3f * top) inside = true, ++bursts;
-        else if (inside && e < 0.05f * top) inside = false;
+        if (!inside && e > 0.3f * top)
+            inside = true, ++bursts;
+        else if (inside && e < 0.05f * top)
+            inside = false;
     }
     return bursts;
 }
@@ -86,7 +88,8 @@ void ExpectCleanClip(const engine::AudioClipData& c) {
     const content::ClipLevel& level = LevelOf(c.name);
     const std::vector<float> s = loudness::ToFloat(c);
     EXPECT_LE(loudness::PeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
-    const float loud = level.music ? loudness::Integrated(s, c.sampleRate) : loudness::MomentaryMax(s, c.sampleRate);
+    const float loud = level.music ? loudness::Integrated(s, c.sampleRate)
+                                   : loudness::MomentaryMax(s, c.sampleRate);
     EXPECT_NEAR(loud, level.loudness, 1.f) << "off its level";
     EXPECT_LT(std::abs(Mean(c)), 0.005f) << "DC offset";
 }
@@ -114,7 +117,8 @@ void ExpectNoTicks(const engine::AudioClipData& c) {
     const std::vector<int16_t>& s = c.samples;
     std::vector<int> steps;
     for (size_t i = 1; i < s.size(); ++i)
-        if (std::abs(s[i]) > 2 || std::abs(s[i - 1]) > 2) steps.push_back(std::abs(s[i] - s[i - 1]));
+        if (std::abs(s[i]) > 2 || std::abs(s[i - 1]) > 2)
+            steps.push_back(std::abs(s[i] - s[i - 1]));
     ASSERT_FALSE(steps.empty());
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const int ordinary = steps[steps.size() / 2];
@@ -127,7 +131,8 @@ void ExpectNoTicks(const engine::AudioClipData& c) {
         if (stop < ms) continue;
         double sum = 0;
         for (size_t i = stop - ms; i < stop; ++i) sum += double(s[i]) * s[i];
-        EXPECT_LT(std::sqrt(sum / ms), 0.01 * loudest) << "cut off at " << 1000.0 * stop / c.sampleRate << " ms";
+        EXPECT_LT(std::sqrt(sum / ms), 0.01 * loudest)
+            << "cut off at " << 1000.0 * stop / c.sampleRate << " ms";
     }
 }
 
@@ -221,7 +226,8 @@ TEST_P(Track, HasPresenceThatSmallSpeakersPlay) {
     const std::vector<float> s = loudness::ToFloat(*clip);
     const float mids = BandDb(s, clip->sampleRate, 200, 2000);
     EXPECT_GT(BandDb(s, clip->sampleRate, 2000, 6000), mids - 15.f);
-    EXPECT_GT(mids, BandDb(s, clip->sampleRate, 40, 200) - 6.f) << "the bass has no harmonics above 200 Hz";
+    EXPECT_GT(mids, BandDb(s, clip->sampleRate, 40, 200) - 6.f)
+        << "the bass has no harmonics above 200 Hz";
 }
 
 TEST_P(Track, LoopsWithoutASeam) {
@@ -251,7 +257,8 @@ TEST_P(Track, LoopsWithoutASeam) {
         for (size_t i = 0; i < w; ++i) sum += double(s[(from + i) % n]) * s[(from + i) % n];
         return std::sqrt(sum / w);
     };
-    EXPECT_GT(rms(n - w), 0.15 * std::pow(10.0, loudness::RmsDb(loudness::ToFloat(*clip)) / 20) * kFull)
+    EXPECT_GT(rms(n - w),
+              0.15 * std::pow(10.0, loudness::RmsDb(loudness::ToFloat(*clip)) / 20) * kFull)
         << "the loop fades out before its end";
 }
 
@@ -269,8 +276,10 @@ TEST(SoundMusicKeys, BothTracksAreEquallyLoudAtTheirVolumes) {
     const engine::AudioClip menu = content::MusicTrack("MENU"), game = content::MusicTrack("GAME");
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(game, nullptr);
-    EXPECT_NEAR(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) + 20 * std::log10(LevelOf("MENU").volume),
-                loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) + 20 * std::log10(LevelOf("GAME").volume),
+    EXPECT_NEAR(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) +
+                    20 * std::log10(LevelOf("MENU").volume),
+                loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) +
+                    20 * std::log10(LevelOf("GAME").volume),
                 0.5f);
 }
 
@@ -282,7 +291,8 @@ TEST(SoundMusicKeys, TheGameTuneIsLivelierThanTheMenuTune) {
         for (size_t i = 1; i < env.size(); ++i) onsets += env[i] > env[i - 1] * 1.25f + 0.005f;
         return onsets / c.Seconds();
     };
-    EXPECT_GT(onsetsPerSecond(*content::MusicTrack("GAME")), 1.3f * onsetsPerSecond(*content::MusicTrack("MENU")));
+    EXPECT_GT(onsetsPerSecond(*content::MusicTrack("GAME")),
+              1.3f * onsetsPerSecond(*content::MusicTrack("MENU")));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 class EndWaveHUDTest : public displays_test::HudTest {
-protected:
+  protected:
     EndWaveHUDTest() {
         hud = engine().CreateObject("EndWaveHUD")->AddComponent<EndWaveHUD>();
         hud->gm = gm;
@@ -24,15 +24,10 @@ TEST_F(EndWaveHUDTest, ShowsHitsShotsAndTruncatedUncappedRate) {
         int hits, shots;
         const char* rate;
     } cases[] = {
-        {7, 9, "77%"},    // 77.78 truncated, never rounded up
-        {10, 10, "100%"},
-        {3, 2, "150%"},   // one shot may take several birds
-        {45, 60, "75%"},
-        {0, 4, "0%"},
-        {0, 0, "0%"},
-        {5, 0, "0%"},     // no shots: no division
-        {1, 3, "33%"},
-        {2, 3, "66%"},
+        {7, 9, "77%"},                     // 77.78 truncated, never rounded up
+        {10, 10, "100%"}, {3, 2, "150%"},  // one shot may take several birds
+        {45, 60, "75%"},  {0, 4, "0%"},   {0, 0, "0%"}, {5, 0, "0%"},  // no shots: no division
+        {1, 3, "33%"},    {2, 3, "66%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hits) + " of " + std::to_string(c.shots));

@@ -11,7 +11,7 @@ using engine::Label;
 namespace {
 
 class GameHUDTest : public displays_test::HudTest {
-protected:
+  protected:
     GameHUD* MakeHud(GameMode mode) { return MakeHud(static_cast<int>(mode)); }
     GameHUD* MakeHud(int mode) {
         StoreMode(mode);
@@ -78,11 +78,9 @@ TEST_F(GameHUDTest, WavesRightLabelTurnsGreenWhenEnoughBirdsAreHit) {
         const char* text;
         Color color;
     } cases[] = {
-        {0, "0 / 6", Color::Red()},
-        {5, "5 / 6", Color::Red()},
-        {6, "6 / 6", Color::Green()},
-        {7, "7 / 6", Color::Green()},
-        {5, "5 / 6", Color::Red()},  // the colour follows the counter both ways
+        {0, "0 / 6", Color::Red()},   {5, "5 / 6", Color::Red()}, {6, "6 / 6", Color::Green()},
+        {7, "7 / 6", Color::Green()}, {5, "5 / 6", Color::Red()},  // the colour follows the counter
+                                                                   // both ways
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.killed);
@@ -152,8 +150,8 @@ TEST_F(GameHUDTest, BannerFadesInHoldsAndFadesOutSlowly) {
     EXPECT_EQ(hud->bannerTimer(), 0.f);
 
     // Quarter-second frames: in over 4 frames, held for 4, out over 10 (2.5 s).
-    const float expected[] = {0.25f, 0.5f, 0.75f, 1, 1, 1, 1, 1, 0.9f, 0.8f, 0.7f,
-                              0.6f,  0.5f, 0.4f,  0.3f, 0.2f, 0.1f, 0.f};
+    const float expected[] = {0.25f, 0.5f, 0.75f, 1,    1,    1,    1,    1,    0.9f,
+                              0.8f,  0.7f, 0.6f,  0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.f};
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         Step(1, 0.25f);

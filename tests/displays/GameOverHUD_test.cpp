@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "displays/hud_fixture.h"
 #include "content/art.h"
+#include "displays/hud_fixture.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
 #include "scores/ScoresManager.h"
@@ -13,7 +13,7 @@ using engine::Label;
 namespace {
 
 class GameOverHUDTest : public displays_test::HudTest {
-protected:
+  protected:
     GameOverHUD* MakeHud(GameMode mode) { return MakeHud(static_cast<int>(mode)); }
     GameOverHUD* MakeHud(int mode) {
         StoreMode(mode);
@@ -93,7 +93,8 @@ TEST_F(GameOverHUDTest, BonusLinesShowOnlyCountsOfOneOrMore) {
         int b2, b3, bM;
     } cases[] = {{0, 0, 0}, {0, 2, 0}, {1, 0, 12}, {3, 3, 3}, {0, 0, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.b2) + "," + std::to_string(c.b3) + "," + std::to_string(c.bM));
+        SCOPED_TRACE(std::to_string(c.b2) + "," + std::to_string(c.b3) + "," +
+                     std::to_string(c.bM));
         bm->bonus2 = c.b2;
         bm->bonus3 = c.b3;
         bm->bonusM = c.bM;
@@ -137,7 +138,8 @@ TEST_F(GameOverHUDTest, DifficultyIsTheTranslatedNameOfTheStoredOne) {
         SCOPED_TRACE(NameOf(d));
         GamePrefs::SetDiffcult(d);
         hud->Refresh();
-        EXPECT_EQ(difficult->text, Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(d)));
+        EXPECT_EQ(difficult->text,
+                  Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(d)));
     }
     GamePrefs::SetDiffcult(DifficultMode::HARD);
     hud->Refresh();
@@ -175,7 +177,7 @@ TEST_F(GameOverHUDTest, RefreshRequestFlagRunsRefreshOnceAndClears) {
 
 // The week's best line: a results panel wired to a score book and a client.
 class BestLineTest : public GameOverHUDTest {
-protected:
+  protected:
     GameOverHUD* MakeWired(GameMode mode) {
         content::RegisterArt();
         GameOverHUD* hud = MakeHud(mode);
@@ -193,8 +195,10 @@ protected:
         return hud;
     }
     bool LineShown() {
-        bool all = Shown(bestLab) && Shown(bestVal) && Shown(bestUser) && bestFlag->gameObject().activeSelf();
-        bool none = !Shown(bestLab) && !Shown(bestVal) && !Shown(bestUser) && !bestFlag->gameObject().activeSelf();
+        bool all = Shown(bestLab) && Shown(bestVal) && Shown(bestUser) &&
+                   bestFlag->gameObject().activeSelf();
+        bool none = !Shown(bestLab) && !Shown(bestVal) && !Shown(bestUser) &&
+                    !bestFlag->gameObject().activeSelf();
         EXPECT_TRUE(all || none) << "the best line shows whole or not at all";
         return all;
     }
@@ -226,7 +230,8 @@ TEST_F(BestLineTest, ShowsTheWeeksBestOnceTheServiceAnswers) {
         EXPECT_FALSE(LineShown());
         ASSERT_EQ(h.http->sent.size(), 1u);
         EXPECT_EQ(h.http->sent[0].Field("top"), "1");
-        h.http->ReplyOk(Reply(R"({"scores":[{"language":"de-DE","value1":9000.9,"value2":61.5,"userNick":"Tom & Jerry"}]})"));
+        h.http->ReplyOk(Reply(
+            R"({"scores":[{"language":"de-DE","value1":9000.9,"value2":61.5,"userNick":"Tom & Jerry"}]})"));
         Step(2);
         EXPECT_TRUE(LineShown());
         EXPECT_EQ(bestVal->text, row.value);

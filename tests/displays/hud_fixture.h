@@ -13,7 +13,7 @@
 namespace displays_test {
 
 class HudTest : public testing_support::EngineTest {
-protected:
+  protected:
     HudTest() {
         engine::Object* holder = engine().CreateObject("holder");
         holder->SetActive(false);

@@ -38,10 +38,11 @@ std::string Read(const fs::path& p) {
 }
 
 class Install : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         prefix = tmp.path();
-        Output o = Shell("cmake --install '" + std::string(SKARNEL_BUILD_DIR) + "' --prefix '" + prefix.string() + "'");
+        Output o = Shell("cmake --install '" + std::string(SKARNEL_BUILD_DIR) + "' --prefix '" +
+                         prefix.string() + "'");
         ASSERT_EQ(o.exitCode, 0) << o.text;
     }
 
@@ -70,9 +71,11 @@ TEST_F(Install, PutsTheGameItsMenuEntryIconAndMetainfoUnderThePrefix) {
     Output version = Shell("'" + (prefix / "bin/skarnel").string() + "' --version");
     ASSERT_EQ(version.exitCode, 0) << version.text;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(version.text, m, std::regex("skarnel (\\d+\\.\\d+\\.\\d+)\n"))) << version.text;
+    ASSERT_TRUE(std::regex_match(version.text, m, std::regex("skarnel (\\d+\\.\\d+\\.\\d+)\n")))
+        << version.text;
     const std::string metainfo = Read(prefix / "share/metainfo/org.skarnel.Skarnel.metainfo.xml");
-    EXPECT_NE(metainfo.find("<release version=\"" + m[1].str() + "\""), std::string::npos) << metainfo;
+    EXPECT_NE(metainfo.find("<release version=\"" + m[1].str() + "\""), std::string::npos)
+        << metainfo;
     if (SKARNEL_HAS_SCORES_SERVICE) {
         Output service = Shell("'" + (prefix / "bin/skarnel-scores").string() + "' --version");
         EXPECT_EQ(service.exitCode, 0) << service.text;
@@ -84,7 +87,9 @@ TEST_F(Install, PutsTheGameItsMenuEntryIconAndMetainfoUnderThePrefix) {
     EXPECT_NE(desktop.find("\nExec=skarnel\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("\nIcon=org.skarnel.Skarnel\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("\nCategories=Game;"), std::string::npos) << desktop;
-    EXPECT_EQ(Read(prefix / "share/icons/hicolor/scalable/apps/org.skarnel.Skarnel.svg").rfind("<svg ", 0), 0u);
+    EXPECT_EQ(Read(prefix / "share/icons/hicolor/scalable/apps/org.skarnel.Skarnel.svg")
+                  .rfind("<svg ", 0),
+              0u);
 }
 
 TEST_F(Install, TheInstalledTreePassesAppStreamValidation) {

@@ -29,7 +29,7 @@ std::vector<Object*> Clones(const Object* parent) {
 // ---- repeated tiles -------------------------------------------------------
 
 class BackgroundRepeatTest : public testing_support::EngineTest {
-protected:
+  protected:
     BackgroundRepeatTest() {
         tileSprite.size = {4, 2};  // 4 units wide: a copy every 3.985
         cameraObj = engine().CreateObject("MainCamera");
@@ -67,9 +67,11 @@ TEST_F(BackgroundRepeatTest, StartLaysElevenOverlappingCopiesAfterTheScenesTile)
         EXPECT_EQ(tiles[k]->rotation(), 0.f);
         EXPECT_TRUE(tiles[k]->GetComponent<DestroyAfterCamera>()->enabled());
     }
-    EXPECT_FALSE(tile->GetComponent<DestroyAfterCamera>()->enabled()) << "the scene's tile stays for good";
+    EXPECT_FALSE(tile->GetComponent<DestroyAfterCamera>()->enabled())
+        << "the scene's tile stays for good";
     EXPECT_NEAR(repeat->lastLocalPosition.x, -6 + 11 * 3.985f, 1e-4f);
-    EXPECT_NEAR(repeat->lastPosition.x, 1 - 6 + 11 * 3.985f, 1e-4f) << "world position of the last copy";
+    EXPECT_NEAR(repeat->lastPosition.x, 1 - 6 + 11 * 3.985f, 1e-4f)
+        << "world position of the last copy";
     EXPECT_EQ(repeat->lastPosition.y, -2.f);
 }
 
@@ -143,7 +145,7 @@ TEST_F(BackgroundParallaxTest, LayerFollowsAFractionOfTheCameraOnAllAxes) {
 // ---- scattered scenery ----------------------------------------------------
 
 class BackgroundItemsTest : public testing_support::EngineTest {
-protected:
+  protected:
     BackgroundItemsTest() {
         engine().random().Seed(11);
         a = engine().CreateTemplate("rock");
@@ -221,7 +223,7 @@ TEST_F(BackgroundItemsTest, StepsThatNeverAdvanceStopAfterOneItem) {
 // ---- trees ----------------------------------------------------------------
 
 class TreeTest : public testing_support::EngineTest {
-protected:
+  protected:
     TreeTest() {
         engine().random().Seed(2024);
         leafA = engine().CreateTemplate("leafA");
@@ -274,7 +276,8 @@ TEST_F(TreeTest, EachPointGrowsALeafNineTimesInTen) {
             bool onAPoint = false;
             for (const Ref<Object>& p : t->positions) {
                 const Vec3 d = leaf->position() - p->position();
-                onAPoint = onAPoint || (std::abs(d.x) < 1e-4f && std::abs(d.y) < 1e-4f && std::abs(d.z) < 1e-4f);
+                onAPoint = onAPoint || (std::abs(d.x) < 1e-4f && std::abs(d.y) < 1e-4f &&
+                                        std::abs(d.z) < 1e-4f);
             }
             EXPECT_TRUE(onAPoint);
         }

@@ -11,7 +11,7 @@ using engine::Vec3;
 namespace {
 
 class CloudTest : public testing_support::EngineTest {
-protected:
+  protected:
     CloudTest() {
         engine().random().Seed(5);
         h.renderer->Resize(1920, 1080);
@@ -138,7 +138,7 @@ TEST_F(DestroyAfterTest, DefaultLivesUntilHalfASecondIsPast) {
 }
 
 class DestroyAfterCameraTest : public testing_support::EngineTest {
-protected:
+  protected:
     DestroyAfterCameraTest() {
         cameraObj = engine().CreateObject("MainCamera");
         cameraObj->AddComponent<engine::Camera>();
@@ -151,12 +151,9 @@ TEST_F(DestroyAfterCameraTest, GoesOnlyWhenTheCameraIsStrictlyMoreThanTheDistanc
         float objectX, cameraX;
         bool gone;
     } cases[] = {
-        {0, 15, false},     // exactly the distance
-        {0, 15.01f, true},
-        {0, 0, false},
-        {0, -40, false},    // camera to the left
-        {100, 114, false},
-        {100, 116, true},
+        {0, 15, false},                                        // exactly the distance
+        {0, 15.01f, true}, {0, 0, false},    {0, -40, false},  // camera to the left
+        {100, 114, false}, {100, 116, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.objectX) + " / " + std::to_string(c.cameraX));

@@ -1,9 +1,8 @@
-#include "effects/HudPanel.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "effects/HudPanel.h"
 #include "support/harness.h"
 
 using engine::Color;
@@ -12,7 +11,7 @@ using engine::Vec3;
 namespace {
 
 class HudPanelTest : public testing_support::EngineTest {
-protected:
+  protected:
     HudPanel* MakePanel(bool withImage, bool active = true) {
         engine::Object* o = engine().CreateObject("Panel");
         if (withImage) image = o->AddComponent<engine::Image>();

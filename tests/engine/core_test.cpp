@@ -10,7 +10,7 @@ std::vector<std::string>* g_events = nullptr;
 
 // Records every hook it receives into g_events as "name:hook".
 class Recorder : public Behaviour<Recorder> {
-public:
+  public:
     std::string label = "r";
     int updates = 0;
     void Awake() override { Note("awake"); }
@@ -29,11 +29,13 @@ public:
 };
 
 class CoreTest : public testing_support::EngineTest {
-protected:
+  protected:
     CoreTest() { g_events = &events; }
     ~CoreTest() override { g_events = nullptr; }
     std::vector<std::string> events;
-    int Count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
+    int Count(const std::string& e) const {
+        return int(std::count(events.begin(), events.end(), e));
+    }
 };
 
 TEST_F(CoreTest, HooksRunInDocumentedOrderWithinAFrame) {
@@ -41,7 +43,8 @@ TEST_F(CoreTest, HooksRunInDocumentedOrderWithinAFrame) {
     o->AddComponent<Recorder>();
     EXPECT_EQ(events, (std::vector<std::string>{"r:awake"}));  // on creation, at once
     Step();
-    EXPECT_EQ(events, (std::vector<std::string>{"r:awake", "r:start", "r:update", "r:late", "r:gui"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"r:awake", "r:start", "r:update", "r:late", "r:gui"}));
     events.clear();
     Step();
     EXPECT_EQ(events, (std::vector<std::string>{"r:update", "r:late", "r:gui"}));
@@ -81,7 +84,7 @@ TEST_F(CoreTest, DisabledComponentStartsWhenEnabled) {
 }
 
 class DestroysOther : public Behaviour<DestroysOther> {
-public:
+  public:
     Ref<Object> victim;
     bool checkedAlive = false;
     void Update() override {
@@ -103,7 +106,8 @@ TEST_F(CoreTest, DestroyTakesEffectAtEndOfFrameAndHooksStop) {
     Ref<Object> childRef = child;
     Step();
     EXPECT_TRUE(d->checkedAlive);
-    EXPECT_EQ(Count("v:update"), 0) << "an object destroyed earlier in the frame gets no more hooks";
+    EXPECT_EQ(Count("v:update"), 0)
+        << "an object destroyed earlier in the frame gets no more hooks";
     EXPECT_EQ(Count("v:destroy"), 1);
     EXPECT_TRUE(d->victim.gone());
     EXPECT_TRUE(childRef.gone()) << "children go with their parent";
@@ -114,11 +118,11 @@ TEST_F(CoreTest, DestroyTakesEffectAtEndOfFrameAndHooksStop) {
 }
 
 class Holder : public Behaviour<Holder> {
-public:
+  public:
     int value = 0;
-    Ref<Object> inner;       // points into the template
-    Ref<Object> outer;       // points outside it
-    Ref<Holder> innerComp;   // a component inside the template
+    Ref<Object> inner;      // points into the template
+    Ref<Object> outer;      // points outside it
+    Ref<Holder> innerComp;  // a component inside the template
     std::vector<Ref<Object>> list;
 };
 
@@ -173,7 +177,7 @@ TEST_F(CoreTest, CloneWakesAtOnceButStartsNextFrame) {
 }
 
 class Spawner : public Behaviour<Spawner> {
-public:
+  public:
     Ref<Object> tmpl;
     int spawned = 0;
     void Update() override {
@@ -194,7 +198,7 @@ TEST_F(CoreTest, ObjectsClonedDuringUpdateRunFromTheNextFrame) {
 }
 
 class Hittable : public Behaviour<Hittable> {
-public:
+  public:
     int hits = 0;
     Vec3 at;
     std::string text;
@@ -227,7 +231,7 @@ TEST_F(CoreTest, NamedMessagesReachDeclaredHandlersOnly) {
 }
 
 class Single : public Behaviour<Single> {
-public:
+  public:
     static inline Ref<Single> instance;
     static Single* Instance() { return instance.get(); }
     void Awake() override {
@@ -279,7 +283,7 @@ TEST_F(CoreTest, UnknownSceneIsAnErrorAndTheSceneStays) {
 }
 
 class Waiter : public Behaviour<Waiter> {
-public:
+  public:
     std::vector<std::string>* trace = nullptr;
     std::shared_ptr<PendingState<int>> op;
     int got = 0;
@@ -376,7 +380,8 @@ TEST_F(CoreTest, OverlapQueryFindsCirclesAndBoxesInCreationOrder) {
 
     auto names = [&](Vec2 p, float r) {
         std::vector<std::string> n;
-        for (auto* col : engine().physics().OverlapCircleAll(p, r)) n.push_back(col->gameObject().name());
+        for (auto* col : engine().physics().OverlapCircleAll(p, r))
+            n.push_back(col->gameObject().name());
         return n;
     };
     EXPECT_EQ(names({0.7f, 0}, 0.3f), (std::vector<std::string>{"circle"}));
@@ -444,7 +449,8 @@ TEST_F(CoreTest, CullingDropsOnlySpritesWhoseBoundsMissTheView) {
         SCOPED_TRACE(cases[i].name);
         Rect bounds = renderers[i]->bounds();
         bool listed = std::any_of(world.begin(), world.end(), [&](const DrawItem& it) {
-            return std::fabs(it.tx - bounds.x - bounds.w * 0.5f) < 1e-4f && std::fabs(it.ty - bounds.y - bounds.h * 0.5f) < 1e-4f;
+            return std::fabs(it.tx - bounds.x - bounds.w * 0.5f) < 1e-4f &&
+                   std::fabs(it.ty - bounds.y - bounds.h * 0.5f) < 1e-4f;
         });
         EXPECT_EQ(listed, cases[i].drawn);
         // Whatever is dropped misses the view by more than rounding.
@@ -488,9 +494,10 @@ namespace {
 using namespace engine;
 
 class AnimatorTest : public testing_support::EngineTest {
-protected:
+  protected:
     AnimatorTest() {
-        for (int i = 0; i < 4; ++i) frames.push_back(Sprites().Add(Sprite{"anim_test_" + std::to_string(i), "t"}));
+        for (int i = 0; i < 4; ++i)
+            frames.push_back(Sprites().Add(Sprite{"anim_test_" + std::to_string(i), "t"}));
         auto c = std::make_shared<AnimatorController>();
         c->states.push_back({"hit", {frames[3]}, 1, false, {"Hit"}, {}});
         c->states.push_back({"fly", {frames[0], frames[1], frames[2]}, 10, true, {}, {}});

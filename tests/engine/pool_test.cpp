@@ -12,10 +12,10 @@ using namespace engine;
 namespace {
 
 class Feather : public Behaviour<Feather> {
-public:
+  public:
     int value = 0;
     std::string label = "plain";
-    Ref<Object> inner;      // into the template
+    Ref<Object> inner;  // into the template
     Ref<Feather> innerComp;
     int starts = 0, updates = 0;
     void Start() override { ++starts; }
@@ -29,7 +29,7 @@ Routine CountTwoFrames(int* n) {
 }
 
 class PoolTest : public testing_support::EngineTest {
-protected:
+  protected:
     PoolTest() {
         tmpl = engine().CreateTemplate("bird");
         tmpl->setTag("Bird");
@@ -93,7 +93,8 @@ TEST_F(PoolTest, RecycledCloneIsIndistinguishableFromAFreshOne) {
     Object* again = engine().Clone(*tmpl, Vec3{1, 2, 0}, 30.f, layer);
     auto after = pool::counters();
     std::set<const void*> againStorage = AddressesOf(again);
-    EXPECT_TRUE(std::includes(firstStorage.begin(), firstStorage.end(), againStorage.begin(), againStorage.end()))
+    EXPECT_TRUE(std::includes(firstStorage.begin(), firstStorage.end(), againStorage.begin(),
+                              againStorage.end()))
         << "the clone's objects and components stand where the destroyed one's stood";
     EXPECT_GT(after.reused, before.reused);
 
@@ -147,7 +148,8 @@ TEST_F(PoolTest, ReservedClonesCycleWithoutTheHeap) {
     auto before = pool::counters();
     for (int round = 0; round < 20; ++round) {
         std::vector<Object*> live;
-        for (int i = 0; i < 4; ++i) live.push_back(engine().Clone(*tmpl, Vec3{float(i), 0, 0}, 0.f, layer));
+        for (int i = 0; i < 4; ++i)
+            live.push_back(engine().Clone(*tmpl, Vec3{float(i), 0, 0}, 0.f, layer));
         Step();
         for (Object* o : live) engine().Destroy(o);
         Step();

@@ -17,7 +17,7 @@ constexpr float kLeft = -kRight;
 constexpr float kTop = 4.5f, kBottom = -1.5f;
 
 class BirdTest : public testing_support::PlayTest {
-protected:
+  protected:
     // A started bird of a running play.
     Bird* OneBird() {
         BuildPlay();
@@ -51,8 +51,10 @@ TEST_F(BirdTest, EntersFromJustOutsideAnEdge) {
     for (Bird* b : LiveBirds()) {
         Vec3 p = b->gameObject().position();
         // One frame of flight at most 4.6 units per second from its entry point.
-        bool top = std::fabs(p.y - (kTop + 1)) < 0.1f, bottom = std::fabs(p.y - (kBottom - 1)) < 0.1f;
-        bool left = std::fabs(p.x - (kLeft - 1)) < 0.1f, right = std::fabs(p.x - (kRight + 1)) < 0.1f;
+        bool top = std::fabs(p.y - (kTop + 1)) < 0.1f,
+             bottom = std::fabs(p.y - (kBottom - 1)) < 0.1f;
+        bool left = std::fabs(p.x - (kLeft - 1)) < 0.1f,
+             right = std::fabs(p.x - (kRight + 1)) < 0.1f;
         EXPECT_TRUE(top || bottom || left || right) << p.x << ", " << p.y;
         sides += top + bottom + left + right;
     }
@@ -96,7 +98,8 @@ TEST_F(BirdTest, HitBirdHangsThenFallsNoseDownAndIsRemoved) {
 
     // Removed once below boundBottom - 3 = -4.5.
     ASSERT_TRUE(StepUntil([&] { return obj.gone(); }, 200, 0.0625f));
-    EXPECT_EQ(std::count_if(bm->birds.begin(), bm->birds.end(), [](auto& r) { return r.gone(); }), 0);
+    EXPECT_EQ(std::count_if(bm->birds.begin(), bm->birds.end(), [](auto& r) { return r.gone(); }),
+              0);
 }
 
 TEST_F(BirdTest, TimeForBirdsHitAddsHalfASecond) {

@@ -1,9 +1,8 @@
-#include "gameplay/BirdsManager.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "gameplay/BirdsManager.h"
 #include "support/play_fixture.h"
 
 using engine::Vec3;
@@ -11,7 +10,7 @@ using engine::Vec3;
 namespace {
 
 class WaveDirectorTest : public testing_support::PlayTest {
-protected:
+  protected:
     // Every frame: the first `kills` live birds are shot, the rest fly off at
     // once; runs until the director stops.
     void PlayOutWave(int kills) {
@@ -39,8 +38,8 @@ struct WaveRow {
 TEST_F(WaveDirectorTest, WaveTableFromOneToTwentyOne) {
     BuildPlay();
     Step();
-    const WaveRow rows[] = {{1, 10, 2, 4},   {2, 12, 3, 5},   {3, 14, 3, 7},   {4, 16, 4, 8},
-                            {5, 18, 4, 10},  {6, 20, 5, 12},  {8, 24, 6, 17},  {10, 28, 7, 22},
+    const WaveRow rows[] = {{1, 10, 2, 4},   {2, 12, 3, 5},   {3, 14, 3, 7},    {4, 16, 4, 8},
+                            {5, 18, 4, 10},  {6, 20, 5, 12},  {8, 24, 6, 17},   {10, 28, 7, 22},
                             {12, 32, 8, 28}, {13, 34, 8, 30}, {16, 40, 10, 36}, {21, 50, 12, 45}};
     std::map<int, WaveRow> seen;
     for (int w = 1; w <= 21; ++w) {
@@ -85,7 +84,8 @@ struct KindRow {
     double share[5];
 };
 
-class KindChanceTest : public testing_support::PlayTest, public ::testing::WithParamInterface<KindRow> {};
+class KindChanceTest : public testing_support::PlayTest,
+                       public ::testing::WithParamInterface<KindRow> {};
 
 TEST_P(KindChanceTest, KindsFollowTheOpenIntervals) {
     const KindRow& row = GetParam();
@@ -112,7 +112,8 @@ TEST_P(KindChanceTest, KindsFollowTheOpenIntervals) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByWave, KindChanceTest,
-    ::testing::Values(KindRow{GameMode::WAVES, 1, {1, 0, 0, 0, 0}}, KindRow{GameMode::WAVES, 2, {1, 0, 0, 0, 0}},
+    ::testing::Values(KindRow{GameMode::WAVES, 1, {1, 0, 0, 0, 0}},
+                      KindRow{GameMode::WAVES, 2, {1, 0, 0, 0, 0}},
                       KindRow{GameMode::WAVES, 3, {.526, .474, 0, 0, 0}},
                       KindRow{GameMode::WAVES, 5, {.370, .333, .296, 0, 0}},
                       KindRow{GameMode::WAVES, 10, {.294, .265, .235, .206, 0}},
@@ -126,7 +127,8 @@ struct SpeedRow {
     float birdSpeed;
 };
 
-class BirdSpeedTest : public testing_support::PlayTest, public ::testing::WithParamInterface<SpeedRow> {};
+class BirdSpeedTest : public testing_support::PlayTest,
+                      public ::testing::WithParamInterface<SpeedRow> {};
 
 TEST_P(BirdSpeedTest, SpeedByDifficultyAndLevel) {
     StoreDifficulty(GetParam().difficulty);
@@ -141,12 +143,13 @@ TEST_P(BirdSpeedTest, SpeedByDifficultyAndLevel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BirdSpeedTest,
-    ::testing::Values(SpeedRow{DifficultMode::EASY, 1, 1.6f}, SpeedRow{DifficultMode::NORMAL, 1, 3.1f},
-                      SpeedRow{DifficultMode::HARD, 1, 4.6f}, SpeedRow{DifficultMode::EASY, 2, 2.2f},
-                      SpeedRow{DifficultMode::NORMAL, 2, 3.7f}, SpeedRow{DifficultMode::HARD, 2, 5.2f},
-                      SpeedRow{DifficultMode::EASY, 3, 2.8f}, SpeedRow{DifficultMode::NORMAL, 3, 4.3f},
-                      SpeedRow{DifficultMode::HARD, 3, 5.8f}, SpeedRow{DifficultMode::EASY, 10, 7.0f},
-                      SpeedRow{DifficultMode::NORMAL, 10, 8.5f}, SpeedRow{DifficultMode::HARD, 10, 10.0f}));
+    ::testing::Values(
+        SpeedRow{DifficultMode::EASY, 1, 1.6f}, SpeedRow{DifficultMode::NORMAL, 1, 3.1f},
+        SpeedRow{DifficultMode::HARD, 1, 4.6f}, SpeedRow{DifficultMode::EASY, 2, 2.2f},
+        SpeedRow{DifficultMode::NORMAL, 2, 3.7f}, SpeedRow{DifficultMode::HARD, 2, 5.2f},
+        SpeedRow{DifficultMode::EASY, 3, 2.8f}, SpeedRow{DifficultMode::NORMAL, 3, 4.3f},
+        SpeedRow{DifficultMode::HARD, 3, 5.8f}, SpeedRow{DifficultMode::EASY, 10, 7.0f},
+        SpeedRow{DifficultMode::NORMAL, 10, 8.5f}, SpeedRow{DifficultMode::HARD, 10, 10.0f}));
 
 TEST_F(WaveDirectorTest, ExactlyNeedToWinKillsWinTheWave) {
     BuildPlay();
@@ -169,7 +172,8 @@ TEST_F(WaveDirectorTest, ExactlyNeedToWinKillsWinTheWave) {
     EXPECT_EQ(PlaysOf("laughter"), 0);
 
     Step(100);
-    EXPECT_FLOAT_EQ(dog->gameObject().position().x, dogX) << "the dog stands still until the next wave";
+    EXPECT_FLOAT_EQ(dog->gameObject().position().x, dogX)
+        << "the dog stands still until the next wave";
     EXPECT_FALSE(gm->isGameEnd);
 }
 
@@ -250,7 +254,8 @@ struct TimedRow {
     float seconds;
 };
 
-class TimedPlayTest : public testing_support::PlayTest, public ::testing::WithParamInterface<TimedRow> {};
+class TimedPlayTest : public testing_support::PlayTest,
+                      public ::testing::WithParamInterface<TimedRow> {};
 
 TEST_P(TimedPlayTest, CountdownEndsThePlayAndSwitchesShootingOff) {
     StoreMode(GetParam().mode);

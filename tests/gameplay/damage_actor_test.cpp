@@ -1,11 +1,10 @@
-#include <functional>
-#include "gameplay/DamageActor.h"
-
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "gameplay/BonusHit.h"
+#include "gameplay/DamageActor.h"
 #include "support/harness.h"
 
 using engine::Color;
@@ -15,7 +14,7 @@ using engine::Vec3;
 namespace {
 
 class PropTest : public testing_support::EngineTest {
-protected:
+  protected:
     DamageActor* MakeProp(int skinCount, bool withEffect) {
         Object* prop = engine().CreateObject("Barrel");
         prop->setTag("DamageActor");
@@ -101,7 +100,7 @@ TEST_F(PropTest, NoSkinsMeansNothingToShowButNoFault) {
 }
 
 class PopupTest : public testing_support::EngineTest {
-protected:
+  protected:
     PopupTest() {
         tmpl = engine().CreateTemplate("double");
         auto* l = tmpl->AddComponent<engine::Label>();
@@ -153,7 +152,7 @@ TEST_F(PopupTest, AppearsHoldsVanishesAndRemovesItself) {
 }
 
 class PopAtUpdate : public engine::Behaviour<PopAtUpdate> {
-public:
+  public:
     std::function<void()> pop;
     void Update() override {
         if (pop) pop();

@@ -22,11 +22,12 @@ TEST_F(DogTest, WalkInReleasesTheBirdsJustAfterTenSeconds) {
     };
     // Timer values after each 0.25 s frame; a threshold is passed when the
     // timer is above it.
-    const Mark marks[] = {{3.5f, Status::MOVE_1, true, false},   {3.75f, Status::IDLE_1, false, false},
-                          {4.5f, Status::IDLE_1, false, false},  {4.75f, Status::MOVE_2, true, false},
-                          {6.5f, Status::MOVE_2, true, false},   {6.75f, Status::IDLE_2, false, false},
-                          {8.5f, Status::IDLE_2, false, false},  {8.75f, Status::ATACK_W8, false, true},
-                          {10.f, Status::ATACK_W8, false, true}, {10.25f, Status::ATACK, false, true}};
+    const Mark marks[] = {
+        {3.5f, Status::MOVE_1, true, false},   {3.75f, Status::IDLE_1, false, false},
+        {4.5f, Status::IDLE_1, false, false},  {4.75f, Status::MOVE_2, true, false},
+        {6.5f, Status::MOVE_2, true, false},   {6.75f, Status::IDLE_2, false, false},
+        {8.5f, Status::IDLE_2, false, false},  {8.75f, Status::ATACK_W8, false, true},
+        {10.f, Status::ATACK_W8, false, true}, {10.25f, Status::ATACK, false, true}};
     float startX = -9;
     for (const Mark& m : marks) {
         ASSERT_TRUE(StepUntil([&] { return dog->time() >= m.time; }, 100, 0.25f));

@@ -25,7 +25,7 @@ constexpr float kLeft = -kHalfWidth + 0.5f, kRight = kHalfWidth - 0.5f;
 constexpr float kTop = 4.5f, kBottom = -1.5f;
 
 class DuckTest : public testing_support::EngineTest {
-protected:
+  protected:
     DuckTest() {
         engine().random().Seed(77);
         cameraObj = engine().CreateObject("MainCamera");
@@ -38,7 +38,8 @@ protected:
 
         h.prefs->SetInt(GamePrefs::GAME_MODE_PREFS, static_cast<int>(GameMode::WAVES));
         hud = engine().CreateObject("GameHUD")->AddComponent<GameHUD>();
-        for (auto* slot : {&hud->leftLab, &hud->center1Lab, &hud->center2Lab, &hud->rightLab, &hud->waveLab})
+        for (auto* slot :
+             {&hud->leftLab, &hud->center1Lab, &hud->center2Lab, &hud->rightLab, &hud->waveLab})
             *slot = engine().CreateObject("label")->AddComponent<engine::Label>();
 
         Object* gmObj = engine().CreateObject("_GM");
@@ -234,7 +235,7 @@ TEST_F(DuckTest, AreaFollowsTheCameraPan) {
 // ---- where ducks come from ------------------------------------------------
 
 class DuckLauncherTest : public DuckTest {
-protected:
+  protected:
     DuckLauncherTest() {
         launcher = engine().CreateObject("DuckLauncher")->AddComponent<DuckLauncher>();
         launcher->duck = duckTpl->GetComponent<Duck>();

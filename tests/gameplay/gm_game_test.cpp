@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "ads/AdMobManager.h"
@@ -52,9 +51,10 @@ TEST_P(CameraFramingTest, ScreenSizeSetsTheView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CameraFramingTest,
-                         ::testing::Values(FramingCase{0, 5.f, 0.f},   // SMALL keeps the scene's camera
-                                           FramingCase{1, 6.f, 1.f},   // MEDIUM
-                                           FramingCase{2, 7.f, 2.f},   // BIG
+                         ::testing::Values(FramingCase{0, 5.f,
+                                                       0.f},  // SMALL keeps the scene's camera
+                                           FramingCase{1, 6.f, 1.f},    // MEDIUM
+                                           FramingCase{2, 7.f, 2.f},    // BIG
                                            FramingCase{9, 5.f, 0.f}));  // unknown value: as SMALL
 
 TEST_F(GameControllerTest, BackKeyTogglesPauseAndSwapsPanels) {
@@ -275,7 +275,8 @@ TEST_F(GameControllerTest, ShareCapturesHandsOverAndRestoresThePausePanel) {
     gm->Share();
     Step();
     ASSERT_EQ(h.app->captures.size(), 3u) << "sharing is possible again";
-    EXPECT_EQ(h.app->captures[1], "SKN-2025-03-07-210409-2.png") << "the same second never overwrites";
+    EXPECT_EQ(h.app->captures[1], "SKN-2025-03-07-210409-2.png")
+        << "the same second never overwrites";
     EXPECT_EQ(h.app->captures[2], "SKN-2025-03-07-210409-3.png");
 }
 
@@ -354,7 +355,8 @@ TEST_F(GameControllerTest, ShareNoticeSaysWhereThePictureIs) {
     Step();
     auto* notice = engine().FindComponent<ShareNotice>();
     ASSERT_NE(notice, nullptr);
-    EXPECT_NE(notice->text().find("/home/player/Pictures/SKN-2026-12-23-120000.png"), std::string::npos);
+    EXPECT_NE(notice->text().find("/home/player/Pictures/SKN-2026-12-23-120000.png"),
+              std::string::npos);
     StepUntil([&] { return !notice->showing(); }, 60 * 10);
     EXPECT_FALSE(notice->showing()) << "it goes away by itself";
 }
@@ -379,7 +381,8 @@ TEST_F(GameControllerTest, PausePanelComesBackAsItWasAfterAShare) {
     ASSERT_FALSE(pauseObj->activeSelf());
     gm->Share();
     Step(3);
-    EXPECT_FALSE(pauseObj->activeSelf()) << "a panel that never showed does not pop up over the results";
+    EXPECT_FALSE(pauseObj->activeSelf())
+        << "a panel that never showed does not pop up over the results";
 
     gm->SetPause(true);
     Step(30);
@@ -425,7 +428,8 @@ TEST_P(PauseOverAPanelTest, ResumingBringsBackThePanelThatWasUpNotTheHud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, PauseOverAPanelTest,
-                         ::testing::Values(PausedPanelCase{"Summary", true}, PausedPanelCase{"Results", false}),
+                         ::testing::Values(PausedPanelCase{"Summary", true},
+                                           PausedPanelCase{"Results", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- damaged settings ----
@@ -435,11 +439,12 @@ struct StoredCase {
     int mode;
     int difficulty;
     float playTime;
-    int errorLines;  // what the play says about them
+    int errorLines;     // what the play says about them
     float totalBefore;  // the stored total as the play reads it
 };
 
-class DamagedSettingsTest : public testing_support::PlayTest, public ::testing::WithParamInterface<StoredCase> {};
+class DamagedSettingsTest : public testing_support::PlayTest,
+                            public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(DamagedSettingsTest, APlayRunsInWavesOnEasyAndEndsWithAFiniteTotal) {
     const StoredCase& c = GetParam();
@@ -447,10 +452,12 @@ TEST_P(DamagedSettingsTest, APlayRunsInWavesOnEasyAndEndsWithAFiniteTotal) {
     h.prefs->SetInt(GamePrefs::DIFFICULT_MODE_PREFS, c.difficulty);
     h.prefs->SetFloat(GamePrefs::ALL_GAME_TIME_PREFS, c.playTime);
     BuildPlay();
-    EXPECT_EQ(h.prefs->GetInt(GamePrefs::GAME_MODE_PREFS), c.mode) << "the store keeps what it was given";
+    EXPECT_EQ(h.prefs->GetInt(GamePrefs::GAME_MODE_PREFS), c.mode)
+        << "the store keeps what it was given";
     EXPECT_EQ(bm->gameMode, PlayableMode(static_cast<GameMode>(c.mode)));
     SkipWalkIn();
-    EXPECT_EQ(hud->leftLab->text, std::to_string(bm->birdStarted) + " / " + std::to_string(bm->birdCount))
+    EXPECT_EQ(hud->leftLab->text,
+              std::to_string(bm->birdStarted) + " / " + std::to_string(bm->birdCount))
         << "the counters of the waves mode";
     // Nobody shoots: the first wave is lost and the play ends.
     ASSERT_TRUE(StepUntil([&] { return gm->isGameEnd; }, 3000, 0.1f));
@@ -461,21 +468,23 @@ TEST_P(DamagedSettingsTest, APlayRunsInWavesOnEasyAndEndsWithAFiniteTotal) {
     EXPECT_EQ(log.CountErrors(), c.errorLines) << log.All();
     auto doc = nlohmann::json::parse(h.files->files["/data/Scores.json"]);
     EXPECT_EQ(doc["scores"][0]["gameMode"], "WAVES");
-    EXPECT_EQ(doc["scores"][0]["difficult"], c.difficulty >= 0 && c.difficulty <= 2 ? NameOf(static_cast<DifficultMode>(c.difficulty)) : "EASY");
+    EXPECT_EQ(doc["scores"][0]["difficult"], c.difficulty >= 0 && c.difficulty <= 2
+                                                 ? NameOf(static_cast<DifficultMode>(c.difficulty))
+                                                 : "EASY");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, DamagedSettingsTest,
-    ::testing::Values(StoredCase{"Sound", 0, 0, 12.5f, 0, 12.5f},
-                      StoredCase{"Mode99", 99, 0, 0.f, 1, 0.f},
-                      StoredCase{"ModeMinus1", -1, 1, 0.f, 1, 0.f},
-                      StoredCase{"ModeIntMin", std::numeric_limits<int>::min(), 0, 0.f, 1, 0.f},
-                      StoredCase{"Difficulty7", 0, 7, 0.f, 1, 0.f},
-                      StoredCase{"DifficultyMinus3", 0, -3, 0.f, 1, 0.f},
-                      StoredCase{"PlayTimeInfinite", 0, 0, std::numeric_limits<float>::infinity(), 1, 0.f},
-                      StoredCase{"PlayTimeNaN", 0, 0, std::numeric_limits<float>::quiet_NaN(), 1, 0.f},
-                      StoredCase{"PlayTimeNegative", 0, 0, -40.f, 1, 0.f},
-                      StoredCase{"Everything", 99, 5, -1.f, 3, 0.f}),
+    ::testing::Values(
+        StoredCase{"Sound", 0, 0, 12.5f, 0, 12.5f}, StoredCase{"Mode99", 99, 0, 0.f, 1, 0.f},
+        StoredCase{"ModeMinus1", -1, 1, 0.f, 1, 0.f},
+        StoredCase{"ModeIntMin", std::numeric_limits<int>::min(), 0, 0.f, 1, 0.f},
+        StoredCase{"Difficulty7", 0, 7, 0.f, 1, 0.f},
+        StoredCase{"DifficultyMinus3", 0, -3, 0.f, 1, 0.f},
+        StoredCase{"PlayTimeInfinite", 0, 0, std::numeric_limits<float>::infinity(), 1, 0.f},
+        StoredCase{"PlayTimeNaN", 0, 0, std::numeric_limits<float>::quiet_NaN(), 1, 0.f},
+        StoredCase{"PlayTimeNegative", 0, 0, -40.f, 1, 0.f},
+        StoredCase{"Everything", 99, 5, -1.f, 3, 0.f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "gameplay/ShotsManager.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "gameplay/DamageActor.h"
+#include "gameplay/ShotsManager.h"
 #include "support/play_fixture.h"
 
 using engine::Vec2;
@@ -13,7 +12,7 @@ using engine::Vec3;
 namespace {
 
 class ShotsTest : public testing_support::PlayTest {
-protected:
+  protected:
     // A hundred-birds play with its ten birds started, all parked out of the way.
     void Ready() {
         StoreMode(GameMode::BBIRDS_100);
@@ -68,8 +67,9 @@ TEST_P(BonusTest, OneShotKillingSeveralBirdsScoresThemAllAndShowsOnePopup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, BonusTest,
-                         ::testing::Values(BonusCase{1, 0, 0, 0, nullptr}, BonusCase{2, 1, 0, 0, "x2"},
-                                           BonusCase{3, 0, 1, 0, "x3"}, BonusCase{4, 0, 0, 1, "MULTI"},
+                         ::testing::Values(BonusCase{1, 0, 0, 0, nullptr},
+                                           BonusCase{2, 1, 0, 0, "x2"}, BonusCase{3, 0, 1, 0, "x3"},
+                                           BonusCase{4, 0, 0, 1, "MULTI"},
                                            BonusCase{5, 0, 0, 1, "MULTI"}));
 
 TEST_F(ShotsTest, TapOnEmptySkyShowsTheEffectPlaysTheSoundAndCounts) {

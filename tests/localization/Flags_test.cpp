@@ -10,7 +10,7 @@
 namespace {
 
 class FlagsTest : public testing_support::EngineTest {
-protected:
+  protected:
     FlagsTest() {
         content::RegisterArt();
         flags = engine().CreateObject("Flags")->AddComponent<Flags>();
@@ -41,15 +41,18 @@ TEST_F(FlagsTest, CodesAreMatchedLowerCasedAndExactly) {
         const char* code;
         const char* field;
     } rows[] = {
-        {"PL-PL", "plFlag"},    {"pl-PL", "plFlag"},      {"pl-pl", "plFlag"},      {"pl", "plFlag"},
-        {"zh-CN", "zhFlag"},    {"zh-cn", "zhFlag"},      {"ja-JP", "jaFlag"},      {"ja", "unknownFlag"},
-        {"zh", "unknownFlag"},  {"it", "unknownFlag"},    {"nl", "unknownFlag"},    {"en-gb", "enFlag"},
-        {"en", "enFlag"},       {"en-us", "enUsFlag"},    {"en-ca", "caFlag"},      {"moh-ca", "caFlag"},
-        {"gsw-fr", "frFlag"},   {"de-at", "deAtFlag"},    {"de-ch", "chFlag"},      {"ms-my", "msMyFlag"},
-        {"es", "esFlag"},       {"es-mx", "esMxFlag"},    {"es-ar", "arFlag"},      {"he-il", "ilFlag"},
-        {"te-in", "inFlag"},    {"sv-se", "seFlag"},      {"pt-br", "ptBrFlag"},    {"tt-ru", "ruFlag"},
-        {" pl-pl", "unknownFlag"}, {"pl-pl ", "unknownFlag"}, {"", "unknownFlag"},  {"Polish", "unknownFlag"},
-        {"pl_PL", "unknownFlag"},  {"pt", "unknownFlag"},
+        {"PL-PL", "plFlag"},   {"pl-PL", "plFlag"},       {"pl-pl", "plFlag"},
+        {"pl", "plFlag"},      {"zh-CN", "zhFlag"},       {"zh-cn", "zhFlag"},
+        {"ja-JP", "jaFlag"},   {"ja", "unknownFlag"},     {"zh", "unknownFlag"},
+        {"it", "unknownFlag"}, {"nl", "unknownFlag"},     {"en-gb", "enFlag"},
+        {"en", "enFlag"},      {"en-us", "enUsFlag"},     {"en-ca", "caFlag"},
+        {"moh-ca", "caFlag"},  {"gsw-fr", "frFlag"},      {"de-at", "deAtFlag"},
+        {"de-ch", "chFlag"},   {"ms-my", "msMyFlag"},     {"es", "esFlag"},
+        {"es-mx", "esMxFlag"}, {"es-ar", "arFlag"},       {"he-il", "ilFlag"},
+        {"te-in", "inFlag"},   {"sv-se", "seFlag"},       {"pt-br", "ptBrFlag"},
+        {"tt-ru", "ruFlag"},   {" pl-pl", "unknownFlag"}, {"pl-pl ", "unknownFlag"},
+        {"", "unknownFlag"},   {"Polish", "unknownFlag"}, {"pl_PL", "unknownFlag"},
+        {"pt", "unknownFlag"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("\"") + row.code + "\"");

@@ -260,7 +260,9 @@ TEST_F(TranslationTest, TableHasItsRowsInOrder) {
     for (const auto& row : Translations::Rows()) keys.push_back(row.first);
     // The screens' own texts follow the table's rows.
     ASSERT_GE(keys.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + std::ptrdiff_t(expected.size())), expected);
+    EXPECT_EQ(
+        std::vector<std::string>(keys.begin(), keys.begin() + std::ptrdiff_t(expected.size())),
+        expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "keys are unique";
 }

@@ -1,3 +1,5 @@
+#include "platform/curl/curl_http.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "engine/log.h"
-#include "platform/curl/curl_http.h"
 #include "support/free_port.h"
 #include "support/scripted_server.h"
 
@@ -21,14 +22,14 @@ using testing_support::ScriptedServer;
 // The scripted loopback server with a form echo, a failing address and one
 // that holds its reply until the test lets it go.
 class LocalServer {
-public:
+  public:
     std::string Url(const std::string& path) const { return server_.Base() + path; }
     bool WaitForHits(int n) { return server_.WaitForRequests(size_t(n)); }
     void Release() { server_.Release(); }
     std::string body() { return LastEcho().body; }
     std::string contentType() { return LastEcho().contentType; }
 
-private:
+  private:
     static ScriptedServer::Reply Answer(const ScriptedServer::Request& req) {
         if (req.path == "/echo") return {200, "<string>reply</string>"};
         if (req.path == "/fail") return {500, "broken"};
@@ -55,7 +56,7 @@ bool PollUntilDone(engine::IHttp& http, const Pending<HttpResult>& p) {
 }
 
 class CurlHttp : public ::testing::Test {
-protected:
+  protected:
     engine::LogCapture log;
     LocalServer server;
     std::unique_ptr<engine::IHttp> http = curlhttp::CreateHttp();
@@ -84,7 +85,8 @@ TEST_F(CurlHttp, FieldsArriveInOrderAndEscaped) {
 }
 
 TEST_F(CurlHttp, FormValuesNeverReachTheLog) {
-    auto ok = http->PostForm(server.Url("/echo"), {{"userKey", "K-SECRET-1"}, {"gameKey", "G-SECRET-2"}});
+    auto ok =
+        http->PostForm(server.Url("/echo"), {{"userKey", "K-SECRET-1"}, {"gameKey", "G-SECRET-2"}});
     auto bad = http->PostForm(server.Url("/fail"), {{"userKey", "K-SECRET-1"}});
     ASSERT_TRUE(PollUntilDone(*http, ok));
     ASSERT_TRUE(PollUntilDone(*http, bad));
@@ -100,7 +102,8 @@ TEST_F(CurlHttp, ServerErrorIsNotOk) {
 }
 
 TEST_F(CurlHttp, UnreachablePortGivesAnErrorText) {
-    auto p = http->PostForm("http://127.0.0.1:" + std::to_string(FreePort()) + "/echo", {{"a", "b"}});
+    auto p =
+        http->PostForm("http://127.0.0.1:" + std::to_string(FreePort()) + "/echo", {{"a", "b"}});
     ASSERT_TRUE(PollUntilDone(*http, p));
     EXPECT_FALSE(p.state->value.ok);
     EXPECT_FALSE(p.state->value.error.empty());

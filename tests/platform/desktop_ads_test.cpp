@@ -11,12 +11,13 @@ namespace {
 using engine::VideoResult;
 
 class HouseNetworkTest : public ::testing::Test {
-protected:
+  protected:
     HouseNetworkTest() {
         content::RegisterArt();
         desktop::HouseAdSettings s;
         s.loadSeconds = 0.5f;
-        s.campaigns = {{"ad_waves", "https://a.example/", "Waves"}, {"ad_site", "https://b.example/", "Site"}};
+        s.campaigns = {{"ad_waves", "https://a.example/", "Waves"},
+                       {"ad_site", "https://b.example/", "Site"}};
         house = desktop::MakeHouseAds(s);
         engine::Platform p = headless::MakePlatform(&h);
         auto net = std::make_unique<desktop::HouseAdNetwork>(house);
@@ -48,7 +49,8 @@ protected:
 TEST_F(HouseNetworkTest, InterstitialLoadsInItsTimeAndClosesAfterTheWait) {
     auto ad = network->CreateInterstitial("unit");
     int loaded = 0, failed = 0, closed = 0;
-    ad->SetHandlers({[&] { ++loaded; }, [&](const std::string&) { ++failed; }, nullptr, [&] { ++closed; }});
+    ad->SetHandlers(
+        {[&] { ++loaded; }, [&](const std::string&) { ++failed; }, nullptr, [&] { ++closed; }});
     ad->Load({});
     Step(20);
     EXPECT_EQ(loaded, 0) << "a load takes its time";
@@ -139,7 +141,8 @@ TEST_F(HouseNetworkTest, VideoNetworkReportsEachEndingOnce) {
     Step(60 * 6);
     Tap("SkipVideo");
     Step(2);
-    EXPECT_EQ(results, (std::vector<VideoResult>{VideoResult::Failed, VideoResult::Finished, VideoResult::Skipped}));
+    EXPECT_EQ(results, (std::vector<VideoResult>{VideoResult::Failed, VideoResult::Finished,
+                                                 VideoResult::Skipped}));
 }
 
 TEST_F(HouseNetworkTest, BannerStripShowsHidesAndGoesWithItsObject) {
@@ -160,7 +163,9 @@ TEST_F(HouseNetworkTest, BannerStripShowsHidesAndGoesWithItsObject) {
 }
 
 TEST_F(HouseNetworkTest, OverlayOutlivesSceneLoads) {
-    e->RegisterScene("Other", [](engine::Engine& en) { en.CreateObject("MainCamera")->AddComponent<engine::Camera>(); });
+    e->RegisterScene("Other", [](engine::Engine& en) {
+        en.CreateObject("MainCamera")->AddComponent<engine::Camera>();
+    });
     auto ad = network->CreateInterstitial("unit");
     ad->Load({});
     Step(40);

@@ -12,8 +12,9 @@ TEST(DesktopDateTime, TicksOfKnownDates) {
     EXPECT_EQ(DateTime::FromParts(1, 1, 1).ticks(), 0);
     EXPECT_EQ(DateTime::FromParts(2024, 6, 30).ticks(), 638553024000000000LL);
     EXPECT_EQ(DateTime::FromParts(1970, 1, 1).ticks(), 719162LL * DateTime::kTicksPerDay);
-    EXPECT_EQ(DateTime::FromParts(2024, 6, 30, 13, 5, 9, 250).ticks(),
-              638553024000000000LL + (13LL * 3600 + 5 * 60 + 9) * DateTime::kTicksPerSecond + 2'500'000);
+    EXPECT_EQ(
+        DateTime::FromParts(2024, 6, 30, 13, 5, 9, 250).ticks(),
+        638553024000000000LL + (13LL * 3600 + 5 * 60 + 9) * DateTime::kTicksPerSecond + 2'500'000);
 }
 
 TEST(DesktopDateTime, PartsReadBack) {
@@ -47,7 +48,8 @@ TEST(DesktopDateTime, IsoRoundTripIsExact) {
         DateTime::FromParts(2004, 6, 30),
         DateTime::FromParts(2024, 6, 30, 0, 0, 0, 1),
         DateTime(DateTime::FromParts(2024, 11, 3, 1, 2, 3).ticks() + 1234567),
-        DateTime(DateTime::FromParts(9999, 12, 31, 23, 59, 59).ticks() + DateTime::kTicksPerSecond - 1),
+        DateTime(DateTime::FromParts(9999, 12, 31, 23, 59, 59).ticks() + DateTime::kTicksPerSecond -
+                 1),
     };
     for (const DateTime& t : samples) {
         const std::string text = t.ToIso();
@@ -97,7 +99,8 @@ TEST(DesktopDateTime, InvalidIsoTextsAreRejected) {
         "2024-06-30T00:00:00x",
         "2024-06-30T00:00:00.-1",
     };
-    for (const char* text : bad) EXPECT_FALSE(DateTime::ParseIso(text).has_value()) << '"' << text << '"';
+    for (const char* text : bad)
+        EXPECT_FALSE(DateTime::ParseIso(text).has_value()) << '"' << text << '"';
 }
 
 TEST(DesktopDateTime, AddYears) {

@@ -12,7 +12,7 @@ using desktop_test::TempDir;
 using desktop_test::WriteAll;
 
 class DesktopFiles : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     desktop::DiskFiles files{dir.path()};
     engine::LogCapture log;
@@ -30,7 +30,8 @@ TEST_F(DesktopFiles, WriteThenReadWholeText) {
 
     ASSERT_TRUE(files.WriteText(path, ""));
     EXPECT_EQ(files.ReadText(path), "");
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"Scores.json"}) << "no scratch file may stay behind";
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"Scores.json"})
+        << "no scratch file may stay behind";
 }
 
 TEST_F(DesktopFiles, FailedWriteKeepsTheOldContent) {
@@ -55,7 +56,9 @@ TEST_F(DesktopFiles, AFolderIsNotReadableText) {
     EXPECT_FALSE(files.ReadText(dir.File("sub")).has_value());
 }
 
-TEST_F(DesktopFiles, DataPathIsTheGivenFolder) { EXPECT_EQ(files.DataPath(), dir.path()); }
+TEST_F(DesktopFiles, DataPathIsTheGivenFolder) {
+    EXPECT_EQ(files.DataPath(), dir.path());
+}
 
 TEST(DesktopFilesJoin, JoinsWithExactlyOneSeparator) {
     desktop::DiskFiles files("/data");

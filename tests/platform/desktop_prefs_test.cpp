@@ -17,7 +17,7 @@ using desktop_test::TempDir;
 using desktop_test::WriteAll;
 
 class DesktopPrefs : public ::testing::Test {
-protected:
+  protected:
     std::string PrefsPath() const { return dir.File(FilePrefs::kFileName); }
     std::vector<std::string> DamagedCopies() const {
         std::vector<std::string> out;
@@ -169,14 +169,14 @@ TEST_F(DesktopPrefs, DamagedFileIsKeptAsideAndDefaultsAreUsed) {
     const std::string damaged[] = {
         std::string("\x00\xff{garbage", 10),
         "",
-        "{\"ints\": {\"A\": 1}",             // cut short
-        "[1, 2, 3]",                         // not an object
-        "{\"ints\": 5}",                     // a section that is not an object
-        "{\"ints\": {\"A\": \"one\"}}",      // a value of the wrong kind
+        "{\"ints\": {\"A\": 1}",         // cut short
+        "[1, 2, 3]",                     // not an object
+        "{\"ints\": 5}",                 // a section that is not an object
+        "{\"ints\": {\"A\": \"one\"}}",  // a value of the wrong kind
         "{\"ints\": {\"A\": 1.5}}",
-        "{\"ints\": {\"A\": 3000000000}}",   // beyond an int
+        "{\"ints\": {\"A\": 3000000000}}",  // beyond an int
         "{\"strings\": {\"S\": 4}}",
-        "{\"colours\": {}}",                 // a section nobody reads would be lost
+        "{\"colours\": {}}",  // a section nobody reads would be lost
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(::testing::PrintToString(text));
@@ -231,7 +231,8 @@ TEST_F(DesktopPrefs, CopiesOfTheGameOnOneFolderKeepEachOthersSettings) {
         for (int i = 1; i <= kSets; ++i) prefs.SetInt("COPY_" + std::to_string(c), i);
     }));
     FilePrefs reopened(dir.path());
-    for (int c = 0; c < kCopies; ++c) EXPECT_EQ(reopened.GetInt("COPY_" + std::to_string(c)), kSets) << c;
+    for (int c = 0; c < kCopies; ++c)
+        EXPECT_EQ(reopened.GetInt("COPY_" + std::to_string(c)), kSets) << c;
     for (const auto& n : dir.Names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }
 

@@ -15,7 +15,7 @@ using desktop_test::WriteAll;
 
 // Sets an environment variable for one test and puts the old value back.
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         if (value)
@@ -30,7 +30,7 @@ public:
             ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::string old_;
     bool had_ = false;
@@ -48,7 +48,9 @@ TEST(PicturesDirTest, EnvironmentThenUserDirsThenPictures) {
     EXPECT_EQ(desktop::PicturesDir(), home.path() + "/Pictures");
     std::filesystem::create_directories(home.path() + "/.config");
     WriteAll(home.path() + "/.config/user-dirs.dirs",
-             "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+             "# written by "
+             "xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/"
+             "Bilder\"\n");
     EXPECT_EQ(desktop::PicturesDir(), home.path() + "/Bilder");
     WriteAll(home.path() + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"relative/nonsense\"\n");
     EXPECT_EQ(desktop::PicturesDir(), home.path() + "/Pictures") << "a relative entry is ignored";
@@ -78,7 +80,8 @@ TEST(CopyIntoFolderTest, MissingFileOrUnusableFolderIsReported) {
     WriteAll(data.File("blocker"), "x");
     WriteAll(data.File("a.png"), "png");
     error.clear();
-    EXPECT_FALSE(desktop::CopyIntoFolder(data.File("a.png"), data.File("blocker") + "/inside", error));
+    EXPECT_FALSE(
+        desktop::CopyIntoFolder(data.File("a.png"), data.File("blocker") + "/inside", error));
     EXPECT_FALSE(error.empty());
 }
 

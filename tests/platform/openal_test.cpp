@@ -23,7 +23,8 @@ engine::AudioClip Sine(float hz, float seconds, float amplitude = 0.5f) {
     clip->samples.resize(static_cast<size_t>(seconds * kRate));
     for (size_t i = 0; i < clip->samples.size(); ++i)
         clip->samples[i] = static_cast<int16_t>(
-            32767 * amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+            32767 * amplitude *
+            std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
     return clip;
 }
 
@@ -41,19 +42,21 @@ float Frequency(const std::vector<float>& s) {
 }
 
 class OpenAlLoopback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
             GTEST_SKIP() << "OpenAL has no loopback device";
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
             alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!open || !render_) GTEST_SKIP() << "OpenAL loopback functions missing";
         device_ = open(nullptr);
         if (!device_) GTEST_SKIP() << "OpenAL loopback device did not open";
         // Float output: no dither and no limiter to bend the measured levels.
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, kRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,           ALC_FREQUENCY, kRate,
+                                     ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,     0};
         audio_ = std::make_unique<openal::OpenAlAudio>(device_, attributes);
         ASSERT_TRUE(audio_->available());
     }
@@ -193,7 +196,8 @@ TEST_F(OpenAlLoopback, WhenAllSourcesPlayTheOldestEffectGivesWayButLoopsDoNot) {
         loops.push_back(audio_->CreateVoice());
         audio_->Play(loops.back(), longClip, 1.f, 0.01f, true);
     }
-    engine::VoiceId oldest = audio_->CreateVoice(), newer = audio_->CreateVoice(), latest = audio_->CreateVoice();
+    engine::VoiceId oldest = audio_->CreateVoice(), newer = audio_->CreateVoice(),
+                    latest = audio_->CreateVoice();
     audio_->Play(oldest, longClip, 1.f, 0.01f, false);
     audio_->Play(newer, longClip, 1.f, 0.01f, false);
     audio_->Play(latest, longClip, 1.f, 0.01f, false);
@@ -231,7 +235,8 @@ TEST_F(OpenAlLoopback, BadVoicesAndClipsAreIgnored) {
     engine::VoiceId v = audio_->CreateVoice();
     audio_->Play(v, clip, 1.f, 1.f, true);
     // A clip that cannot play stops what the voice was playing.
-    for (const engine::AudioClip& bad : {engine::AudioClip{}, engine::AudioClip(empty), engine::AudioClip(noRate)}) {
+    for (const engine::AudioClip& bad :
+         {engine::AudioClip{}, engine::AudioClip(empty), engine::AudioClip(noRate)}) {
         audio_->Play(v, clip, 1.f, 1.f, true);
         audio_->Play(v, bad, 1.f, 1.f, true);
         EXPECT_FALSE(audio_->IsPlaying(v));

@@ -20,13 +20,16 @@ struct Item {
 };
 
 // Feeds one frame; returns whether it may be drawn in part.
-bool Frame(DamageTracker& t, const std::vector<Item>& items, bool kept = true, int w = kW, int h = kH) {
+bool Frame(DamageTracker& t, const std::vector<Item>& items, bool kept = true, int w = kW,
+           int h = kH) {
     t.Begin();
     for (const Item& i : items) t.Add(i.look, i.box);
     return t.Finish(w, h, kept);
 }
 
-PixelBox Grown(PixelBox b) { return {b.x0 - kM, b.y0 - kM, b.x1 + kM, b.y1 + kM}; }
+PixelBox Grown(PixelBox b) {
+    return {b.x0 - kM, b.y0 - kM, b.x1 + kM, b.y1 + kM};
+}
 
 bool Covers(const std::vector<PixelBox>& boxes, PixelBox want) {
     for (const PixelBox& b : boxes)
@@ -59,7 +62,9 @@ struct ChangeCase {
     std::vector<PixelBox> mustRedraw;  // before the margin is added
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DamageChanges : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -71,7 +76,8 @@ TEST_P(DamageChanges, RedrawsWhereSomethingWasOrIs) {
     ASSERT_TRUE(Frame(t, c.after));
     for (const PixelBox& want : c.mustRedraw) {
         PixelBox grown = Grown(want).Intersect({0, 0, kW, kH});
-        EXPECT_TRUE(Covers(t.boxes(), grown)) << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
+        EXPECT_TRUE(Covers(t.boxes(), grown))
+            << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
     }
     long long area = 0;
     for (const PixelBox& b : t.boxes()) area += b.Area();
@@ -80,21 +86,33 @@ TEST_P(DamageChanges, RedrawsWhereSomethingWasOrIs) {
     EXPECT_LE(area, wanted) << "no more than what changed";
     for (size_t i = 0; i < t.boxes().size(); ++i)
         for (size_t j = i + 1; j < t.boxes().size(); ++j)
-            EXPECT_FALSE(t.boxes()[i].Touches(t.boxes()[j])) << "boxes overlap: a pixel would be drawn twice";
+            EXPECT_FALSE(t.boxes()[i].Touches(t.boxes()[j]))
+                << "boxes overlap: a pixel would be drawn twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, DamageChanges,
     ::testing::Values(
-        ChangeCase{"Moved", {{1, kSky}, {7, kBird}}, {{1, kSky}, {8, {60, 50, 80, 60}}}, {{50, 50, 80, 60}}},
+        ChangeCase{"Moved",
+                   {{1, kSky}, {7, kBird}},
+                   {{1, kSky}, {8, {60, 50, 80, 60}}},
+                   {{50, 50, 80, 60}}},
         ChangeCase{"Appeared", {{1, kSky}}, {{1, kSky}, {7, kBird}}, {kBird}},
-        ChangeCase{"Vanished", {{1, kSky}, {7, kBird}, {9, kTree}}, {{1, kSky}, {9, kTree}}, {kBird}},
-        ChangeCase{"SameLookElsewhere", {{1, kSky}, {7, kBird}}, {{1, kSky}, {7, {300, 20, 320, 30}}},
+        ChangeCase{
+            "Vanished", {{1, kSky}, {7, kBird}, {9, kTree}}, {{1, kSky}, {9, kTree}}, {kBird}},
+        ChangeCase{"SameLookElsewhere",
+                   {{1, kSky}, {7, kBird}},
+                   {{1, kSky}, {7, {300, 20, 320, 30}}},
                    {kBird, {300, 20, 320, 30}}},
-        ChangeCase{"OneOfTwoTwinsGone", {{1, kSky}, {7, kBird}, {7, kBird}}, {{1, kSky}, {7, kBird}}, {kBird}},
+        ChangeCase{"OneOfTwoTwinsGone",
+                   {{1, kSky}, {7, kBird}, {7, kBird}},
+                   {{1, kSky}, {7, kBird}},
+                   {kBird}},
         // The bird now behind the tree: neither changed, their order did.
-        ChangeCase{"OrderSwapped", {{1, kSky}, {7, {210, 90, 230, 100}}, {9, kTree}},
-                   {{1, kSky}, {9, kTree}, {7, {210, 90, 230, 100}}}, {{210, 90, 230, 100}}},
+        ChangeCase{"OrderSwapped",
+                   {{1, kSky}, {7, {210, 90, 230, 100}}, {9, kTree}},
+                   {{1, kSky}, {9, kTree}, {7, {210, 90, 230, 100}}},
+                   {{210, 90, 230, 100}}},
         ChangeCase{"AtTheEdge", {{1, kSky}, {7, {-10, -5, 5, 5}}}, {{1, kSky}}, {{0, 0, 5, 5}}}),
     [](const ::testing::TestParamInfo<ChangeCase>& i) { return i.param.name; });
 
@@ -116,10 +134,12 @@ TEST(DamageTracker, OverlappingBoxesBecomeOneAndManyAreCapped) {
     Frame(many, base);
     Frame(many, base);
     std::vector<Item> specks = base;
-    for (int i = 0; i < 30; ++i) specks.push_back({uint64_t(100 + i), {10 + 12 * i, 100, 12 + 12 * i, 102}});
+    for (int i = 0; i < 30; ++i)
+        specks.push_back({uint64_t(100 + i), {10 + 12 * i, 100, 12 + 12 * i, 102}});
     ASSERT_TRUE(Frame(many, specks));
     EXPECT_LE(many.boxes().size(), DamageTracker::kMaxBoxes);
-    for (int i = 0; i < 30; ++i) EXPECT_TRUE(Covers(many.boxes(), {10 + 12 * i, 100, 12 + 12 * i, 102})) << i;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(Covers(many.boxes(), {10 + 12 * i, 100, 12 + 12 * i, 102})) << i;
 }
 
 TEST(DamageTracker, AChangeOverMostOfTheScreenIsAWholeFrame) {
@@ -157,7 +177,9 @@ struct HideCase {
     PixelBox box, seen;
 };
 
-void PrintTo(const HideCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HideCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HiddenRows : public testing::TestWithParam<HideCase> {};
 
@@ -175,23 +197,46 @@ INSTANTIATE_TEST_SUITE_P(
     Bands, HiddenRows,
     testing::Values(
         HideCase{"no band leaves the box as it is", {}, {10, 20, 50, 150}, {10, 20, 50, 150}},
-        HideCase{"a band over the bottom cuts it", {{0, 400, 100, 180}}, {10, 20, 50, 150}, {10, 20, 50, 100}},
-        HideCase{"a band over the top cuts it", {{0, 400, 0, 40}}, {10, 20, 50, 150}, {10, 40, 50, 150}},
-        HideCase{"a band in the middle leaves it whole", {{0, 400, 60, 80}}, {10, 20, 50, 150}, {10, 20, 50, 150}},
+        HideCase{"a band over the bottom cuts it",
+                 {{0, 400, 100, 180}},
+                 {10, 20, 50, 150},
+                 {10, 20, 50, 100}},
+        HideCase{
+            "a band over the top cuts it", {{0, 400, 0, 40}}, {10, 20, 50, 150}, {10, 40, 50, 150}},
+        HideCase{"a band in the middle leaves it whole",
+                 {{0, 400, 60, 80}},
+                 {10, 20, 50, 150},
+                 {10, 20, 50, 150}},
         HideCase{"a band over all of it hides it", {{0, 400, 10, 190}}, {10, 20, 50, 150}, {}},
-        HideCase{"a band short of the box's width leaves it", {{20.f, 400, 100, 180}}, {10, 20, 50, 150},
+        HideCase{"a band short of the box's width leaves it",
+                 {{20.f, 400, 100, 180}},
+                 {10, 20, 50, 150},
                  {10, 20, 50, 150}},
-        HideCase{"a column the band only half reaches is not hidden", {{10.4f, 400, 100, 180}}, {10, 20, 50, 150},
+        HideCase{"a column the band only half reaches is not hidden",
+                 {{10.4f, 400, 100, 180}},
+                 {10, 20, 50, 150},
                  {10, 20, 50, 150}},
-        HideCase{"tiles edge to edge join", {{0, 200.f, 100, 180}, {200.004f, 400, 100, 180}}, {150, 20, 250, 150},
+        HideCase{"tiles edge to edge join",
+                 {{0, 200.f, 100, 180}, {200.004f, 400, 100, 180}},
+                 {150, 20, 250, 150},
                  {150, 20, 250, 100}},
-        HideCase{"tiles with a gap between do not", {{0, 199.f, 100, 180}, {201.f, 400, 100, 180}}, {150, 20, 250, 150},
+        HideCase{"tiles with a gap between do not",
+                 {{0, 199.f, 100, 180}, {201.f, 400, 100, 180}},
+                 {150, 20, 250, 150},
                  {150, 20, 250, 150}},
-        HideCase{"tiles joined through a third", {{0, 150.f, 100, 180}, {250.f, 400, 100, 180}, {149.f, 251.f, 100, 180}},
-                 {100, 20, 300, 150}, {100, 20, 300, 100}},
-        HideCase{"bands one over the other cut in turn", {{0, 400, 100, 180}, {0, 400, 60, 100}}, {10, 20, 50, 150},
+        HideCase{"tiles joined through a third",
+                 {{0, 150.f, 100, 180}, {250.f, 400, 100, 180}, {149.f, 251.f, 100, 180}},
+                 {100, 20, 300, 150},
+                 {100, 20, 300, 100}},
+        HideCase{"bands one over the other cut in turn",
+                 {{0, 400, 100, 180}, {0, 400, 60, 100}},
+                 {10, 20, 50, 150},
                  {10, 20, 50, 60}},
         HideCase{"off screen is never drawn, so a band to the screen's edge suffices",
-                 {{-40.f, 500.f, 120, 200}}, {-100, -50, 600, 300}, {-100, -50, 600, 120}},
-        HideCase{"uncut rows off screen are kept", {{-40.f, 500.f, 0, 30}}, {-100, -50, 600, 150},
+                 {{-40.f, 500.f, 120, 200}},
+                 {-100, -50, 600, 300},
+                 {-100, -50, 600, 120}},
+        HideCase{"uncut rows off screen are kept",
+                 {{-40.f, 500.f, 0, 30}},
+                 {-100, -50, 600, 150},
                  {-100, 30, 600, 150}}));

@@ -1,15 +1,16 @@
 // The font chain: every text the game can show has glyphs, and wrapping keeps
 // lines inside their box.
+#include "platform/sdl/sdl_fonts.h"
+
 #include <gtest/gtest.h>
 
 #include "localization/Translations.h"
-#include "platform/sdl/sdl_fonts.h"
 #include "scenes/TestScene.h"
 
 namespace {
 
 class FontChainTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { chain_ = new sdl::FontChain(); }
     static void TearDownTestSuite() {
         delete chain_;

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <map>
 
-#include "engine/engine.h"
-#include "platform/headless/headless.h"
 #include "content/art.h"
 #include "content/scenes.h"
+#include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
+#include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "support/temp_dir.h"
 
@@ -33,13 +33,13 @@ struct Rgb {
 };
 
 class Guiding : public engine::Behaviour<Guiding> {
-public:
+  public:
     engine::GuiLabel label;
     void OnGUI() override { engine().gui().Label(label.screenRect, label.text, label.style); }
 };
 
 class SdlRenderTest : public ::testing::Test {
-protected:
+  protected:
     // artPpu 0: art at the size it is shown; cacheDir: where it is kept.
     void Open(int w, int h, float artPpu = 64, std::string cacheDir = "") {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -121,9 +121,15 @@ protected:
     engine::Camera* camera_ = nullptr;
 };
 
-bool IsRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
-bool IsBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
-bool IsBlack(Rgb c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+bool IsRed(Rgb c) {
+    return c.r > 200 && c.g < 40 && c.b < 40;
+}
+bool IsBlue(Rgb c) {
+    return c.b > 200 && c.r < 40 && c.g < 40;
+}
+bool IsBlack(Rgb c) {
+    return c.r < 20 && c.g < 20 && c.b < 20;
+}
 bool Near(Rgb c, Rgb want, int tolerance = 8) {
     return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
            std::abs(c.b - want.b) <= tolerance;
@@ -145,7 +151,8 @@ TEST_F(SdlRenderTest, SpritesLandWhereTheCameraSaysAtEveryWindowAndCameraSize) {
         {480, 800, 5, {0.5f, 0.25f, -10}},
     };
     for (const ViewCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " ortho " + std::to_string(c.ortho));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " ortho " +
+                     std::to_string(c.ortho));
         TearDown();
         Open(c.w, c.h);
         camera_->orthographicSize = c.ortho;
@@ -317,7 +324,8 @@ TEST_F(SdlRenderTest, TextsLeftBehindByAGrowingLabelGoSoonAndThoseShownStay) {
     // Texts shown all along, more of them than the idle allowance.
     const int stills = 6;
     for (int i = 0; i < stills; ++i) {
-        auto* still = UiRect(canvas, {0, -300.f + 100.f * float(i)}, {1200, 150})->AddComponent<engine::Label>();
+        auto* still = UiRect(canvas, {0, -300.f + 100.f * float(i)}, {1200, 150})
+                          ->AddComponent<engine::Label>();
         still->text = "Accuracy " + std::to_string(i);
         still->fontSize = 110;
     }
@@ -330,8 +338,10 @@ TEST_F(SdlRenderTest, TextsLeftBehindByAGrowingLabelGoSoonAndThoseShownStay) {
     }
     // What is on screen (some 3 MB) beside the idle allowance.
     EXPECT_LT(most, size_t(5) << 20);
-    EXPECT_GT(renderer_->cachedTexts(), size_t(stills) + 2) << "recent sizes stay, for a label shrinking back";
-    EXPECT_EQ(renderer_->textsMade(), frames + stills) << "the texts shown all along were made once";
+    EXPECT_GT(renderer_->cachedTexts(), size_t(stills) + 2)
+        << "recent sizes stay, for a label shrinking back";
+    EXPECT_EQ(renderer_->textsMade(), frames + stills)
+        << "the texts shown all along were made once";
 }
 
 TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
@@ -350,7 +360,8 @@ TEST_F(SdlRenderTest, CaptureWritesTheDrawnFrameAsPng) {
     EXPECT_EQ(rgb->h, 180);
     auto px = [&](int x, int y) {
         Uint8 r, g, b;
-        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g, &b);
+        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g,
+                   &b);
         return Rgb{r, g, b};
     };
     EXPECT_TRUE(IsRed(px(140, 90)));
@@ -373,9 +384,12 @@ struct RasterCase {
 
 TEST_F(SdlRenderTest, ArtIsRasterisedAtTheSizeItIsShownForEveryWindowShape) {
     const RasterCase cases[] = {
-        {"landscape 720p", 1280, 720, 5, 1, 1},      {"portrait phone", 720, 1280, 5, 1, 1},
-        {"small window", 640, 360, 5, 2, 1},         {"full HD, wider view", 1920, 1080, 7.5f, 1, 1},
-        {"4:3, small sprite", 1024, 768, 5, 0.5f, 1}, {"scaled object", 1280, 720, 5, 1, 1.5f},
+        {"landscape 720p", 1280, 720, 5, 1, 1},
+        {"portrait phone", 720, 1280, 5, 1, 1},
+        {"small window", 640, 360, 5, 2, 1},
+        {"full HD, wider view", 1920, 1080, 7.5f, 1, 1},
+        {"4:3, small sprite", 1024, 768, 5, 0.5f, 1},
+        {"scaled object", 1280, 720, 5, 1, 1.5f},
         {"tablet portrait", 1536, 2048, 6, 1.2f, 1},
     };
     for (const RasterCase& c : cases) {
@@ -426,7 +440,9 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
             if (n.ends_with(".png")) names.push_back(n);
         return names;
     };
-    auto drawnRight = [&] { return IsRed(AtWorld({-0.25f, 0, 0})) && IsBlue(AtWorld({0.25f, 0, 0})); };
+    auto drawnRight = [&] {
+        return IsRed(AtWorld({-0.25f, 0, 0})) && IsBlue(AtWorld({0.25f, 0, 0}));
+    };
 
     start();
     EXPECT_EQ(renderer_->artRasterised(), 1);
@@ -472,9 +488,10 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     }
 
     // New art under the same id is a new entry, and the old one goes.
-    art_["halves"] = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
-                                 R"(<rect x="0" y="0" width="32" height="64" fill="#0000ff"/>)"
-                                 R"(<rect x="32" y="0" width="32" height="64" fill="#ff0000"/></svg>)");
+    art_["halves"] = std::string(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+        R"(<rect x="0" y="0" width="32" height="64" fill="#0000ff"/>)"
+        R"(<rect x="32" y="0" width="32" height="64" fill="#ff0000"/></svg>)");
     start();
     EXPECT_EQ(renderer_->artRasterised(), 1);
     EXPECT_TRUE(IsBlue(AtWorld({-0.25f, 0, 0})));
@@ -505,7 +522,7 @@ TEST_F(SdlRenderTest, ACacheEntryThatCannotBeWrittenIsReportedAndTheArtStillDraw
 TEST_F(SdlRenderTest, ArtUnderAnOpaqueCoverIsMadeInTheBackgroundAndShownOnceUncovered) {
     struct CoverCase {
         const char* name;
-        Vec2 size;    // layout units of a 720-high canvas
+        Vec2 size;  // layout units of a 720-high canvas
         float alpha;
         bool covers;
         bool madeBeforeLifted;  // the background is done before the cover goes
@@ -525,10 +542,12 @@ TEST_F(SdlRenderTest, ArtUnderAnOpaqueCoverIsMadeInTheBackgroundAndShownOnceUnco
         auto* cover = UiRect(CanvasRoot(), {0, 0}, c.size)->AddComponent<engine::Image>();
         cover->color = {0, 0, 0, c.alpha};
         engine_->Step(1.f / 60);
-        EXPECT_EQ(renderer_->ArtSize("halves").x, c.covers ? 0 : 18) << "made for this frame only when seen";
+        EXPECT_EQ(renderer_->ArtSize("halves").x, c.covers ? 0 : 18)
+            << "made for this frame only when seen";
         if (c.covers) {
             EXPECT_TRUE(IsBlack(AtWorld({0.25f, 0, 0})));
-            EXPECT_NEAR(renderer_->overdraw(), 1.0, 0.01) << "only the cover is drawn, not even a clear";
+            EXPECT_NEAR(renderer_->overdraw(), 1.0, 0.01)
+                << "only the cover is drawn, not even a clear";
         }
         if (c.madeBeforeLifted) {
             renderer_->FinishArtWork();
@@ -605,7 +624,8 @@ TEST(SdlArtPrefetch, TheRendererTakesPrefetchedArtAndOnlyThatIsKept) {
         engine::Engine& e = *s.engine;
         sdl::Renderer* r = s.renderer;
         e.CreateObject("MainCamera")->AddComponent<engine::Camera>();
-        e.CreateObject("crate")->AddComponent<engine::SpriteRenderer>()->sprite = engine::Sprites().Get("crate_2");
+        e.CreateObject("crate")->AddComponent<engine::SpriteRenderer>()->sprite =
+            engine::Sprites().Get("crate_2");
         e.Step(1.f / 60);
         EXPECT_EQ(r->ArtSize("crate_2").x, 36);
         EXPECT_EQ(r->artPrefetched(), 1);
@@ -631,7 +651,8 @@ struct GlTarget {
 
     GlTarget(int w, int h, bool damage, sdl::ArtLookup art = {}, bool skipHidden = true) {
         window = SDL_CreateWindow("damage", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-        SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        SDL_Renderer* r =
+            window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         if (!r) return;
         sdl::RendererOptions o;
         o.damage = damage;
@@ -646,7 +667,8 @@ struct GlTarget {
     std::vector<Uint32> Pixels() const {
         SDL_Point s = renderer->OutputSize();
         std::vector<Uint32> px(size_t(s.x) * size_t(s.y));
-        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.x * 4);
+        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                             s.x * 4);
         return px;
     }
 };
@@ -696,12 +718,14 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
             std::vector<Uint32> b(a.size());
             SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
             b.back() = a.back();  // the corner pixel carries the renderer's mark
-            for (auto [name, px] : {std::pair{"drawn in part", b}, {"drawn where seen", seen.Pixels()}}) {
+            for (auto [name, px] :
+                 {std::pair{"drawn in part", b}, {"drawn where seen", seen.Pixels()}}) {
                 auto d = std::mismatch(a.begin(), a.end(), px.begin());
                 if (d.first == a.end()) continue;
                 ++differing;
                 long at = long(d.first - a.begin());
-                ADD_FAILURE() << "frame " << i << " " << name << " differs first at " << at % w << "," << at / w;
+                ADD_FAILURE() << "frame " << i << " " << name << " differs first at " << at % w
+                              << "," << at / w;
             }
         }
         EXPECT_LT(shadedSeen, shadedAll * 0.8) << "the sky and hills under the ground are left out";
@@ -731,7 +755,7 @@ namespace {
 // A white block on a plain background, drawn through OpenGL on the offscreen
 // driver by a renderer that draws only what changed.
 class GlBlockTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -804,7 +828,8 @@ TEST_F(GlBlockTest, AScreenshotShowsTheCornerAsDrawnWithoutTheMark) {
         SDL_Surface* png = IMG_Load(path.c_str());
         if (!png) return Uint32(0xdeadbeef);
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-        Uint32 px = static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
+        Uint32 px =
+            static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
         SDL_FreeSurface(argb);
         SDL_FreeSurface(png);
         return px & 0xffffff;
@@ -828,10 +853,12 @@ TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     const std::map<std::string, std::string> art{
-        {"corners", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
-                    R"(<rect x="4" y="4" width="8" height="8" fill="#ff0000"/>)"
-                    R"(<rect x="40" y="44" width="8" height="8" fill="#0000ff"/></svg>)"},
-        {"nothing", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64"/>)"}};
+        {"corners",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+         R"(<rect x="4" y="4" width="8" height="8" fill="#ff0000"/>)"
+         R"(<rect x="40" y="44" width="8" height="8" fill="#0000ff"/></svg>)"},
+        {"nothing",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64"/>)"}};
     {
         GlTarget target(160, 160, false, [&](const std::string& id) -> const std::string* {
             auto it = art.find(id);
@@ -865,9 +892,11 @@ TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
         EXPECT_EQ(at(54, 54), 0xff0000u);
         EXPECT_EQ(at(91, 96), 0x0000ffu) << "lower-right paint";
         EXPECT_EQ(at(99, 104), 0x0000ffu);
-        for (auto [x, y] : {std::pair{70, 70}, {42, 42}, {115, 115}, {100, 50}, {50, 100}, {10, 150}})
+        for (auto [x, y] :
+             {std::pair{70, 70}, {42, 42}, {115, 115}, {100, 50}, {50, 100}, {10, 150}})
             EXPECT_EQ(at(x, y), 0x00ff00u) << "see-through at " << x << "," << y;
-        EXPECT_LT(r->overdraw(), 1.0 + 80.0 * 80.0 / (160 * 160) + 0.01) << "the empty picture is not drawn";
+        EXPECT_LT(r->overdraw(), 1.0 + 80.0 * 80.0 / (160 * 160) + 0.01)
+            << "the empty picture is not drawn";
         e.platform().renderer.reset();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -880,7 +909,8 @@ namespace {
 TEST(SdlArtPrefetch, TheTitlesFirstFrameTakesThePrefetchedLogoAndMakesNothingElse) {
     content::RegisterArt();
     std::vector<sdl::PrefetchItem> first;
-    for (const content::FirstViewSprite& s : content::FirstViewSprites("Start", 720)) first.push_back({s.sprite, s.pixels});
+    for (const content::FirstViewSprite& s : content::FirstViewSprites("Start", 720))
+        first.push_back({s.sprite, s.pixels});
     sdl::PrefetchArt(72, "", first);  // no cache folder: what is left at the end is not made
     {
         SurfaceEngine s(1280, 720);

@@ -9,7 +9,7 @@
 namespace {
 
 class TestSceneTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         content::RegisterArt();
         RegisterTestScene(engine());
@@ -27,7 +27,8 @@ TEST_F(TestSceneTest, ShowsEverySpriteAndTheSampleLines) {
     std::set<const engine::Sprite*> shown;
     for (const engine::DrawItem& it : engine().drawList().ui)
         if (it.kind == engine::DrawItem::Kind::Image && it.sprite) shown.insert(it.sprite);
-    for (const auto& [name, sprite] : engine::Sprites().all()) EXPECT_TRUE(shown.count(sprite.get())) << name;
+    for (const auto& [name, sprite] : engine::Sprites().all())
+        EXPECT_TRUE(shown.count(sprite.get())) << name;
 
     std::set<std::string> texts;
     for (const engine::DrawItem& it : engine().drawList().ui)
@@ -59,7 +60,8 @@ TEST_F(TestSceneTest, SoundButtonsPlayTheirClip) {
 
 TEST_F(TestSceneTest, BackKeyLeavesForTheGameWhenThereIsNoMenu) {
     PressBack();
-    ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == "Game"; }, 30)) << "through the curtain";
+    ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == "Game"; }, 30))
+        << "through the curtain";
     EXPECT_NE(engine().Find("game marker"), nullptr);
 }
 

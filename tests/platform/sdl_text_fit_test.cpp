@@ -27,8 +27,9 @@ struct FitCase {
     Screen screen;
 };
 
-class LabelFitTest : public testing_support::EngineTest, public ::testing::WithParamInterface<FitCase> {
-protected:
+class LabelFitTest : public testing_support::EngineTest,
+                     public ::testing::WithParamInterface<FitCase> {
+  protected:
     static void SetUpTestSuite() { fonts_ = new sdl::FontChain(); }
     static void TearDownTestSuite() {
         delete fonts_;
@@ -74,14 +75,17 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
         const engine::Label& label = *item.label;
         const SDL_Point size = fonts_->Measure(label.text, fit.px, label.bold, fit.wrap);
         EXPECT_LE(float(size.x), fit.boxW + 1.f)
-            << label.gameObject().name() << " \"" << label.text << "\" is " << size.x << " px wide in a "
-            << fit.boxW << " px box, at " << fit.px << " of " << fit.basePx << " px";
+            << label.gameObject().name() << " \"" << label.text << "\" is " << size.x
+            << " px wide in a " << fit.boxW << " px box, at " << fit.px << " of " << fit.basePx
+            << " px";
         if (fit.wrap > 0) {
             EXPECT_LE(float(size.y), fit.boxH + 1.f)
-                << label.gameObject().name() << " \"" << label.text << "\" wraps to " << size.y << " px in a "
-                << fit.boxH << " px box, at " << fit.px << " of " << fit.basePx << " px";
+                << label.gameObject().name() << " \"" << label.text << "\" wraps to " << size.y
+                << " px in a " << fit.boxH << " px box, at " << fit.px << " of " << fit.basePx
+                << " px";
         }
-        EXPECT_GE(fit.px, std::min(fit.basePx, sdl::kMinReadablePixels)) << label.gameObject().name();
+        EXPECT_GE(fit.px, std::min(fit.basePx, sdl::kMinReadablePixels))
+            << label.gameObject().name();
     }
     EXPECT_GT(checked, 5);
 }
@@ -90,15 +94,18 @@ std::vector<FitCase> Cases() {
     std::vector<FitCase> out;
     for (const char* scene : {"Game", "Menu", "Test"})
         for (const char* lang : {"EN", "PL", "ZH", "JA", "DE"})
-            for (Screen s : {Screen{1280, 720}, Screen{1024, 768}, Screen{2560, 1080}, Screen{800, 480}})
+            for (Screen s :
+                 {Screen{1280, 720}, Screen{1024, 768}, Screen{2560, 1080}, Screen{800, 480}})
                 out.push_back({scene, lang, s});
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScenes, LabelFitTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    const FitCase& c = info.param;
-    return c.scene + "_" + c.language + "_" + std::to_string(c.screen.w) + "x" + std::to_string(c.screen.h);
-});
+INSTANTIATE_TEST_SUITE_P(AllScenes, LabelFitTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                             const FitCase& c = info.param;
+                             return c.scene + "_" + c.language + "_" + std::to_string(c.screen.w) +
+                                    "x" + std::to_string(c.screen.h);
+                         });
 
 TEST(TextFitter, ShrinksOnlyWhatIsTooLongAndNeverBelowTheReadableSize) {
     sdl::FontChain fonts;

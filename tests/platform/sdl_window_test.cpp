@@ -1,5 +1,7 @@
 // The window's event pump (on SDL's offscreen video driver) and the real
 // binary under a virtual X server.
+#include "platform/sdl/sdl_window.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/sdl_window.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 std::vector<bool>* g_pauses = nullptr;
 
 class PauseProbe : public engine::Behaviour<PauseProbe> {
-public:
+  public:
     void OnApplicationPause(bool paused) override {
         if (g_pauses) g_pauses->push_back(paused);
     }
@@ -66,16 +67,19 @@ TEST(SdlWindowTest, FocusBecomesThePauseAndClosingEndsTheLoop) {
     window.reset();
 }
 
-bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+bool HaveXvfb() {
+    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+}
 
 TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     testing_support::TempDir tmp;
     const std::filesystem::path dir = tmp.path();
     std::string shot = (dir / "shot.png").string();
-    std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(SKARNEL_BINARY) +
-                      "' --scene Test --data-dir '" + dir.string() + "' --frames 120 --screenshot '" + shot +
-                      "' > '" + (dir / "log.txt").string() + "' 2>&1";
+    std::string cmd = "timeout 240 xvfb-run -a -s '-screen 0 1280x720x24' '" +
+                      std::string(SKARNEL_BINARY) + "' --scene Test --data-dir '" + dir.string() +
+                      "' --frames 120 --screenshot '" + shot + "' > '" +
+                      (dir / "log.txt").string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << cmd;
     ASSERT_TRUE(std::filesystem::exists(shot)) << "see " << (dir / "log.txt");
@@ -88,7 +92,8 @@ TEST(SdlBinaryTest, TestSceneRunsUnderXvfbAndSavesAPicture) {
     EXPECT_EQ(rgb->h, 720);
     std::set<Uint32> colours;
     for (int y = 0; y < rgb->h; y += 7)
-        for (int x = 0; x < rgb->w; x += 7) colours.insert(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x]);
+        for (int x = 0; x < rgb->w; x += 7)
+            colours.insert(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x]);
     // Sprites, text and buttons: far more than a cleared screen's one colour.
     EXPECT_GT(colours.size(), 50u);
     SDL_FreeSurface(rgb);
@@ -105,14 +110,19 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
     const std::string script = (dir / "run.sh").string();
     {
         std::ofstream sh(script);
-        sh << "'" << SKARNEL_BINARY << "' --data-dir '" << dir.string() << "' --fullscreen --size 800x450 "
+        sh << "'" << SKARNEL_BINARY << "' --data-dir '" << dir.string()
+           << "' --fullscreen --size 800x450 "
            << ">/dev/null 2>&1 & p=$!\n"
            << "sleep 2\n"
            << "for i in $(seq 50); do w=$(xdotool search --onlyvisible --name Skarnel | tail -1); "
               "[ -n \"$w\" ] && break; sleep 0.2; done\n"
            // Until the first frame is up (a sanitizer build takes a while): the sky is never dark.
-           << "for i in $(seq 60); do sleep 0.5; import -window root '" << (dir / "full.png").string() << "'; "
-              "[ \"$(convert '" << (dir / "full.png").string() << "' -crop 1280x2+0+0 +repage -format "
+           << "for i in $(seq 60); do sleep 0.5; import -window root '"
+           << (dir / "full.png").string()
+           << "'; "
+              "[ \"$(convert '"
+           << (dir / "full.png").string()
+           << "' -crop 1280x2+0+0 +repage -format "
               "'%[fx:minima>0.2]' info:)\" = 1 ] && break; done\n"
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "full.txt").string() << "'\n"
            << "xdotool key --window $w F11; sleep 1.5\n"
@@ -121,7 +131,8 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "again.txt").string() << "'\n"
            << "kill $p; wait $p\n";
     }
-    std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script + "' >/dev/null 2>&1";
+    std::string cmd =
+        "timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + script + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     auto geometry = [&](const char* file) {
@@ -133,7 +144,8 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
         };
         return SDL_Rect{value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
     };
-    const SDL_Rect full = geometry("full.txt"), window = geometry("window.txt"), again = geometry("again.txt");
+    const SDL_Rect full = geometry("full.txt"), window = geometry("window.txt"),
+                   again = geometry("again.txt");
     EXPECT_EQ(full.w, 1280);
     EXPECT_EQ(full.h, 1024);
     EXPECT_EQ(full.x, 0);
@@ -152,7 +164,8 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
     ASSERT_NE(rgb, nullptr);
     auto dark = [&](int x, int y) {
         Uint8 r, g, b;
-        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g, &b);
+        SDL_GetRGB(static_cast<Uint32*>(rgb->pixels)[y * (rgb->pitch / 4) + x], rgb->format, &r, &g,
+                   &b);
         return r + g + b < 30;
     };
     int darkEdge = 0;

@@ -11,7 +11,7 @@
 namespace {
 
 class LangSwitchTest : public testing_support::MenuTest {
-protected:
+  protected:
     void OpenScreen() {
         Open("LangSwitch");
         gm = engine().FindComponent<GM_LangSwitch>("_GM");
@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LangRow{"Japanese", "Lang flag_ja", "JA", "言語を選択", "メニュー"},
                       LangRow{"Chinese", "Lang flag_zh", "ZH", "选择语言", "菜单"},
                       LangRow{"Polish", "Lang flag_pl", "PL", "Wybierz język", "Menu"},
-                      LangRow{"EnglishAfterPolish", "Lang flag_en", "EN", "Select language", "Menu"}),
+                      LangRow{"EnglishAfterPolish", "Lang flag_en", "EN", "Select language",
+                              "Menu"}),
     [](const ::testing::TestParamInfo<LangRow>& i) { return std::string(i.param.name); });
 
 TEST_F(LangSwitchTest, TheLabelsOpenInTheStoredLanguage) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "ads/AdMobManager.h"
-
 #include "audio/MusicManager.h"
 #include "content/sounds.h"
 #include "scenes/LoadingScene.h"
@@ -17,7 +16,7 @@
 namespace {
 
 class MenuSceneTest : public testing_support::MenuTest {
-protected:
+  protected:
     void OpenMenu() {
         Open("Menu");
         gm = engine().FindComponent<GM_Menu>("_GM");
@@ -72,9 +71,10 @@ TEST_F(MenuSceneTest, SwitchesStoreOffThenOnWithTheirMarks) {
         const std::string& key;
         engine::Ref<engine::Object> GM_Menu::*mark;
     };
-    const Row rows[] = {{"SoundButton", GamePrefs::SOUNDS_PREFS, &GM_Menu::soundNegative},
-                        {"MusicButton", GamePrefs::MUSIC_PREFS, &GM_Menu::musicNegative},
-                        {"VibrationButton", GamePrefs::VIBRATIONS_PREFS, &GM_Menu::vibrationNegative}};
+    const Row rows[] = {
+        {"SoundButton", GamePrefs::SOUNDS_PREFS, &GM_Menu::soundNegative},
+        {"MusicButton", GamePrefs::MUSIC_PREFS, &GM_Menu::musicNegative},
+        {"VibrationButton", GamePrefs::VIBRATIONS_PREFS, &GM_Menu::vibrationNegative}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.button);
         EXPECT_FALSE(Shown(gm->*r.mark));
@@ -122,8 +122,10 @@ TEST_F(MenuSceneTest, MusicSwitchFadesTheMenuTrackOutAndStartsItFromSilence) {
 }
 
 TEST_F(MenuSceneTest, EachPlayButtonStoresItsModeAndLoadsTheGame) {
-    const std::pair<const char*, int> rows[] = {
-        {"Play WAVES", 0}, {"Play BBIRDS_100", 1}, {"Play TIME_FOR_BIRDS", 2}, {"Play PASSING_TIME", 3}};
+    const std::pair<const char*, int> rows[] = {{"Play WAVES", 0},
+                                                {"Play BBIRDS_100", 1},
+                                                {"Play TIME_FOR_BIRDS", 2},
+                                                {"Play PASSING_TIME", 3}};
     for (auto [button, stored] : rows) {
         SCOPED_TRACE(button);
         OpenMenu();
@@ -208,7 +210,8 @@ TEST_F(MenuSceneTest, TheKeyboardReachesAndPressesEveryButton) {
     EXPECT_GE(count, 16u);
     h.input->Tab(-1);
     Step();
-    EXPECT_EQ(mark->parent()->name(), keys->Candidates().back()->gameObject().name()) << "Shift+Tab wraps round";
+    EXPECT_EQ(mark->parent()->name(), keys->Candidates().back()->gameObject().name())
+        << "Shift+Tab wraps round";
 
     keys->Focus(Obj("Play WAVES")->GetComponent<engine::Button>());
     const std::pair<engine::Vec2, const char*> moves[] = {{{1, 0}, "Play BBIRDS_100"},
@@ -249,7 +252,7 @@ TEST_F(MenuSceneTest, AHeldButtonDarkensAndSlidingOffCancelsTheTap) {
 
 // UIButton on a plain receiver: the rules of Click.
 class Receiver : public engine::Behaviour<Receiver> {
-public:
+  public:
     std::vector<std::string> got;
     void Ping() { got.push_back("Ping"); }
     void Say(const std::string& v) { got.push_back("Say " + v); }

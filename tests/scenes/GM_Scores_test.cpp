@@ -14,7 +14,7 @@
 namespace {
 
 class ScoresScreenTest : public testing_support::MenuTest {
-protected:
+  protected:
     void OpenScores() {
         Open("Scores");
         gm = engine().FindComponent<GM_Scores>("_GM");
@@ -33,7 +33,9 @@ protected:
             if (k == name) return v;
         return "<none>";
     }
-    std::vector<std::string> Labels() { return {gm->difficultLab->text, gm->gameModeLab->text, gm->listLab->text}; }
+    std::vector<std::string> Labels() {
+        return {gm->difficultLab->text, gm->gameModeLab->text, gm->listLab->text};
+    }
     std::vector<std::string> RowNicks() {
         std::vector<std::string> out;
         for (auto& r : sm->scoreItems)
@@ -45,7 +47,8 @@ protected:
         c.scores = scores;
         h.files->files["/data/Scores.json"] = records::Dump(c);
     }
-    static WS_Score Play(const char* nick, double score, double time, const char* mode, const char* diff) {
+    static WS_Score Play(const char* nick, double score, double time, const char* mode,
+                         const char* diff) {
         WS_Score s;
         s.userNick = nick;
         s.value1 = score;
@@ -106,7 +109,8 @@ TEST_F(ScoresScreenTest, ThePeriodAndDifficultyCycles) {
         EXPECT_EQ(gm->listLab->text, label);
         EXPECT_EQ(Field(*ListRequests().back(), "lastDays"), days);
     }
-    const std::pair<const char*, const char*> levels[] = {{"HARD", "Hard"}, {"EASY", "Easy"}, {"NORMAL", "Normal"}};
+    const std::pair<const char*, const char*> levels[] = {
+        {"HARD", "Hard"}, {"EASY", "Easy"}, {"NORMAL", "Normal"}};
     for (auto [level, label] : levels) {
         Tap("DifficultButton");
         EXPECT_EQ(gm->difficultLab->text, label);

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "content/sounds.h"
-#include "scenes/LoadingScene.h"
 #include "engine/ui_system.h"
+#include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
 #include "scores/GamePrefs.h"
 #include "support/menu_fixture.h"
@@ -17,7 +17,7 @@
 namespace {
 
 class SetNickTest : public testing_support::MenuTest {
-protected:
+  protected:
     void OpenSetNick() {
         Open("SetNick");
         gm = engine().FindComponent<GM_SetNick>("_GM");
@@ -36,8 +36,10 @@ protected:
     }
     // Whether the label is inside the strip's visible part.
     bool Visible(engine::Label* l) {
-        engine::Rect view = engine::ScreenRectOf(*gm->ageScroll->gameObject().GetComponent<engine::RectTransform>());
-        engine::Vec2 c = engine::ScreenRectOf(*l->gameObject().GetComponent<engine::RectTransform>()).Center();
+        engine::Rect view = engine::ScreenRectOf(
+            *gm->ageScroll->gameObject().GetComponent<engine::RectTransform>());
+        engine::Vec2 c =
+            engine::ScreenRectOf(*l->gameObject().GetComponent<engine::RectTransform>()).Center();
         return view.Contains(c);
     }
     // Scrolls the strip as a drag would, until the label is in the middle.
@@ -46,8 +48,8 @@ protected:
         ASSERT_NE(l, nullptr);
         auto* view = gm->ageScroll->gameObject().GetComponent<engine::RectTransform>();
         float range = gm->ageScroll->content->size().x - view->size().x;
-        gm->ageScroll->setHorizontalNormalizedPosition((l->gameObject().localPosition().x - view->size().x * 0.5f) /
-                                                       range);
+        gm->ageScroll->setHorizontalNormalizedPosition(
+            (l->gameObject().localPosition().x - view->size().x * 0.5f) / range);
         Step();
     }
     int NickChangesSent() {
@@ -70,8 +72,8 @@ TEST_F(SetNickTest, ThePoolHoldsItsNamesInOrder) {
         EXPECT_LE(n.size(), 9u) << n;
     }
     const std::vector<std::string> first{"Adan", "Agustin", "Alba", "Aleida", "Alysha", "Andrea"};
-    const std::vector<std::string> last{"Vada", "Valerie", "Vance", "Verdie", "Violet",
-                                        "Wanetta", "Ward", "Whitley", "Zita"};
+    const std::vector<std::string> last{"Vada",    "Valerie", "Vance",   "Verdie", "Violet",
+                                        "Wanetta", "Ward",    "Whitley", "Zita"};
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), first);
     EXPECT_EQ(std::vector<std::string>(names.end() - 9, names.end()), last);
 }
@@ -93,7 +95,8 @@ TEST_F(SetNickTest, TheFirstRunHidesCancelPutsSaveInItsPlaceAndDrawsAName) {
     EXPECT_NEAR(saveAt.x, cancelAt.x, 0.5f);
     EXPECT_NEAR(saveAt.y, cancelAt.y, 0.5f);
     const auto& names = gm->names();
-    EXPECT_NE(std::find(names.begin(), names.end(), gm->nickInput->text()), names.end()) << gm->nickInput->text();
+    EXPECT_NE(std::find(names.begin(), names.end(), gm->nickInput->text()), names.end())
+        << gm->nickInput->text();
     EXPECT_EQ(Plays(content::Sounds().menuClick), clicks + 1) << "the random name clicks";
     PressBack();
     Step(30);
@@ -239,11 +242,8 @@ TEST_F(SetNickTest, PickingAnAgeStoresItsBirthDateAndMovesTheHighlight) {
         float position;
     };
     const std::vector<Row> rows = {
-        {"Age 20", 20, {"20"}, 1.4f},
-        {"Age 60+", 60, {"60+"}, 5.4f},
-        {"Age 6", 6, {"6"}, 0.f},
-        {"Age 5", 5, {"5"}, 0.f},
-        {"Age 7", 7, {"7"}, 0.1f},
+        {"Age 20", 20, {"20"}, 1.4f}, {"Age 60+", 60, {"60+"}, 5.4f}, {"Age 6", 6, {"6"}, 0.f},
+        {"Age 5", 5, {"5"}, 0.f},     {"Age 7", 7, {"7"}, 0.1f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);

@@ -12,7 +12,7 @@
 namespace {
 
 class StartTest : public testing_support::MenuTest {
-protected:
+  protected:
     void OpenStart() {
         ASSERT_TRUE(engine().LoadSceneNow("Start"));
         gm = engine().FindComponent<GM_Start>("_GM");
@@ -32,7 +32,9 @@ TEST_F(StartTest, LogoFadesWithTheBlackBetweenTwoAndFourSeconds) {
         int frames;  // of 0.1 s, from the start
         float alpha;
     };
-    const Row rows[] = {{"1 s: logo on black", 10, 1.f}, {"3 s: half", 30, 0.5f}, {"4 s: gone", 40, 0.f},
+    const Row rows[] = {{"1 s: logo on black", 10, 1.f},
+                        {"3 s: half", 30, 0.5f},
+                        {"4 s: gone", 40, 0.f},
                         {"6 s: still gone", 60, 0.f}};
     int done = 0;
     for (const Row& r : rows) {

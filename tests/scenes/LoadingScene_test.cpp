@@ -14,7 +14,7 @@ using engine::Vec3;
 constexpr float kStartX = 20, kLoadX = 0, kEndX = -20;
 
 class CurtainTest : public testing_support::EngineTest {
-protected:
+  protected:
     // A scene with nothing but a curtain; "Next" is another such scene.
     void Build(bool startShow) {
         for (const char* name : {"Here", "Next", "Other"}) {

@@ -9,22 +9,25 @@
 namespace {
 
 class ScoreRowTest : public testing_support::EngineTest {
-protected:
+  protected:
     ScoreRowTest() {
         content::RegisterArt();
         flags = engine().CreateObject("Flags")->AddComponent<Flags>();
         content::SetFlagSprites(*flags);
         row = engine().CreateObject("Row")->AddComponent<ScoreRow>();
         for (auto* l : {&row->noLab, &row->scoreLab, &row->timeLab, &row->waveLab, &row->nickLab}) {
-            auto* label = engine().CreateObject("L", &row->gameObject())->AddComponent<engine::Label>();
+            auto* label =
+                engine().CreateObject("L", &row->gameObject())->AddComponent<engine::Label>();
             label->text = "template";
             label->color = kTemplate;
             *l = label;
         }
-        row->flagImg = engine().CreateObject("F", &row->gameObject())->AddComponent<engine::Image>();
+        row->flagImg =
+            engine().CreateObject("F", &row->gameObject())->AddComponent<engine::Image>();
     }
     std::vector<std::string> Texts() {
-        return {row->noLab->text, row->scoreLab->text, row->timeLab->text, row->waveLab->text, row->nickLab->text};
+        return {row->noLab->text, row->scoreLab->text, row->timeLab->text, row->waveLab->text,
+                row->nickLab->text};
     }
     static constexpr engine::Color kTemplate{0.9f, 0.8f, 0.7f, 1};
     Flags* flags = nullptr;
@@ -47,7 +50,8 @@ TEST_F(ScoreRowTest, TheListsModeDecidesTheColumns) {
         SCOPED_TRACE(r.name);
         for (auto* l : {&row->noLab, &row->scoreLab, &row->timeLab, &row->waveLab, &row->nickLab})
             (*l)->text = "template";
-        row->SetScoreValues(3, 1250, 4, 75.5f, "Kasia", "pl-pl", false, static_cast<GameMode>(r.mode));
+        row->SetScoreValues(3, 1250, 4, 75.5f, "Kasia", "pl-pl", false,
+                            static_cast<GameMode>(r.mode));
         EXPECT_EQ(Texts(), r.texts);
     }
 }

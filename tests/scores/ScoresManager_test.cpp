@@ -16,7 +16,7 @@ const std::string kBook = "/data/Scores.json";
 using Json = nlohmann::ordered_json;
 
 class ScoreBookTest : public testing_support::EngineTest {
-protected:
+  protected:
     ScoreBookTest() {
         engine::Object* o = engine().CreateObject("ScoresManager");
         book = o->AddComponent<ScoresManager>();
@@ -41,9 +41,11 @@ TEST_F(ScoreBookTest, FirstGameOverCreatesTheBookWithOneFullRecord) {
     const auto& r = doc["scores"][0];
     std::vector<std::string> keys;
     for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"createdDate", "language", "value1", "value2", "value3", "difficult",
-                                              "gameMode", "group1", "group2", "group3", "userNick", "myScore"}));
-    EXPECT_EQ(r["createdDate"].get<int64_t>(), engine::DateTime::FromParts(2026, 1, 2, 3, 4, 5).ticks());
+    EXPECT_EQ(keys, (std::vector<std::string>{"createdDate", "language", "value1", "value2",
+                                              "value3", "difficult", "gameMode", "group1", "group2",
+                                              "group3", "userNick", "myScore"}));
+    EXPECT_EQ(r["createdDate"].get<int64_t>(),
+              engine::DateTime::FromParts(2026, 1, 2, 3, 4, 5).ticks());
     EXPECT_EQ(r["language"], "Polish");
     EXPECT_EQ(r["value1"], 1250.0);
     EXPECT_EQ(r["value2"], 75.5);
@@ -85,7 +87,8 @@ TEST_F(ScoreBookTest, OlderRecordsAndMembersSurviveTheRewriteAsTheyWere) {
 }
 
 TEST_F(ScoreBookTest, AppendingKeepsEveryOldByteOfTheBook) {
-    const std::string old = "{ \"scores\" : [\n  {\"value1\": 1.50, \"userNick\": \"\\u0041nn\"} ]\n}\n";
+    const std::string old =
+        "{ \"scores\" : [\n  {\"value1\": 1.50, \"userNick\": \"\\u0041nn\"} ]\n}\n";
     h.files->files[kBook] = old;
     book->AddScore(7, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     const std::string& now = h.files->files[kBook];
@@ -99,9 +102,13 @@ TEST_F(ScoreBookTest, AppendingKeepsEveryOldByteOfTheBook) {
 }
 
 TEST_F(ScoreBookTest, ANicknameThatIsNotUtf8IsWrittenWithTheBadBytesReplaced) {
-    GamePrefs::SetNickName("Zo\xff\xfe" "e");
+    GamePrefs::SetNickName(
+        "Zo\xff\xfe"
+        "e");
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
-    EXPECT_EQ(Read()["scores"][0]["userNick"], "Zo\xEF\xBF\xBD\xEF\xBF\xBD" "e");
+    EXPECT_EQ(Read()["scores"][0]["userNick"],
+              "Zo\xEF\xBF\xBD\xEF\xBF\xBD"
+              "e");
     book->AddScore(6, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     EXPECT_EQ(Read()["scores"].size(), 2u);
 }
@@ -166,7 +173,7 @@ TEST_F(ScoreBookTest, ADamagedBookIsKeptAsideByteForByteAndANewOneStartsWithTheP
 // ---- local list ------------------------------------------------------------------
 
 class LocalListTest : public ScoreBookTest {
-protected:
+  protected:
     LocalListTest() {
         engine::Object* view = engine().CreateObject("Content");
         content = view->AddComponent<engine::RectTransform>();
@@ -184,10 +191,13 @@ protected:
         row->nickLab = label("nick");
         book->content = content;
         book->scoreRowTemplate = row;
-        book->loadingLab = loading = engine().CreateObject("Loading")->AddComponent<engine::Label>();
-        book->offlineLab = offline = engine().CreateObject("Offline")->AddComponent<engine::Label>();
+        book->loadingLab = loading =
+            engine().CreateObject("Loading")->AddComponent<engine::Label>();
+        book->offlineLab = offline =
+            engine().CreateObject("Offline")->AddComponent<engine::Label>();
     }
-    void Add(double score, double time, double wave, const char* mode = "WAVES", const char* diff = "NORMAL") {
+    void Add(double score, double time, double wave, const char* mode = "WAVES",
+             const char* diff = "NORMAL") {
         WS_Score s;
         s.value1 = score;
         s.value2 = time;
@@ -223,7 +233,8 @@ TEST_F(LocalListTest, KeepsTheFilterAndSortsByScoreThenTimeThenWave) {
     book->gameMode = GameMode::WAVES;
     book->difficult = DifficultMode::NORMAL;
     book->LoadScoreData();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"800@1:15:50", "800@1:15:50", "800@1:30:00", "500@1:30:00"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"800@1:15:50", "800@1:15:50", "800@1:30:00",
+                                                 "500@1:30:00"}));
     EXPECT_EQ(book->scoreItems[0]->waveLab->text, "4");
     EXPECT_EQ(book->scoreItems[1]->waveLab->text, "2");
     EXPECT_FALSE(Active(loading));
@@ -263,11 +274,16 @@ TEST_F(LocalListTest, AHundredRowsSit50UnitsApartBelowTheTop) {
     book->UpdateList(c);
     ASSERT_EQ(book->scoreItems.size(), 100u);
     EXPECT_EQ(content->sizeDelta.y, 5000);
-    EXPECT_EQ(content->gameObject().localPosition().y, 0) << "a new list starts scrolled to its top";
+    EXPECT_EQ(content->gameObject().localPosition().y, 0)
+        << "a new list starts scrolled to its top";
     EXPECT_FLOAT_EQ(book->scoreItems.front()->gameObject().localPosition().y, -25);
     EXPECT_FLOAT_EQ(book->scoreItems.back()->gameObject().localPosition().y, -4975);
     EXPECT_EQ(book->scoreItems.back()->noLab->text, "100");
-    EXPECT_EQ(&book->scoreItems[0]->gameObject().parent()->GetComponent<engine::RectTransform>()->gameObject(),
+    EXPECT_EQ(&book->scoreItems[0]
+                   ->gameObject()
+                   .parent()
+                   ->GetComponent<engine::RectTransform>()
+                   ->gameObject(),
               &content->gameObject());
 
     // The next load clears the rows of the last one.
@@ -324,7 +340,9 @@ TEST_F(LocalListTest, GlobalListsAskForTheirPeriodAndSortOrder) {
         EXPECT_EQ(r.Field("lastDays"), row.lastDays);
         EXPECT_EQ(r.Field("gameMode"), NameOf(row.mode));
         EXPECT_EQ(r.Field("difficult"), "HARD");
-        EXPECT_EQ((std::vector<std::string>{r.Field("sortVal1"), r.Field("sortVal2"), r.Field("sortVal3")}), row.sort);
+        EXPECT_EQ((std::vector<std::string>{r.Field("sortVal1"), r.Field("sortVal2"),
+                                            r.Field("sortVal3")}),
+                  row.sort);
     }
 }
 
@@ -356,21 +374,23 @@ void AppendPlays(const std::string& dir, int child, int plays) {
     engine::Engine e(std::move(p));
     auto* book = e.CreateObject("ScoresManager")->AddComponent<ScoresManager>();
     e.Step(1.f / 60);
-    for (int i = 0; i < plays; ++i) book->AddScore(child * 1000 + i, 1, 1, GameMode::WAVES, DifficultMode::EASY);
+    for (int i = 0; i < plays; ++i)
+        book->AddScore(child * 1000 + i, 1, 1, GameMode::WAVES, DifficultMode::EASY);
 }
 
 TEST(ScoreBookProcesses, CopiesAppendingAtOnceLoseNoPlay) {
     testing_support::TempDir dir;
     // A big book widens the window between reading and writing.
     WS_Content seed;
-    for (int i = 0; i < 1500; ++i) seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
+    for (int i = 0; i < 1500; ++i)
+        seed.scores.push_back({0, "English", 1, 2, 3, "EASY", "WAVES", "", "", "", "old", false});
     {
         desktop::DiskFiles files(dir.path());
         ASSERT_TRUE(files.WriteText(dir.File("Scores.json"), records::Dump(seed)));
     }
     constexpr int kCopies = 4, kPlays = 15;
-    ASSERT_NO_FATAL_FAILURE(
-        testing_support::RunCopiesAtOnce(kCopies, [&](int c) { AppendPlays(dir.path(), c + 1, kPlays); }));
+    ASSERT_NO_FATAL_FAILURE(testing_support::RunCopiesAtOnce(
+        kCopies, [&](int c) { AppendPlays(dir.path(), c + 1, kPlays); }));
     desktop::DiskFiles files(dir.path());
     auto content = records::ParseContent(*files.ReadText(dir.File("Scores.json")));
     ASSERT_TRUE(content);

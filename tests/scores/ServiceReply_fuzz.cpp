@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!book) std::abort();
     const records::Json& list = (*book)["scores"];
     const size_t had = before && before->contains("scores") && (*before)["scores"].is_array()
-                           ? (*before)["scores"].size() : 0;
+                           ? (*before)["scores"].size()
+                           : 0;
     if (list.size() != had + 1) std::abort();
     if (records::ScoreFromJson(list.back()).value1 != 1250) std::abort();
     if (before.has_value() != damage.empty()) std::abort();
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t i = 0; i < fast.scores.size(); ++i) {
                 const WS_Score &a = fast.scores[i], &b = slow->scores[i];
                 auto same = [](double x, double y) { return x == y || (x != x && y != y); };
-                if (a.createdDate != b.createdDate || a.language != b.language || !same(a.value1, b.value1) ||
-                    !same(a.value2, b.value2) || !same(a.value3, b.value3) || a.difficult != b.difficult ||
+                if (a.createdDate != b.createdDate || a.language != b.language ||
+                    !same(a.value1, b.value1) || !same(a.value2, b.value2) ||
+                    !same(a.value3, b.value3) || a.difficult != b.difficult ||
                     a.gameMode != b.gameMode || a.group1 != b.group1 || a.group2 != b.group2 ||
                     a.group3 != b.group3 || a.userNick != b.userNick || a.myScore != b.myScore)
                     std::abort();

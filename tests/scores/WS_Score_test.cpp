@@ -5,11 +5,13 @@
 namespace {
 
 TEST(WS_ScoreTest, JsonRoundTripKeepsEveryFieldAndTheMemberOrder) {
-    WS_Score s{637000000000000000, "PL", 1250, 75.5299987792969, 3, "HARD", "WAVES", "a", "b", "c", "Tom & Jerry",
-               true};
+    WS_Score s{637000000000000000, "PL", 1250, 75.5299987792969, 3, "HARD", "WAVES", "a", "b", "c",
+               "Tom & Jerry",      true};
     WS_Content c{{s, WS_Score{}}};
     std::string text = records::Dump(c);
-    EXPECT_EQ(text.rfind("{\"scores\":[{\"createdDate\":637000000000000000,\"language\":\"PL\",\"value1\":1250.0,", 0),
+    EXPECT_EQ(text.rfind("{\"scores\":[{\"createdDate\":637000000000000000,\"language\":\"PL\","
+                         "\"value1\":1250.0,",
+                         0),
               0u)
         << text;
     auto back = records::ParseContent(text);

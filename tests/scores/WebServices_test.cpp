@@ -21,22 +21,26 @@ std::vector<std::string> Names(const engine::FormFields& f) {
 }
 
 std::string Xml(const std::string& escapedText) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string xmlns=\"http://skarnel.example/\">" + escapedText +
-           "</string>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string "
+           "xmlns=\"http://skarnel.example/\">" +
+           escapedText + "</string>";
 }
 
 // Keeps the game-wide settings of one test from leaking into the next.
 class ServiceSettings {
-public:
+  public:
     ~ServiceSettings() {
-        WebServices::SERVICE_URL = std::string(WebServices::kDefaultAddress) + WebServices::kServicePath;
+        WebServices::SERVICE_URL =
+            std::string(WebServices::kDefaultAddress) + WebServices::kServicePath;
         WebServices::GAME_KEY = WebServices::kDefaultGameKey;
     }
 };
 
 class WebServicesTest : public testing_support::EngineTest {
-protected:
-    WebServices* Client() { return engine().CreateObject("WebServices")->AddComponent<WebServices>(); }
+  protected:
+    WebServices* Client() {
+        return engine().CreateObject("WebServices")->AddComponent<WebServices>();
+    }
     ServiceSettings settings;
 };
 
@@ -54,8 +58,8 @@ TEST_F(WebServicesTest, RegistersWithTheStoredNicknameAndKeepsTheKey) {
     ASSERT_EQ(h.http->sent.size(), 1u);
     const auto& r = h.http->sent[0];
     EXPECT_EQ(r.url, "http://127.0.0.1:8787/Services/Score.asmx/CreateUser");
-    EXPECT_EQ(Names(r.fields),
-              (std::vector<std::string>{"nick", "language", "deviceID", "deviceName", "deviceType", "deviceOs"}));
+    EXPECT_EQ(Names(r.fields), (std::vector<std::string>{"nick", "language", "deviceID",
+                                                         "deviceName", "deviceType", "deviceOs"}));
     EXPECT_EQ(r.Field("nick"), "Kasia");
     EXPECT_EQ(r.Field("language"), "pl-pl");
     EXPECT_EQ(r.Field("deviceID"), h.device->uniqueId);
@@ -67,7 +71,8 @@ TEST_F(WebServicesTest, RegistersWithTheStoredNicknameAndKeepsTheKey) {
 
 TEST_F(WebServicesTest, ScenesStartingQuicklyShareOneRegistrationAndItsReplyOutlivesTheScene) {
     GamePrefs::SetNickName("Kasia");
-    engine().RegisterScene("S", [](engine::Engine& e) { e.CreateObject("WebServices")->AddComponent<WebServices>(); });
+    engine().RegisterScene(
+        "S", [](engine::Engine& e) { e.CreateObject("WebServices")->AddComponent<WebServices>(); });
     engine().LoadSceneNow("S");
     Step();
     engine().LoadScene("S");
@@ -87,7 +92,8 @@ TEST_F(WebServicesTest, AFailedRegistrationIsTriedAgainAtTheNextSceneStart) {
     Step();
     h.http->Fail("Could not connect to server");
     Step(2);
-    EXPECT_EQ(log.CountContaining("GetGlobalScores Error: Could not connect to server"), 1) << log.All();
+    EXPECT_EQ(log.CountContaining("GetGlobalScores Error: Could not connect to server"), 1)
+        << log.All();
     EXPECT_EQ(GamePrefs::GetUserKey(), "");
     Client();
     Step();
@@ -132,11 +138,13 @@ TEST_F(WebServicesTest, AListReplyThatIsNotAListIsAnErrorForTheHandler) {
         log.Clear();
         int calls = 0;
         ResultStatuses got = ResultStatuses::SUCCESS;
-        ws->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
-            ++calls;
-            got = s;
-            EXPECT_EQ(c, nullptr);
-        }, 100, "", "", "", "", "", "", 7, 1, 2, 3);
+        ws->GetGlobalScores(
+            [&](ResultStatuses s, const WS_Content* c) {
+                ++calls;
+                got = s;
+                EXPECT_EQ(c, nullptr);
+            },
+            100, "", "", "", "", "", "", 7, 1, 2, 3);
         h.http->ReplyOk(row.body);
         Step(2);
         EXPECT_EQ(calls, 1);
@@ -155,10 +163,17 @@ TEST_F(WebServicesTest, UploadsOnlyWithAKeyAndFieldsInOrder) {
     ASSERT_EQ(h.http->sent.size(), 1u);
     const auto& r = h.http->sent[0];
     EXPECT_EQ(r.url, "http://127.0.0.1:8787/Services/Score.asmx/AddScore");
-    const engine::FormFields want = {
-        {"gameKey", WebServices::kDefaultGameKey}, {"version", "1"}, {"value1", "1250"}, {"value2", "75.5"},
-        {"value3", "3"}, {"difficult", "HARD"}, {"gameMode", "WAVES"}, {"userKey", "KEY-3"},
-        {"group1", ""}, {"group2", ""}, {"group3", ""}};
+    const engine::FormFields want = {{"gameKey", WebServices::kDefaultGameKey},
+                                     {"version", "1"},
+                                     {"value1", "1250"},
+                                     {"value2", "75.5"},
+                                     {"value3", "3"},
+                                     {"difficult", "HARD"},
+                                     {"gameMode", "WAVES"},
+                                     {"userKey", "KEY-3"},
+                                     {"group1", ""},
+                                     {"group2", ""},
+                                     {"group3", ""}};
     EXPECT_EQ(r.fields, want);
     h.http->Fail("Timeout was reached");
     Step(2);
@@ -190,21 +205,33 @@ TEST_F(WebServicesTest, ListRequestsCarryTheirFieldsInOrder) {
     GamePrefs::SetUserKey("KEY-4");
     Client()->GetGlobalScores(nullptr, 1, "", "NORMAL", "BBIRDS_100", "", "", "", 7, 2, -1, 3);
     ASSERT_EQ(h.http->sent.size(), 1u);
-    const engine::FormFields want = {
-        {"gameKey", WebServices::kDefaultGameKey}, {"version", "1"}, {"userKey", "KEY-4"}, {"top", "1"},
-        {"language", ""}, {"difficult", "NORMAL"}, {"gameMode", "BBIRDS_100"}, {"group1", ""}, {"group2", ""},
-        {"group3", ""}, {"lastDays", "7"}, {"sortVal1", "2"}, {"sortVal2", "-1"}, {"sortVal3", "3"}};
+    const engine::FormFields want = {{"gameKey", WebServices::kDefaultGameKey},
+                                     {"version", "1"},
+                                     {"userKey", "KEY-4"},
+                                     {"top", "1"},
+                                     {"language", ""},
+                                     {"difficult", "NORMAL"},
+                                     {"gameMode", "BBIRDS_100"},
+                                     {"group1", ""},
+                                     {"group2", ""},
+                                     {"group3", ""},
+                                     {"lastDays", "7"},
+                                     {"sortVal1", "2"},
+                                     {"sortVal2", "-1"},
+                                     {"sortVal3", "3"}};
     EXPECT_EQ(h.http->sent[0].fields, want);
     EXPECT_EQ(h.http->sent[0].url, "http://127.0.0.1:8787/Services/Score.asmx/GetScoresList");
 }
 
 TEST_F(WebServicesTest, OfflineListIsOneLogLineAndOneErrorCall) {
     int calls = 0;
-    Client()->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
-        ++calls;
-        EXPECT_EQ(s, ResultStatuses::ERROR);
-        EXPECT_EQ(c, nullptr);
-    }, 100, "", "", "", "", "", "", 7, 1, 2, 3);
+    Client()->GetGlobalScores(
+        [&](ResultStatuses s, const WS_Content* c) {
+            ++calls;
+            EXPECT_EQ(s, ResultStatuses::ERROR);
+            EXPECT_EQ(c, nullptr);
+        },
+        100, "", "", "", "", "", "", 7, 1, 2, 3);
     h.http->Fail("Could not resolve host");
     Step(3);
     EXPECT_EQ(calls, 1);
@@ -220,7 +247,8 @@ TEST_F(WebServicesTest, OnlyTheNewestListRequestIsAnswered) {
         std::vector<std::string> seen;
         auto handler = [&](const std::string& name) {
             return [&seen, name](ResultStatuses, const WS_Content* c) {
-                seen.push_back(name + ":" + (c && !c->scores.empty() ? c->scores[0].userNick : "-"));
+                seen.push_back(name + ":" +
+                               (c && !c->scores.empty() ? c->scores[0].userNick : "-"));
             };
         };
         ws->GetGlobalScores(handler("week"), 100, "", "", "", "", "", "", 7, 1, 2, 3);
@@ -228,8 +256,10 @@ TEST_F(WebServicesTest, OnlyTheNewestListRequestIsAnswered) {
         const size_t first = h.http->sent.size() - 2;
         auto reply = [&](size_t i, const char* nick) {
             h.http->sent[i].state->Complete(
-                {true, 200, Xml("{&quot;scores&quot;:[{&quot;userNick&quot;:&quot;" + std::string(nick) +
-                                "&quot;}]}"), ""});
+                {true, 200,
+                 Xml("{&quot;scores&quot;:[{&quot;userNick&quot;:&quot;" + std::string(nick) +
+                     "&quot;}]}"),
+                 ""});
             Step();
         };
         if (olderFirst) {
@@ -268,7 +298,7 @@ TEST(ServiceReply, TextIsReadAsXmlTextWithReferencesDecoded) {
 // ---- through a real HTTP client and server on loopback ---------------------------
 
 class WebServicesOverHttp : public ::testing::Test {
-protected:
+  protected:
     WebServicesOverHttp() {
         EXPECT_TRUE(server.ok());
         std::string error;
@@ -300,9 +330,11 @@ protected:
             return {200, "", /*hold=*/true};
         if (r.path.ends_with("/GetScoresList")) {
             WS_Content c;
-            c.scores.push_back({0, "ja-jp", 9000, 61.5, 7, "EASY", "WAVES", "", "", "", "Tom & Jerry 日本", true});
+            c.scores.push_back(
+                {0, "ja-jp", 9000, 61.5, 7, "EASY", "WAVES", "", "", "", "Tom & Jerry 日本", true});
             std::string json = records::Dump(c), escaped;
-            for (char ch : json) escaped += ch == '&' ? "&amp;" : ch == '"' ? "&quot;" : std::string(1, ch);
+            for (char ch : json)
+                escaped += ch == '&' ? "&amp;" : ch == '"' ? "&quot;" : std::string(1, ch);
             return {200, Xml(escaped)};
         }
         return {200, Xml("")};
@@ -331,23 +363,27 @@ TEST_F(WebServicesOverHttp, FormBodiesGoOutEncodedInTheirOrder) {
         EXPECT_EQ(r.contentType, "application/x-www-form-urlencoded");
     }
     EXPECT_EQ(byPath["/Services/Score.asmx/CreateUser"],
-              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&language=ja-jp&deviceID=" + h.device->uniqueId +
-                  "&deviceName=Headless&deviceType=Desktop&deviceOs=Headless");
-    EXPECT_EQ(byPath["/Services/Score.asmx/AddScore"],
-              "gameKey=4D586409-2F3E-4AC5-84B2-FC51831AD233&version=1&value1=1250&value2=75.5299987792969"
-              "&value3=3&difficult=HARD&gameMode=WAVES&userKey=9F1C-KEY&group1=&group2=&group3=");
+              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&language=ja-jp&deviceID=" +
+                  h.device->uniqueId + "&deviceName=Headless&deviceType=Desktop&deviceOs=Headless");
+    EXPECT_EQ(
+        byPath["/Services/Score.asmx/AddScore"],
+        "gameKey=4D586409-2F3E-4AC5-84B2-FC51831AD233&version=1&value1=1250&value2=75.5299987792969"
+        "&value3=3&difficult=HARD&gameMode=WAVES&userKey=9F1C-KEY&group1=&group2=&group3=");
     EXPECT_EQ(byPath["/Services/Score.asmx/ChangeUserNick"],
-              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&userKey=9F1C-KEY&deviceID=" + h.device->uniqueId);
+              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&userKey=9F1C-KEY&deviceID=" +
+                  h.device->uniqueId);
     EXPECT_FALSE(log.Contains("9F1C-KEY")) << log.All();
 }
 
 TEST_F(WebServicesOverHttp, AListDeliversDecodedNicknamesAndItsFlags) {
     const WS_Content* got = nullptr;
     WS_Content copy;
-    ws->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
-        EXPECT_EQ(s, ResultStatuses::SUCCESS);
-        if (c) copy = *c, got = &copy;
-    }, 100, "", "EASY", "WAVES", "", "", "", 7, 1, 2, 3);
+    ws->GetGlobalScores(
+        [&](ResultStatuses s, const WS_Content* c) {
+            EXPECT_EQ(s, ResultStatuses::SUCCESS);
+            if (c) copy = *c, got = &copy;
+        },
+        100, "", "EASY", "WAVES", "", "", "", 7, 1, 2, 3);
     ASSERT_TRUE(RunUntil([&] { return got != nullptr; }));
     ASSERT_EQ(copy.scores.size(), 1u);
     EXPECT_EQ(copy.scores[0].userNick, "Tom & Jerry 日本");
@@ -357,20 +393,23 @@ TEST_F(WebServicesOverHttp, AListDeliversDecodedNicknamesAndItsFlags) {
 
 TEST_F(WebServicesOverHttp, AServerErrorWithABodyIsLoggedWithItsReason) {
     int calls = 0;
-    ws->GetGlobalScores([&](ResultStatuses s, const WS_Content* c) {
-        ++calls;
-        EXPECT_EQ(s, ResultStatuses::ERROR);
-        EXPECT_EQ(c, nullptr);
-    }, 100, "", "", "", "", "", "", 30, 1, 2, 3);
+    ws->GetGlobalScores(
+        [&](ResultStatuses s, const WS_Content* c) {
+            ++calls;
+            EXPECT_EQ(s, ResultStatuses::ERROR);
+            EXPECT_EQ(c, nullptr);
+        },
+        100, "", "", "", "", "", "", 30, 1, 2, 3);
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(log.CountContaining("GetGlobalScores Error: HTTP 500 (database is locked)"), 1) << log.All();
+    EXPECT_EQ(log.CountContaining("GetGlobalScores Error: HTTP 500 (database is locked)"), 1)
+        << log.All();
 }
 
 TEST_F(WebServicesOverHttp, AReplyThatNeverComesLeavesTheGameRunning) {
     int calls = 0;
-    ws->GetGlobalScores([&](ResultStatuses, const WS_Content*) { ++calls; }, 100, "", "", "", "", "", "", 0, 1, 2,
-                        3);
+    ws->GetGlobalScores([&](ResultStatuses, const WS_Content*) { ++calls; }, 100, "", "", "", "",
+                        "", "", 0, 1, 2, 3);
     ASSERT_TRUE(server.WaitForRequests(1));
     const long long before = engine_->time().frameCount;
     for (int i = 0; i < 60; ++i) engine_->Step(1.f / 60);
@@ -381,8 +420,8 @@ TEST_F(WebServicesOverHttp, AReplyThatNeverComesLeavesTheGameRunning) {
 TEST_F(WebServicesOverHttp, ASlowReplyAfterItsSceneIsGoneReachesNobody) {
     bool called = false;
     engine_->RegisterScene("Other", [](engine::Engine&) {});
-    ws->GetGlobalScores([&](ResultStatuses, const WS_Content*) { called = true; }, 100, "", "", "", "", "", "", 0, 1,
-                        2, 3);
+    ws->GetGlobalScores([&](ResultStatuses, const WS_Content*) { called = true; }, 100, "", "", "",
+                        "", "", "", 0, 1, 2, 3);
     ASSERT_TRUE(server.WaitForRequests(1));
     engine_->LoadScene("Other");
     engine_->Step(1.f / 60);
@@ -400,14 +439,17 @@ TEST(ServiceAddress, PlainHttpOnlyForThisMachine) {
         bool accepted;
         std::string url;
     } rows[] = {
-        {"loopback_v4", "http://127.0.0.1:8787", true, "http://127.0.0.1:8787/Services/Score.asmx/"},
+        {"loopback_v4", "http://127.0.0.1:8787", true,
+         "http://127.0.0.1:8787/Services/Score.asmx/"},
         {"localhost", "http://localhost:9000/", true, "http://localhost:9000/Services/Score.asmx/"},
         {"loopback_v6", "http://[::1]:8787", true, "http://[::1]:8787/Services/Score.asmx/"},
-        {"https_anywhere", "https://scores.example.org", true, "https://scores.example.org/Services/Score.asmx/"},
+        {"https_anywhere", "https://scores.example.org", true,
+         "https://scores.example.org/Services/Score.asmx/"},
         {"http_elsewhere", "http://scores.example.org", false, ""},
         {"http_lan", "http://192.168.1.10:8787", false, ""},
         {"http_name_that_looks_local", "http://127.0.0.1.example.org:8787", false, ""},
-        {"loopback_other_address", "http://127.1.2.3:8787", true, "http://127.1.2.3:8787/Services/Score.asmx/"},
+        {"loopback_other_address", "http://127.1.2.3:8787", true,
+         "http://127.1.2.3:8787/Services/Score.asmx/"},
         {"a_path", "https://scores.example.org/api", false, ""},
         {"no_scheme", "scores.example.org", false, ""},
         {"ftp", "ftp://127.0.0.1", false, ""},

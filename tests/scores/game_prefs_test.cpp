@@ -1,7 +1,6 @@
-#include "scores/GamePrefs.h"
-
 #include <gtest/gtest.h>
 
+#include "scores/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {
@@ -45,7 +44,8 @@ struct LanguageCase {
     const char* code;
 };
 
-class LanguageDefaultTest : public testing_support::EngineTest, public ::testing::WithParamInterface<LanguageCase> {};
+class LanguageDefaultTest : public testing_support::EngineTest,
+                            public ::testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(LanguageDefaultTest, SystemLanguageChoosesAndStoresTheCode) {
     h.device->language = GetParam().system;
@@ -55,10 +55,11 @@ TEST_P(LanguageDefaultTest, SystemLanguageChoosesAndStoresTheCode) {
     EXPECT_EQ(GamePrefs::GetLanguage(), GetParam().code) << "the stored code wins from then on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, LanguageDefaultTest,
-                         ::testing::Values(LanguageCase{"German", "DE"}, LanguageCase{"Polish", "PL"},
-                                           LanguageCase{"Japanese", "EN"}, LanguageCase{"ChineseSimplified", "EN"},
-                                           LanguageCase{"English", "EN"}, LanguageCase{"Unknown", "EN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Systems, LanguageDefaultTest,
+    ::testing::Values(LanguageCase{"German", "DE"}, LanguageCase{"Polish", "PL"},
+                      LanguageCase{"Japanese", "EN"}, LanguageCase{"ChineseSimplified", "EN"},
+                      LanguageCase{"English", "EN"}, LanguageCase{"Unknown", "EN"}));
 
 TEST_F(GamePrefsTest, EmptyStoredLanguageChoosesTheDefaultAgain) {
     GamePrefs::SetLanguage("JA");
@@ -74,17 +75,19 @@ struct IntRead {
     DifficultMode read;
 };
 
-class DifficultyReadTest : public testing_support::EngineTest, public ::testing::WithParamInterface<IntRead> {};
+class DifficultyReadTest : public testing_support::EngineTest,
+                           public ::testing::WithParamInterface<IntRead> {};
 
 TEST_P(DifficultyReadTest, OnlyOneAndTwoAreKept) {
     h.prefs->SetInt("DIFFICULT_MODE_PREFS", GetParam().stored);
     EXPECT_EQ(GamePrefs::GetDiffcult(), GetParam().read);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DifficultyReadTest,
-                         ::testing::Values(IntRead{0, DifficultMode::EASY}, IntRead{1, DifficultMode::NORMAL},
-                                           IntRead{2, DifficultMode::HARD}, IntRead{-1, DifficultMode::EASY},
-                                           IntRead{3, DifficultMode::EASY}, IntRead{99, DifficultMode::EASY}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, DifficultyReadTest,
+    ::testing::Values(IntRead{0, DifficultMode::EASY}, IntRead{1, DifficultMode::NORMAL},
+                      IntRead{2, DifficultMode::HARD}, IntRead{-1, DifficultMode::EASY},
+                      IntRead{3, DifficultMode::EASY}, IntRead{99, DifficultMode::EASY}));
 
 TEST_F(GamePrefsTest, DifficultyWritesOnlyKnownValues) {
     GamePrefs::SetDiffcult(DifficultMode::NORMAL);
@@ -102,7 +105,8 @@ struct SwitchCase {
     void (*write)(bool);
 };
 
-class SwitchTest : public testing_support::EngineTest, public ::testing::WithParamInterface<SwitchCase> {};
+class SwitchTest : public testing_support::EngineTest,
+                   public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(SwitchTest, OnlyMinusOneIsOff) {
     const SwitchCase& c = GetParam();
@@ -121,11 +125,13 @@ TEST_P(SwitchTest, OnlyMinusOneIsOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, SwitchTest,
-    ::testing::Values(SwitchCase{"MUSIC_PREFS", &GamePrefs::CanPlayMusic, &GamePrefs::SetCanPlayMusic},
-                      SwitchCase{"SOUNDS_PREFS", &GamePrefs::CanPlaySounds, &GamePrefs::SetCanPlaySounds},
-                      SwitchCase{"VIBRATIONS_PREFS", &GamePrefs::CanRunVibrations, &GamePrefs::SetCanRunVibrations},
-                      SwitchCase{"CAN_SHOW_MIRVO_AD_IN_MENU_PREFS", &GamePrefs::CanShowMirvoAdInMenu,
-                                 &GamePrefs::SetCanShowMirvoAdInMenu}));
+    ::testing::Values(
+        SwitchCase{"MUSIC_PREFS", &GamePrefs::CanPlayMusic, &GamePrefs::SetCanPlayMusic},
+        SwitchCase{"SOUNDS_PREFS", &GamePrefs::CanPlaySounds, &GamePrefs::SetCanPlaySounds},
+        SwitchCase{"VIBRATIONS_PREFS", &GamePrefs::CanRunVibrations,
+                   &GamePrefs::SetCanRunVibrations},
+        SwitchCase{"CAN_SHOW_MIRVO_AD_IN_MENU_PREFS", &GamePrefs::CanShowMirvoAdInMenu,
+                   &GamePrefs::SetCanShowMirvoAdInMenu}));
 
 TEST_F(GamePrefsTest, ModeAndScreenSizeComeBackUnchangedEvenOutsideTheirEnumerations) {
     GamePrefs::SetGameMode(GameMode::PASSING_TIME);
@@ -153,7 +159,8 @@ TEST_F(GamePrefsTest, MissingOrUnreadableBirthDateReadsAsTwelveYearsAgo) {
     EXPECT_FALSE(h.prefs->HasKey("AGE_PREFS")) << "nothing is written";
     for (const char* bad : {"", "yesterday", "30.06.2004 00:00:00", "2004-13-40T00:00:00"}) {
         h.prefs->SetString("AGE_PREFS", bad);
-        EXPECT_EQ(GamePrefs::GetUserAge(), engine::DateTime::FromParts(2012, 2, 29, 8, 15, 0)) << bad;
+        EXPECT_EQ(GamePrefs::GetUserAge(), engine::DateTime::FromParts(2012, 2, 29, 8, 15, 0))
+            << bad;
         EXPECT_EQ(h.prefs->GetString("AGE_PREFS"), bad);
     }
     h.clock->now = engine::DateTime::FromParts(2025, 2, 28);

@@ -24,7 +24,7 @@ struct Machine {
 };
 
 class Bootstrap : public ::testing::TestWithParam<Machine> {
-protected:
+  protected:
     void SetUp() override {
         bin = fs::path(tmp.path()) / "bin";
         fs::create_directories(bin);
@@ -39,10 +39,11 @@ protected:
         Stub("id", "echo " + std::to_string(m.uid));
         Stub("dpkg-query", m.packagesInstalled ? "echo 'install ok installed'" : "exit 1");
         // Installing puts make on the PATH, as the real package would.
-        Stub("apt-get", "echo \"apt-get DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*\" >> '" + log +
-                            "'\ncase \"$1\" in install) printf '#!/bin/sh\\necho \"make $*\" >> \"" + log +
-                            "\"\\n' > '" + (bin / "make").string() + "'; /bin/chmod +x '" + (bin / "make").string() +
-                            "';; esac");
+        Stub("apt-get",
+             "echo \"apt-get DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*\" >> '" + log +
+                 "'\ncase \"$1\" in install) printf '#!/bin/sh\\necho \"make $*\" >> \"" + log +
+                 "\"\\n' > '" + (bin / "make").string() + "'; /bin/chmod +x '" +
+                 (bin / "make").string() + "';; esac");
         if (m.packagesInstalled) Stub("make", "echo \"make $*\" >> '" + log + "'");
         if (m.sudo) Stub("sudo", "echo \"sudo $*\" >> '" + log + "'\nexec \"$@\"");
     }
@@ -72,8 +73,9 @@ protected:
     // Runs ./run with only the stand-ins on the PATH; returns its exit status.
     int RunScript(const std::string& args, std::string& err) {
         std::string errFile = tmp.File("err.txt");
-        std::string cmd = "env -i HOME='" + tmp.path() + "' PATH='" + bin.string() + "' '" + Which("bash") + "' '" +
-                          SKARNEL_SOURCE_DIR + "/run' " + args + " 2>'" + errFile + "' >/dev/null";
+        std::string cmd = "env -i HOME='" + tmp.path() + "' PATH='" + bin.string() + "' '" +
+                          Which("bash") + "' '" + SKARNEL_SOURCE_DIR + "/run' " + args + " 2>'" +
+                          errFile + "' >/dev/null";
         int status = std::system(cmd.c_str());
         std::ifstream in(errFile);
         err.assign(std::istreambuf_iterator<char>(in), {});
@@ -105,24 +107,29 @@ TEST_P(Bootstrap, InstallsWhatIsMissingThenCallsMake) {
         EXPECT_EQ(log, "") << "nothing may run without root";
         // One line, and it says what to run as root.
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find("run as root: apt-get update && apt-get install -y"), std::string::npos) << err;
-        EXPECT_NE(err.find("build-essential"), std::string::npos) << "make and the compiler come with it";
+        EXPECT_NE(err.find("run as root: apt-get update && apt-get install -y"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("build-essential"), std::string::npos)
+            << "make and the compiler come with it";
         return;
     }
     EXPECT_EQ(rc, 0) << err;
     const std::string via = m.uid == 0 ? "" : "sudo env DEBIAN_FRONTEND=noninteractive apt-get ";
     EXPECT_NE(log.find("apt-get DEBIAN_FRONTEND=noninteractive update"), std::string::npos) << log;
-    EXPECT_NE(log.find("apt-get DEBIAN_FRONTEND=noninteractive install -y --no-install-recommends build-essential"),
+    EXPECT_NE(log.find("apt-get DEBIAN_FRONTEND=noninteractive install -y --no-install-recommends "
+                       "build-essential"),
               std::string::npos)
         << log;
     if (!via.empty()) {
         EXPECT_NE(log.find(via + "update"), std::string::npos) << log;
     }
-    EXPECT_EQ(log.substr(log.rfind("\nmake ") + 1), "make play\n") << "the Makefile's target comes last";
+    EXPECT_EQ(log.substr(log.rfind("\nmake ") + 1), "make play\n")
+        << "the Makefile's target comes last";
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Bootstrap,
-                         ::testing::Values(Machine{"Root", 0, false, false}, Machine{"UserWithSudo", 1000, true, false},
+                         ::testing::Values(Machine{"Root", 0, false, false},
+                                           Machine{"UserWithSudo", 1000, true, false},
                                            Machine{"UserWithoutSudo", 1000, false, false},
                                            Machine{"EverythingThere", 1000, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -108,7 +108,8 @@ TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
                                                          "/Services/Score.asmx/AddScore", 11);
                     req.set(http::field::host, "x");
                     req.set(http::field::content_type, "application/x-www-form-urlencoded");
-                    req.body() = EncodeForm(AddScoreFields(keys[c], std::to_string(c * 1000 + i), "1", "1"));
+                    req.body() =
+                        EncodeForm(AddScoreFields(keys[c], std::to_string(c * 1000 + i), "1", "1"));
                     req.prepare_payload();
                     http::write(stream, req);
                     beast::flat_buffer buf;

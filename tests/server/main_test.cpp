@@ -51,8 +51,9 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
             streams.emplace_back([&, t] {
                 for (int i = 0; !stop; ++i) {
                     double value = t * 1000000 + i;
-                    Response r = PostForm(port, "AddScore",
-                                          AddScoreFields(key, std::to_string(i + t * 1000000), "1", "1"));
+                    Response r =
+                        PostForm(port, "AddScore",
+                                 AddScoreFields(key, std::to_string(i + t * 1000000), "1", "1"));
                     if (r.status == 200) {
                         std::lock_guard lock(mutex);
                         acknowledged.insert(value);

@@ -49,8 +49,7 @@ TEST(RateLimits, DefaultsOverHttp) {
 
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(svc.AddScore(key, std::to_string(i), "1", "1"), 200) << i;
-    Response r = PostForm(svc.port(), "AddScore",
-                          AddScoreFields(key, "99", "1", "1"));
+    Response r = PostForm(svc.port(), "AddScore", AddScoreFields(key, "99", "1", "1"));
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.headers["retry-after"], "2");
     // A bad request does not count against the key...

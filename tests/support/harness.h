@@ -11,7 +11,7 @@
 namespace testing_support {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() { engine_ = std::make_unique<engine::Engine>(headless::MakePlatform(&h)); }
     ~EngineTest() override { engine_.reset(); }
 

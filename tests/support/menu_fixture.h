@@ -12,7 +12,7 @@
 namespace testing_support {
 
 class MenuTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         content::RegisterArt();
         content::RegisterScenes(engine());

@@ -15,11 +15,11 @@
 #include "effects/Cloud.h"
 #include "effects/HudPanel.h"
 #include "gameplay/Bird.h"
-#include "gameplay/ShareNotice.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/BonusHit.h"
 #include "gameplay/Dog.h"
 #include "gameplay/GM_Game.h"
+#include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
 #include "scenes/LoadingScene.h"
 #include "scores/GamePrefs.h"
@@ -37,7 +37,7 @@ inline engine::AudioClip MakeClip(const std::string& name, float seconds = 0.5f)
 }
 
 class PlayTest : public EngineTest {
-protected:
+  protected:
     // Camera at (0, 0), size 5, 1280 x 720: half width 8.889; the birds' area
     // is x in [-8.389, 8.389], y in [-1.5, 4.5].
     static constexpr float kHalfWidth = 5.f * 1280.f / 720.f;
@@ -97,7 +97,8 @@ protected:
         engine::Object* music = Obj("MusicManager");
         auto* mm = music->AddComponent<MusicManager>();
         for (const char* key : {"MENU", "GAME"}) {
-            auto* src = Obj(std::string("track-") + key, music)->AddComponent<engine::AudioSource>();
+            auto* src =
+                Obj(std::string("track-") + key, music)->AddComponent<engine::AudioSource>();
             src->clip = MakeClip(std::string("music-") + key, 60);
             src->loop = true;
             mm->musicList.push_back(src);
@@ -184,10 +185,11 @@ protected:
         gameOver = overObj->AddComponent<GameOverHUD>();
         overPanel = overObj->AddComponent<HudPanel>();
         gameOver->gm = gm;
-        for (auto* slot : {&gameOver->waveLab, &gameOver->waveVal, &gameOver->scoreVal, &gameOver->scoreLab,
-                           &gameOver->timeLab, &gameOver->effectivenessVal, &gameOver->difficultVal,
-                           &gameOver->bonus2Lab, &gameOver->bonus2Val, &gameOver->bonus3Lab, &gameOver->bonus3Val,
-                           &gameOver->bonusMLab, &gameOver->bonusMVal})
+        for (auto* slot :
+             {&gameOver->waveLab, &gameOver->waveVal, &gameOver->scoreVal, &gameOver->scoreLab,
+              &gameOver->timeLab, &gameOver->effectivenessVal, &gameOver->difficultVal,
+              &gameOver->bonus2Lab, &gameOver->bonus2Val, &gameOver->bonus3Lab,
+              &gameOver->bonus3Val, &gameOver->bonusMLab, &gameOver->bonusMVal})
             *slot = Lab("over-label", overObj);
         overObj->SetActive(false);
 

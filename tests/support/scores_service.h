@@ -18,7 +18,7 @@
 namespace testing_support {
 
 class ScoresService {
-public:
+  public:
     ScoresService() {
         for (int attempt = 0; attempt < 5 && !ok_; ++attempt) {
             port_ = FreePort();
@@ -30,8 +30,8 @@ public:
                 FILE* f = std::freopen(log.c_str(), "a", stderr);
                 (void)f;
                 std::freopen(log.c_str(), "a", stdout);
-                ::execl(SKARNEL_SCORES_BINARY, SKARNEL_SCORES_BINARY, "--listen", listen.c_str(), "--db", db.c_str(),
-                        static_cast<char*>(nullptr));
+                ::execl(SKARNEL_SCORES_BINARY, SKARNEL_SCORES_BINARY, "--listen", listen.c_str(),
+                        "--db", db.c_str(), static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             ok_ = pid_ > 0 && WaitUntilItAnswers();
@@ -44,7 +44,7 @@ public:
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const TempDir& dir() const { return dir_; }
 
-private:
+  private:
     bool WaitUntilItAnswers() {
         for (int i = 0; i < 200; ++i) {
             int status = 0;

@@ -20,7 +20,7 @@
 namespace testing_support {
 
 class ScriptedServer {
-public:
+  public:
     struct Request {
         std::string path;
         std::string contentType;
@@ -38,7 +38,8 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listen_, 64) == 0;
+        ok_ = ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::listen(listen_, 64) == 0;
         socklen_t len = sizeof addr;
         ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
@@ -73,7 +74,7 @@ public:
         cv_.notify_all();
     }
 
-private:
+  private:
     void AcceptLoop() {
         for (;;) {
             pollfd fds[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -86,7 +87,8 @@ private:
 
     static std::string Header(const std::string& head, std::string name) {
         auto lower = [](std::string s) {
-            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            std::transform(s.begin(), s.end(), s.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
             return s;
         };
         const std::string l = lower(head);
@@ -125,9 +127,10 @@ private:
             cv_.notify_all();
             if (reply.hold) cv_.wait(lock, [this] { return released_; });
         }
-        const std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
-                                     " X\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                                     std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+        const std::string response =
+            "HTTP/1.1 " + std::to_string(reply.status) +
+            " X\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+            std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
         ::send(conn, response.data(), response.size(), MSG_NOSIGNAL);
         ::close(conn);
     }

@@ -9,9 +9,10 @@
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skarnel-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "skarnel-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempDir() {
@@ -26,11 +27,12 @@ public:
 
     std::set<std::string> Names() const {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) names.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.insert(e.path().filename().string());
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -68,13 +67,15 @@ void GlobalInit() {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
 class CurlHttp : public engine::IHttp {
-public:
-    explicit CurlHttp(HttpOptions options) : options_(std::move(options)), multi_(curl_multi_init()) {
+  public:
+    explicit CurlHttp(HttpOptions options)
+        : options_(std::move(options)), multi_(curl_multi_init()) {
         if (multi_) worker_ = std::thread([this] { Run(); });
     }
 
@@ -163,7 +164,7 @@ public:
 
     size_t InFlight() const override { return pending_.size(); }
 
-private:
+  private:
     void Fail(uint64_t id, std::string error) {
         engine::HttpResult r;
         r.error = std::move(error);
@@ -229,7 +230,8 @@ private:
     std::thread worker_;
     // Main thread only.
     uint64_t nextId_ = 1;
-    std::unordered_map<uint64_t, std::shared_ptr<engine::PendingState<engine::HttpResult>>> pending_;
+    std::unordered_map<uint64_t, std::shared_ptr<engine::PendingState<engine::HttpResult>>>
+        pending_;
     std::unordered_map<uint64_t, std::string> paths_;
 };
 }  // namespace

@@ -30,7 +30,7 @@ std::string AsideName(const std::string& path);
 
 // Holds an exclusive advisory lock (flock) on path's lock file while it lives.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::string& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
@@ -38,7 +38,7 @@ public:
     bool locked() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     int fd_ = -1;
     std::string error_;
 };
@@ -53,7 +53,7 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Preferences in "prefs.json" of the data folder: the in-memory store, written
 // through to the file at every change.
 class FilePrefs : public headless::Prefs {
-public:
+  public:
     static constexpr const char* kFileName = "prefs.json";
 
     explicit FilePrefs(std::string dataDir);
@@ -65,7 +65,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void Load();
     // Writes the store with one change made to it. Under the file's lock the
     // file is read again first, so a change another copy of the game made in
@@ -84,7 +84,7 @@ private:
 };
 
 class DiskFiles : public engine::IFiles {
-public:
+  public:
     explicit DiskFiles(std::string dataDir) : dataDir_(std::move(dataDir)) {}
 
     std::string DataPath() const override { return dataDir_; }
@@ -95,12 +95,12 @@ public:
                     std::string* asideName = nullptr) override;
     std::string Join(std::string_view a, std::string_view b) const override;
 
-private:
+  private:
     std::string dataDir_;
 };
 
 class SystemClock : public engine::IClock {
-public:
+  public:
     engine::DateTime Now() const override;
 };
 
@@ -119,7 +119,7 @@ LocaleLanguage LanguageFromLocale(const std::string& locale);
 std::string LocaleFromEnvironment();
 
 class Device : public engine::IDevice {
-public:
+  public:
     Device(const std::string& locale, const std::string& dataDir);
 
     std::string SystemLanguage() const override { return language_.language; }
@@ -129,7 +129,7 @@ public:
     std::string DeviceType() const override { return "Desktop"; }
     std::string OperatingSystem() const override { return os_; }
 
-private:
+  private:
     LocaleLanguage language_;
     std::string id_;
     std::string model_;

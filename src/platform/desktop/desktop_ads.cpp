@@ -12,7 +12,7 @@ using engine::Object;
 using engine::Vec2;
 
 class HouseAds : public std::enable_shared_from_this<HouseAds> {
-public:
+  public:
     explicit HouseAds(HouseAdSettings s) : settings(std::move(s)) {}
 
     // Something on screen that runs each frame until it says it is done.
@@ -69,11 +69,12 @@ public:
 
     void ShowInterstitial(std::function<void()> closed);
     Object* MakeBanner(engine::AdPosition pos);
-    void ShowVideo(bool rewarded, std::function<void(double)> onReward, std::function<void(engine::VideoResult)> done);
+    void ShowVideo(bool rewarded, std::function<void(double)> onReward,
+                   std::function<void(engine::VideoResult)> done);
 
     HouseAdSettings settings;
 
-private:
+  private:
     struct Timer {
         float left;
         std::weak_ptr<void> owner;
@@ -88,7 +89,7 @@ private:
 
 // The overlay's own component: it drives the timers and pieces each frame.
 class OverlayDriver : public engine::Behaviour<OverlayDriver> {
-public:
+  public:
     std::weak_ptr<HouseAds> ads;
     void Update() override {
         if (auto a = ads.lock()) a->Tick(unscaledDeltaTime());
@@ -108,9 +109,12 @@ Object* Rect(Object* parent, const std::string& name, Vec2 amin, Vec2 amax, Vec2
     return o;
 }
 
-Object* Full(Object* parent, const std::string& name) { return Rect(parent, name, {0, 0}, {1, 1}, {}, {}); }
+Object* Full(Object* parent, const std::string& name) {
+    return Rect(parent, name, {0, 0}, {1, 1}, {}, {});
+}
 
-engine::Image* Picture(Object* o, const std::string& sprite, Color c = Color::White(), bool tappable = false) {
+engine::Image* Picture(Object* o, const std::string& sprite, Color c = Color::White(),
+                       bool tappable = false) {
     auto* img = o->AddComponent<engine::Image>();
     img->sprite = sprite.empty() ? nullptr : engine::Sprites().Get(sprite);
     img->color = c;
@@ -118,8 +122,9 @@ engine::Image* Picture(Object* o, const std::string& sprite, Color c = Color::Wh
     return img;
 }
 
-engine::Label* Text(Object* parent, const std::string& name, Vec2 amin, Vec2 amax, Vec2 pos, Vec2 size, int font,
-                    const std::string& text, engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
+engine::Label* Text(Object* parent, const std::string& name, Vec2 amin, Vec2 amax, Vec2 pos,
+                    Vec2 size, int font, const std::string& text,
+                    engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
     Object* o = Rect(parent, name, amin, amax, pos, size);
     auto* l = o->AddComponent<engine::Label>();
     l->text = text;
@@ -186,17 +191,18 @@ void HouseAds::ShowInterstitial(std::function<void()> closed) {
     Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, "Ad");
     engine::Ref<Object> closeRef;
     auto shared = std::make_shared<bool>(false);  // closed
-    engine::Button* close = ButtonAt(root, "CloseAd", {1, 1}, {-110, -44}, {190, 70}, "Close X",
-                                     [shared, closed] {
-                                         if (*shared) return;
-                                         *shared = true;
-                                         if (closed) closed();
-                                     });
+    engine::Button* close =
+        ButtonAt(root, "CloseAd", {1, 1}, {-110, -44}, {190, 70}, "Close X", [shared, closed] {
+            if (*shared) return;
+            *shared = true;
+            if (closed) closed();
+        });
     close->gameObject().SetActive(false);
     closeRef = &close->gameObject();
     const float closeAfter = settings.closeAfterSeconds;
     pieces_.push_back({root, 0, [closeRef, closeAfter, shared](Piece& p, float) {
-                           if (p.t >= closeAfter && closeRef && !closeRef->activeSelf()) closeRef->SetActive(true);
+                           if (p.t >= closeAfter && closeRef && !closeRef->activeSelf())
+                               closeRef->SetActive(true);
                            return !*shared;
                        }});
 }
@@ -209,7 +215,8 @@ Object* HouseAds::MakeBanner(engine::AdPosition pos) {
     const bool top = pos == engine::AdPosition::Top || pos == engine::AdPosition::TopLeft ||
                      pos == engine::AdPosition::TopRight;
     const float y = top ? 1.f : 0.f;
-    Object* strip = Rect(overlay, "HouseBanner", {0.5f, y}, {0.5f, y}, {0, top ? -45.f : 45.f}, {728, 90});
+    Object* strip =
+        Rect(overlay, "HouseBanner", {0.5f, y}, {0.5f, y}, {0, top ? -45.f : 45.f}, {728, 90});
     Picture(strip, "", Color{0.1f, 0.08f, 0.06f, 0.95f}, true);
     strip->AddComponent<engine::Button>()->onClick = [link = c.link, &e] { e.app().OpenURL(link); };
     Object* pic = Rect(strip, "Picture", {0, 0.5f}, {0, 0.5f}, {82, 0}, {152, 86});
@@ -238,18 +245,20 @@ void HouseAds::ShowVideo(bool rewarded, std::function<void(double)> onReward,
     };
     auto birds = std::make_shared<std::vector<Bird>>();
     for (int i = 0; i < 5; ++i) {
-        Object* b = Rect(root, "Bird " + std::to_string(i), {0, 0.5f}, {0, 0.5f}, {-200, 0}, {190, 150});
+        Object* b =
+            Rect(root, "Bird " + std::to_string(i), {0, 0.5f}, {0, 0.5f}, {-200, 0}, {190, 150});
         engine::Image* img = Picture(b, "");
         auto frames = Frames("bird" + std::to_string(i) + "_fly");
         if (!frames.empty()) img->sprite = frames.front();
-        birds->push_back({b->GetComponent<engine::RectTransform>(), img, frames, 180.f + 60.f * float(i),
-                          -160.f + 85.f * float(i), 0.7f * float(i)});
+        birds->push_back({b->GetComponent<engine::RectTransform>(), img, frames,
+                          180.f + 60.f * float(i), -160.f + 85.f * float(i), 0.7f * float(i)});
     }
     Object* dogObj = Rect(root, "Dog", {0.5f, 0}, {0.5f, 0}, {0, 150}, {260, 220});
     engine::Image* dog = Picture(dogObj, "");
     auto dogFrames = Frames("dog_walk");
     if (!dogFrames.empty()) dog->sprite = dogFrames.front();
-    engine::Label* count = Text(root, "Countdown", {0.5f, 1}, {0.5f, 1}, {0, -60}, {900, 80}, 44, "");
+    engine::Label* count =
+        Text(root, "Countdown", {0.5f, 1}, {0.5f, 1}, {0, -60}, {900, 80}, 44, "");
     Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, "Ad");
 
     struct State {
@@ -273,40 +282,44 @@ void HouseAds::ShowVideo(bool rewarded, std::function<void(double)> onReward,
     engine::Ref<engine::Image> dogRef = dog;
     const float length = settings.videoSeconds, skipAfter = settings.skipAfterSeconds;
     const double amount = settings.rewardAmount;
-    pieces_.push_back({root, 0, [=](Piece& p, float) {
-                           if (st->over) return false;
-                           const float t = p.t;
-                           for (Bird& b : *birds) {
-                               if (!b.rt) continue;
-                               float x = std::fmod(b.phase * 400.f + t * b.speed, 1700.f) - 200.f;
-                               b.rt->anchoredPosition = {x, b.y + 30.f * std::sin(t * 3.f + b.phase)};
-                               if (b.img && !b.frames.empty())
-                                   b.img->sprite = b.frames[size_t(t * 10.f + b.phase * 3) % b.frames.size()];
-                           }
-                           if (dogRef && !dogFrames.empty())
-                               dogRef->sprite = dogFrames[size_t(t * 8.f) % dogFrames.size()];
-                           if (t < length) {
-                               int left = int(std::ceil(length - t));
-                               if (countRef)
-                                   countRef->text = (rewarded ? "Reward in " : "Video ends in ") +
-                                                    std::to_string(left) + " s";
-                               if (t >= skipAfter && skipRef && !skipRef->activeSelf()) skipRef->SetActive(true);
-                           } else if (!st->finished) {
-                               st->finished = true;
-                               if (rewarded && onReward) onReward(amount);
-                               if (countRef) countRef->text = rewarded ? "Reward earned!" : "Thanks for watching!";
-                               if (skipRef) skipRef->SetActive(false);
-                               if (closeRef) closeRef->SetActive(true);
-                           }
-                           return true;
-                       }});
+    pieces_.push_back(
+        {root, 0, [=](Piece& p, float) {
+             if (st->over) return false;
+             const float t = p.t;
+             for (Bird& b : *birds) {
+                 if (!b.rt) continue;
+                 float x = std::fmod(b.phase * 400.f + t * b.speed, 1700.f) - 200.f;
+                 b.rt->anchoredPosition = {x, b.y + 30.f * std::sin(t * 3.f + b.phase)};
+                 if (b.img && !b.frames.empty())
+                     b.img->sprite = b.frames[size_t(t * 10.f + b.phase * 3) % b.frames.size()];
+             }
+             if (dogRef && !dogFrames.empty())
+                 dogRef->sprite = dogFrames[size_t(t * 8.f) % dogFrames.size()];
+             if (t < length) {
+                 int left = int(std::ceil(length - t));
+                 if (countRef)
+                     countRef->text =
+                         (rewarded ? "Reward in " : "Video ends in ") + std::to_string(left) + " s";
+                 if (t >= skipAfter && skipRef && !skipRef->activeSelf()) skipRef->SetActive(true);
+             } else if (!st->finished) {
+                 st->finished = true;
+                 if (rewarded && onReward) onReward(amount);
+                 if (countRef)
+                     countRef->text = rewarded ? "Reward earned!" : "Thanks for watching!";
+                 if (skipRef) skipRef->SetActive(false);
+                 if (closeRef) closeRef->SetActive(true);
+             }
+             return true;
+         }});
 }
 
 std::shared_ptr<HouseAds> MakeHouseAds(HouseAdSettings settings) {
     return std::make_shared<HouseAds>(std::move(settings));
 }
 
-HouseAdSettings& SettingsOf(HouseAds& ads) { return ads.settings; }
+HouseAdSettings& SettingsOf(HouseAds& ads) {
+    return ads.settings;
+}
 
 // ---- the ad network ------------------------------------------------------------------------
 
@@ -333,12 +346,10 @@ void LoadFullScreen(HouseAds& ads, const std::shared_ptr<AdState>& state) {
 }
 
 class HouseInterstitial : public engine::IInterstitialAd {
-public:
+  public:
     explicit HouseInterstitial(std::shared_ptr<HouseAds> ads) : ads_(std::move(ads)) {}
     void SetHandlers(engine::AdHandlers h) override { st_->handlers = std::move(h); }
-    void Load(const engine::AdRequest&) override {
-        LoadFullScreen(*ads_, st_);
-    }
+    void Load(const engine::AdRequest&) override { LoadFullScreen(*ads_, st_); }
     bool IsLoaded() const override { return st_->loaded; }
     void Show() override {
         if (!st_->loaded) return;
@@ -351,14 +362,15 @@ public:
         });
     }
 
-private:
+  private:
     std::shared_ptr<HouseAds> ads_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
 };
 
 class HouseBanner : public engine::IBannerView {
-public:
-    HouseBanner(std::shared_ptr<HouseAds> ads, engine::AdPosition pos) : ads_(std::move(ads)), pos_(pos) {}
+  public:
+    HouseBanner(std::shared_ptr<HouseAds> ads, engine::AdPosition pos)
+        : ads_(std::move(ads)), pos_(pos) {}
     ~HouseBanner() override {
         if (strip_) strip_->engine().Destroy(strip_.get());
     }
@@ -387,7 +399,7 @@ public:
         if (strip_) strip_->SetActive(false);
     }
 
-private:
+  private:
     std::shared_ptr<HouseAds> ads_;
     engine::AdPosition pos_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
@@ -396,12 +408,10 @@ private:
 };
 
 class HouseRewarded : public engine::IRewardedVideo {
-public:
+  public:
     explicit HouseRewarded(std::shared_ptr<HouseAds> ads) : ads_(std::move(ads)) {}
     void SetHandlers(engine::AdHandlers h) override { st_->handlers = std::move(h); }
-    void Load(const engine::AdRequest&, const std::string&) override {
-        LoadFullScreen(*ads_, st_);
-    }
+    void Load(const engine::AdRequest&, const std::string&) override { LoadFullScreen(*ads_, st_); }
     bool IsLoaded() const override { return st_->loaded; }
     void Show() override {
         if (!st_->loaded) return;
@@ -410,14 +420,15 @@ public:
         ads_->ShowVideo(
             true,
             [weak](double amount) {
-                if (auto st = weak.lock(); st && st->handlers.rewarded) st->handlers.rewarded(amount);
+                if (auto st = weak.lock(); st && st->handlers.rewarded)
+                    st->handlers.rewarded(amount);
             },
             [weak](engine::VideoResult) {
                 if (auto st = weak.lock(); st && st->handlers.closed) st->handlers.closed();
             });
     }
 
-private:
+  private:
     std::shared_ptr<HouseAds> ads_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
 };
@@ -437,13 +448,18 @@ std::unique_ptr<engine::IInterstitialAd> HouseAdNetwork::CreateInterstitial(cons
     return std::make_unique<HouseInterstitial>(ads_);
 }
 
-std::unique_ptr<engine::IBannerView> HouseAdNetwork::CreateBanner(const std::string&, engine::AdPosition pos) {
+std::unique_ptr<engine::IBannerView> HouseAdNetwork::CreateBanner(const std::string&,
+                                                                  engine::AdPosition pos) {
     return std::make_unique<HouseBanner>(ads_, pos);
 }
 
-engine::IRewardedVideo& HouseAdNetwork::RewardedVideo() { return *rewarded_; }
+engine::IRewardedVideo& HouseAdNetwork::RewardedVideo() {
+    return *rewarded_;
+}
 
-void HouseAdNetwork::SetFailLoads(bool fail) { ads_->settings.failLoads = fail; }
+void HouseAdNetwork::SetFailLoads(bool fail) {
+    ads_->settings.failLoads = fail;
+}
 
 void HouseVideoAds::Show(std::function<void(engine::VideoResult)> done) {
     if (ads_->settings.failVideos) {
@@ -453,6 +469,8 @@ void HouseVideoAds::Show(std::function<void(engine::VideoResult)> done) {
     ads_->ShowVideo(false, nullptr, std::move(done));
 }
 
-void HouseVideoAds::SetFailShows(bool fail) { ads_->settings.failVideos = fail; }
+void HouseVideoAds::SetFailShows(bool fail) {
+    ads_->settings.failVideos = fail;
+}
 
 }  // namespace desktop

@@ -31,7 +31,7 @@ struct HouseAdSettings {
     float videoSeconds = 10;
     float skipAfterSeconds = 5;
     double rewardAmount = 10;
-    bool failVideos = false;      // the video network reports a failed show
+    bool failVideos = false;  // the video network reports a failed show
     std::vector<HouseAdCampaign> campaigns;
     std::function<std::string(const std::string&)> translate;  // caption to text; null: as is
 };
@@ -42,28 +42,29 @@ std::shared_ptr<HouseAds> MakeHouseAds(HouseAdSettings settings);
 HouseAdSettings& SettingsOf(HouseAds& ads);
 
 class HouseAdNetwork : public engine::IAdNetwork {
-public:
+  public:
     explicit HouseAdNetwork(std::shared_ptr<HouseAds> ads);
     ~HouseAdNetwork() override;
     void Initialize(const std::string& appId) override;
     std::unique_ptr<engine::IInterstitialAd> CreateInterstitial(const std::string& unitId) override;
-    std::unique_ptr<engine::IBannerView> CreateBanner(const std::string& unitId, engine::AdPosition pos) override;
+    std::unique_ptr<engine::IBannerView> CreateBanner(const std::string& unitId,
+                                                      engine::AdPosition pos) override;
     engine::IRewardedVideo& RewardedVideo() override;
     void SetFailLoads(bool fail) override;
 
-private:
+  private:
     std::shared_ptr<HouseAds> ads_;
     std::unique_ptr<engine::IRewardedVideo> rewarded_;
 };
 
 class HouseVideoAds : public engine::IVideoAds {
-public:
+  public:
     explicit HouseVideoAds(std::shared_ptr<HouseAds> ads) : ads_(std::move(ads)) {}
     bool IsSupported() const override { return true; }
     void Show(std::function<void(engine::VideoResult)> done) override;
     void SetFailShows(bool fail) override;
 
-private:
+  private:
     std::shared_ptr<HouseAds> ads_;
 };
 

@@ -15,8 +15,8 @@ engine::DateTime SystemClock::Now() const {
     localtime_r(&secs, &local);
     // A leap second (tm_sec 60) has no place in the tick count.
     const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
-    return engine::DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                       local.tm_min, sec, ms);
+    return engine::DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                       local.tm_hour, local.tm_min, sec, ms);
 }
 
 }  // namespace desktop

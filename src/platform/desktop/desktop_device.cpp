@@ -46,7 +46,8 @@ std::string NewUuidV4() {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -57,18 +58,22 @@ struct LanguageName {
 
 // ISO 639-1 codes and the names that score records use for them.
 constexpr LanguageName kLanguages[] = {
-    {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},     {"be", "Belarusian"},
-    {"bg", "Bulgarian"}, {"ca", "Catalan"},    {"cs", "Czech"},      {"da", "Danish"},
-    {"nl", "Dutch"},     {"en", "English"},    {"et", "Estonian"},   {"fo", "Faroese"},
-    {"fi", "Finnish"},   {"fr", "French"},     {"de", "German"},     {"el", "Greek"},
-    {"he", "Hebrew"},    {"iw", "Hebrew"},     {"hu", "Hungarian"},  {"is", "Icelandic"},
-    {"id", "Indonesian"}, {"in", "Indonesian"}, {"it", "Italian"},   {"ja", "Japanese"},
-    {"ko", "Korean"},    {"lv", "Latvian"},    {"lt", "Lithuanian"}, {"nb", "Norwegian"},
-    {"nn", "Norwegian"}, {"no", "Norwegian"},  {"pl", "Polish"},     {"pt", "Portuguese"},
-    {"ro", "Romanian"},  {"ru", "Russian"},    {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
-    {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},
-    {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},
-    {"uk", "Ukrainian"}, {"vi", "Vietnamese"},
+    {"af", "Afrikaans"},     {"ar", "Arabic"},        {"eu", "Basque"},
+    {"be", "Belarusian"},    {"bg", "Bulgarian"},     {"ca", "Catalan"},
+    {"cs", "Czech"},         {"da", "Danish"},        {"nl", "Dutch"},
+    {"en", "English"},       {"et", "Estonian"},      {"fo", "Faroese"},
+    {"fi", "Finnish"},       {"fr", "French"},        {"de", "German"},
+    {"el", "Greek"},         {"he", "Hebrew"},        {"iw", "Hebrew"},
+    {"hu", "Hungarian"},     {"is", "Icelandic"},     {"id", "Indonesian"},
+    {"in", "Indonesian"},    {"it", "Italian"},       {"ja", "Japanese"},
+    {"ko", "Korean"},        {"lv", "Latvian"},       {"lt", "Lithuanian"},
+    {"nb", "Norwegian"},     {"nn", "Norwegian"},     {"no", "Norwegian"},
+    {"pl", "Polish"},        {"pt", "Portuguese"},    {"ro", "Romanian"},
+    {"ru", "Russian"},       {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
+    {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"},     {"es", "Spanish"},       {"sv", "Swedish"},
+    {"th", "Thai"},          {"tr", "Turkish"},       {"uk", "Ukrainian"},
+    {"vi", "Vietnamese"},
 };
 }  // namespace
 
@@ -76,7 +81,8 @@ std::string UniqueId(const std::string& dataDir) {
     const std::string path = (std::filesystem::path(dataDir) / kIdFileName).string();
     if (std::optional<std::string> text = ReadFile(path)) {
         std::string s = std::move(*text);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+            s.pop_back();
         if (IsUuidV4(s)) return s;
     }
     const std::string id = NewUuidV4();
@@ -106,10 +112,12 @@ LocaleLanguage LanguageFromLocale(const std::string& locale) {
     const size_t sep = s.find_first_of("_-");
     const std::string language = Lower(s.substr(0, sep));
     const std::string territory = sep == std::string::npos ? "" : Lower(s.substr(sep + 1));
-    const std::string modifier = locale.find('@') == std::string::npos ? "" : Lower(locale.substr(locale.find('@') + 1));
+    const std::string modifier =
+        locale.find('@') == std::string::npos ? "" : Lower(locale.substr(locale.find('@') + 1));
 
     const bool wellFormed = (language.size() == 2 || language.size() == 3) &&
-                            std::all_of(language.begin(), language.end(), [](unsigned char c) { return std::isalpha(c); });
+                            std::all_of(language.begin(), language.end(),
+                                        [](unsigned char c) { return std::isalpha(c); });
     if (!wellFormed || language == "c" || language == "posix") return {"Unknown", ""};
 
     const std::string culture = territory.empty() ? language : language + "-" + territory;
@@ -132,6 +140,9 @@ std::string LocaleFromEnvironment() {
 }
 
 Device::Device(const std::string& locale, const std::string& dataDir)
-    : language_(LanguageFromLocale(locale)), id_(UniqueId(dataDir)), model_(ModelName()), os_(OsDescription()) {}
+    : language_(LanguageFromLocale(locale)),
+      id_(UniqueId(dataDir)),
+      model_(ModelName()),
+      os_(OsDescription()) {}
 
 }  // namespace desktop

@@ -14,7 +14,9 @@
 
 namespace desktop {
 namespace {
-std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+std::string Reason(const char* what, int err) {
+    return std::string(what) + ": " + std::strerror(err);
+}
 
 std::string ParentOf(const std::string& path) {
     std::filesystem::path p(path);
@@ -31,9 +33,13 @@ void SyncFolder(const std::string& dir) {
 }
 }  // namespace
 
-std::string TempPathFor(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
+std::string TempPathFor(const std::string& path) {
+    return path + ".tmp-" + std::to_string(::getpid());
+}
 
-std::string LockPathFor(const std::string& path) { return path + ".lock"; }
+std::string LockPathFor(const std::string& path) {
+    return path + ".lock";
+}
 
 std::string AsideName(const std::string& path) {
     const std::string stamp = SystemClock().Now().Format("yyyyMMdd-HHmmss");
@@ -112,7 +118,9 @@ bool DiskFiles::Exists(const std::string& path) const {
     return std::filesystem::exists(path, ec);
 }
 
-std::optional<std::string> DiskFiles::ReadText(const std::string& path) const { return ReadFile(path); }
+std::optional<std::string> DiskFiles::ReadText(const std::string& path) const {
+    return ReadFile(path);
+}
 
 std::optional<std::string> ReadFile(const std::string& path) {
     std::error_code ec;

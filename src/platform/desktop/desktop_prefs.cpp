@@ -25,10 +25,14 @@ bool FloatFromJson(const json& j, float& out) {
     }
     if (!j.is_string()) return false;
     const auto& s = j.get_ref<const std::string&>();
-    if (s == "NaN") out = std::numeric_limits<float>::quiet_NaN();
-    else if (s == "Infinity") out = std::numeric_limits<float>::infinity();
-    else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
-    else return false;
+    if (s == "NaN")
+        out = std::numeric_limits<float>::quiet_NaN();
+    else if (s == "Infinity")
+        out = std::numeric_limits<float>::infinity();
+    else if (s == "-Infinity")
+        out = -std::numeric_limits<float>::infinity();
+    else
+        return false;
     return true;
 }
 
@@ -44,10 +48,12 @@ bool Decode(const json& doc, std::map<std::string, int, std::less<>>& ints,
             for (const auto& [k, v] : members.items()) {
                 if (!v.is_number_integer()) return false;
                 if (v.is_number_unsigned()) {
-                    if (v.get<unsigned long long>() > unsigned(std::numeric_limits<int>::max())) return false;
+                    if (v.get<unsigned long long>() > unsigned(std::numeric_limits<int>::max()))
+                        return false;
                 } else {
                     long long n = v.get<long long>();
-                    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+                    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                        return false;
                 }
                 ints[k] = v.get<int>();
             }
@@ -95,7 +101,8 @@ bool FilePrefs::Reload(bool atStart) {
     if (!text) {
         // Whatever is there, we cannot tell what it holds: never write over it.
         readOnly_ = true;
-        engine::Log::Error("Preferences: cannot read " + path_ + "; changes are kept in memory only");
+        engine::Log::Error("Preferences: cannot read " + path_ +
+                           "; changes are kept in memory only");
         return false;
     }
     std::map<std::string, int, std::less<>> ints;
@@ -159,7 +166,8 @@ void FilePrefs::Save(const std::function<void()>& change) {
     unsaved_ = true;
     if (!writeErrorLogged_) {
         writeErrorLogged_ = true;
-        engine::Log::Error("Preferences: cannot write " + path_ + " (" + error + "); changes are kept in memory");
+        engine::Log::Error("Preferences: cannot write " + path_ + " (" + error +
+                           "); changes are kept in memory");
     }
 }
 

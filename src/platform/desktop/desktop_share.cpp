@@ -48,7 +48,8 @@ std::string PicturesDir() {
     return home.empty() ? std::string() : home + "/Pictures";
 }
 
-std::optional<std::string> CopyIntoFolder(const std::string& file, const std::string& folder, std::string& error) {
+std::optional<std::string> CopyIntoFolder(const std::string& file, const std::string& folder,
+                                          std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -59,7 +60,8 @@ std::optional<std::string> CopyIntoFolder(const std::string& file, const std::st
     fs::path src(file);
     std::string stem = src.stem().string(), ext = src.extension().string();
     for (int n = 1; n < 1000; ++n) {
-        fs::path target = fs::path(folder) / (n == 1 ? stem + ext : stem + "-" + std::to_string(n) + ext);
+        fs::path target =
+            fs::path(folder) / (n == 1 ? stem + ext : stem + "-" + std::to_string(n) + ext);
         // skip_existing never writes over a picture already there.
         if (fs::exists(target, ec)) continue;
         if (fs::copy_file(src, target, fs::copy_options::skip_existing, ec)) return target.string();

@@ -13,6 +13,7 @@ std::string PicturesDir();
 // Copies file into folder (made when missing) under the same name, or with
 // "-2", "-3", ... before the extension when that name is taken. Returns the
 // copy's path, or nothing (with the reason in error).
-std::optional<std::string> CopyIntoFolder(const std::string& file, const std::string& folder, std::string& error);
+std::optional<std::string> CopyIntoFolder(const std::string& file, const std::string& folder,
+                                          std::string& error);
 
 }  // namespace desktop

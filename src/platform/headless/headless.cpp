@@ -11,7 +11,8 @@ void Input::BeginFrame() {
     if (s.pointerDown) held_ = true;
     s.pointerHeld = held_;
     if (s.pointerUp) held_ = false;
-    if (!s.pointerDown && !s.pointerUp && !next_.pointerHeld) s.pointerPosition = next_.pointerPosition;
+    if (!s.pointerDown && !s.pointerUp && !next_.pointerHeld)
+        s.pointerPosition = next_.pointerPosition;
     if (!composing_) s.composition = state_.composition;
     state_ = s;
     engine::Vec2 keep = next_.pointerPosition;
@@ -28,7 +29,9 @@ void Input::PressAt(engine::Vec2 p) {
     next_.pointerDown = true;
     next_.pointerPosition = p;
 }
-void Input::MoveTo(engine::Vec2 p) { next_.pointerPosition = p; }
+void Input::MoveTo(engine::Vec2 p) {
+    next_.pointerPosition = p;
+}
 void Input::ReleaseAt(engine::Vec2 p) {
     next_.pointerUp = true;
     next_.pointerPosition = p;
@@ -40,8 +43,11 @@ engine::VoiceId Audio::CreateVoice() {
     voices_[next_] = {};
     return next_++;
 }
-void Audio::DestroyVoice(engine::VoiceId v) { voices_.erase(v); }
-void Audio::Play(engine::VoiceId v, const engine::AudioClip& clip, float pitch, float volume, bool loop) {
+void Audio::DestroyVoice(engine::VoiceId v) {
+    voices_.erase(v);
+}
+void Audio::Play(engine::VoiceId v, const engine::AudioClip& clip, float pitch, float volume,
+                 bool loop) {
     auto it = voices_.find(v);
     if (it == voices_.end()) return;
     Voice& voice = it->second;
@@ -97,9 +103,15 @@ std::string Prefs::GetString(std::string_view key) const {
 bool Prefs::HasKey(std::string_view key) const {
     return ints_.count(key) || floats_.count(key) || strings_.count(key);
 }
-void Prefs::SetInt(std::string_view key, int v) { ints_[std::string(key)] = v; }
-void Prefs::SetFloat(std::string_view key, float v) { floats_[std::string(key)] = v; }
-void Prefs::SetString(std::string_view key, std::string_view v) { strings_[std::string(key)] = std::string(v); }
+void Prefs::SetInt(std::string_view key, int v) {
+    ints_[std::string(key)] = v;
+}
+void Prefs::SetFloat(std::string_view key, float v) {
+    floats_[std::string(key)] = v;
+}
+void Prefs::SetString(std::string_view key, std::string_view v) {
+    strings_[std::string(key)] = std::string(v);
+}
 void Prefs::DeleteKey(std::string_view key) {
     if (auto it = ints_.find(key); it != ints_.end()) ints_.erase(it);
     if (auto it = floats_.find(key); it != floats_.end()) floats_.erase(it);
@@ -118,7 +130,8 @@ bool Files::WriteText(const std::string& path, std::string_view text) {
     files[path] = std::string(text);
     return true;
 }
-bool Files::UpdateText(const std::string& path, const Change& change, std::string& error, std::string* asideName) {
+bool Files::UpdateText(const std::string& path, const Change& change, std::string& error,
+                       std::string* asideName) {
     std::optional<std::string> current = ReadText(path);
     engine::FileChange c = change(current);
     if (c.kind == engine::FileChange::Kind::Keep) return true;
@@ -150,7 +163,8 @@ std::string Http::Request::Field(const std::string& name) const {
     return {};
 }
 
-engine::Pending<engine::HttpResult> Http::PostForm(const std::string& url, const engine::FormFields& fields) {
+engine::Pending<engine::HttpResult> Http::PostForm(const std::string& url,
+                                                   const engine::FormFields& fields) {
     auto state = std::make_shared<engine::PendingState<engine::HttpResult>>();
     sent.push_back({url, fields, state});
     if (autoReply)
@@ -170,8 +184,12 @@ void Http::Reply(engine::HttpResult r) {
     ready_.emplace_back(open_.front(), std::move(r));
     open_.pop_front();
 }
-void Http::ReplyOk(const std::string& body) { Reply({true, 200, body, ""}); }
-void Http::Fail(const std::string& error) { Reply({false, 0, "", error}); }
+void Http::ReplyOk(const std::string& body) {
+    Reply({true, 200, body, ""});
+}
+void Http::Fail(const std::string& error) {
+    Reply({false, 0, "", error});
+}
 
 // ---- app ---------------------------------------------------------------------------
 
@@ -205,8 +223,9 @@ engine::Platform MakePlatform(Handles* h) {
     auto share = std::make_unique<ShareSink>();
     auto ads = std::make_unique<Ads>();
     auto videoAds = std::make_unique<VideoAds>();
-    if (h) *h = {input.get(), renderer.get(), audio.get(), prefs.get(), files.get(), clock.get(),
-                 http.get(), device.get(), app.get(), share.get(), ads.get(), videoAds.get()};
+    if (h)
+        *h = {input.get(), renderer.get(), audio.get(), prefs.get(), files.get(), clock.get(),
+              http.get(),  device.get(),   app.get(),   share.get(), ads.get(),   videoAds.get()};
     p.input = std::move(input);
     p.renderer = std::move(renderer);
     p.audio = std::move(audio);

@@ -14,7 +14,7 @@
 namespace headless {
 
 class Input : public engine::IInput {
-public:
+  public:
     void BeginFrame() override;
     const engine::InputState& state() const override { return state_; }
     void StartTextInput() override { textInput = true; }
@@ -28,16 +28,22 @@ public:
     void Back() { next_.backDown = true; }
     void Wheel(float steps) { next_.wheel += steps; }
     void Type(const std::string& utf8) { next_.textTyped += utf8; }
-    void Compose(const std::string& utf8) { next_.composition = utf8; composing_ = true; }
+    void Compose(const std::string& utf8) {
+        next_.composition = utf8;
+        composing_ = true;
+    }
     void Backspace(int n = 1) { next_.backspaces += n; }
     void Enter() { next_.enterDown = true; }
     void Tab(int step = 1) { next_.focusStep += step; }
-    void Arrow(int x, int y) { next_.arrowX += x; next_.arrowY += y; }
+    void Arrow(int x, int y) {
+        next_.arrowX += x;
+        next_.arrowY += y;
+    }
     void Space() { next_.spaceDown = true; }
     void Page(int step) { next_.pageStep += step; }
     bool textInput = false;
 
-private:
+  private:
     engine::InputState state_;
     engine::InputState next_;
     bool held_ = false;
@@ -45,21 +51,24 @@ private:
 };
 
 class Renderer : public engine::IRenderer {
-public:
+  public:
     Renderer(int w = 1280, int h = 720) : w_(w), h_(h) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
     void Render(const engine::DrawList&) override { ++frames; }
-    void Resize(int w, int h) { w_ = w; h_ = h; }
+    void Resize(int w, int h) {
+        w_ = w;
+        h_ = h;
+    }
     long long frames = 0;
 
-private:
+  private:
     int w_, h_;
 };
 
 // Voices that "play" for the clip's length divided by the pitch, in frame time.
 class Audio : public engine::IAudio {
-public:
+  public:
     struct Voice {
         engine::AudioClip clip;
         float pitch = 1, volume = 1;
@@ -70,7 +79,8 @@ public:
     bool available() const override { return true; }
     engine::VoiceId CreateVoice() override;
     void DestroyVoice(engine::VoiceId v) override;
-    void Play(engine::VoiceId v, const engine::AudioClip& clip, float pitch, float volume, bool loop) override;
+    void Play(engine::VoiceId v, const engine::AudioClip& clip, float pitch, float volume,
+              bool loop) override;
     void Stop(engine::VoiceId v) override;
     bool IsPlaying(engine::VoiceId v) const override;
     void SetVolume(engine::VoiceId v, float volume) override;
@@ -81,14 +91,16 @@ public:
     int totalPlays = 0;
     std::vector<std::pair<engine::VoiceId, std::string>> playLog;  // voice, clip name
 
-private:
+  private:
     // Pooled nodes: every spawned bird makes and drops voices.
-    std::map<engine::VoiceId, Voice, std::less<>, engine::pool::Allocator<std::pair<const engine::VoiceId, Voice>>> voices_;
+    std::map<engine::VoiceId, Voice, std::less<>,
+             engine::pool::Allocator<std::pair<const engine::VoiceId, Voice>>>
+        voices_;
     engine::VoiceId next_ = 1;
 };
 
 class Prefs : public engine::IPrefs {
-public:
+  public:
     int GetInt(std::string_view key) const override;
     float GetFloat(std::string_view key) const override;
     std::string GetString(std::string_view key) const override;
@@ -98,14 +110,14 @@ public:
     void SetString(std::string_view key, std::string_view v) override;
     void DeleteKey(std::string_view key) override;
 
-protected:
+  protected:
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, std::string, std::less<>> strings_;
 };
 
 class Files : public engine::IFiles {
-public:
+  public:
     std::string DataPath() const override { return "/data"; }
     bool Exists(const std::string& path) const override { return files.count(path) > 0; }
     std::optional<std::string> ReadText(const std::string& path) const override;
@@ -119,21 +131,22 @@ public:
 };
 
 class Clock : public engine::IClock {
-public:
+  public:
     engine::DateTime Now() const override { return now; }
     engine::DateTime now = engine::DateTime::FromParts(2026, 12, 23, 12, 0, 0);
 };
 
 // Requests wait until the test answers them.
 class Http : public engine::IHttp {
-public:
+  public:
     struct Request {
         std::string url;
         engine::FormFields fields;
         std::shared_ptr<engine::PendingState<engine::HttpResult>> state;
         std::string Field(const std::string& name) const;
     };
-    engine::Pending<engine::HttpResult> PostForm(const std::string& url, const engine::FormFields& fields) override;
+    engine::Pending<engine::HttpResult> PostForm(const std::string& url,
+                                                 const engine::FormFields& fields) override;
     void Poll() override;
     size_t InFlight() const override { return open_.size() + ready_.size(); }
     // Answers the oldest open request (delivered at the next Poll).
@@ -144,13 +157,13 @@ public:
     // When set, every request is answered at once with this result.
     std::function<engine::HttpResult(const Request&)> autoReply;
 
-private:
+  private:
     std::deque<size_t> open_;
     std::vector<std::pair<size_t, engine::HttpResult>> ready_;
 };
 
 class Device : public engine::IDevice {
-public:
+  public:
     std::string SystemLanguage() const override { return language; }
     std::string CultureCode() const override { return culture; }
     std::string UniqueIdentifier() const override { return uniqueId; }
@@ -163,7 +176,7 @@ public:
 };
 
 class App : public engine::IAppServices {
-public:
+  public:
     void OpenURL(const std::string& url) override { opened.push_back(url); }
     void Quit() override { quit = true; }
     bool quitRequested() const override { return quit; }
@@ -180,12 +193,12 @@ public:
     bool quit = false;
     bool editor = false;
 
-private:
+  private:
     std::vector<std::function<void(bool)>> waitingCaptures_;
 };
 
 class ShareSink : public engine::IShare {
-public:
+  public:
     engine::ShareResult Share(const engine::ShareRequest& r) override {
         requests.push_back(r);
         engine::ShareResult res;

@@ -33,7 +33,8 @@ struct Ads::Shared {
 
 namespace {
 
-void Run(AdOutcome outcome, const std::shared_ptr<Ads::Shared>& shared, const std::shared_ptr<AdState>& st) {
+void Run(AdOutcome outcome, const std::shared_ptr<Ads::Shared>& shared,
+         const std::shared_ptr<AdState>& st) {
     st->loaded = false;
     switch (outcome) {
         case AdOutcome::Loaded:
@@ -55,8 +56,9 @@ void Run(AdOutcome outcome, const std::shared_ptr<Ads::Shared>& shared, const st
 }
 
 class Interstitial : public engine::IInterstitialAd {
-public:
-    Interstitial(std::shared_ptr<Ads::Shared> s, std::string unit) : shared_(std::move(s)), unit_(std::move(unit)) {}
+  public:
+    Interstitial(std::shared_ptr<Ads::Shared> s, std::string unit)
+        : shared_(std::move(s)), unit_(std::move(unit)) {}
     ~Interstitial() override {
         if (shared_->net) ++shared_->net->interstitialsDestroyed;
     }
@@ -71,15 +73,16 @@ public:
         if (shared_->net && IsLoaded()) ++shared_->net->interstitialsShown;
     }
 
-private:
+  private:
     std::shared_ptr<Ads::Shared> shared_;
     std::string unit_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
 };
 
 class Banner : public engine::IBannerView {
-public:
-    Banner(std::shared_ptr<Ads::Shared> s, std::string unit) : shared_(std::move(s)), unit_(std::move(unit)) {}
+  public:
+    Banner(std::shared_ptr<Ads::Shared> s, std::string unit)
+        : shared_(std::move(s)), unit_(std::move(unit)) {}
     ~Banner() override {
         if (shared_->net) ++shared_->net->bannersDestroyed;
     }
@@ -96,14 +99,14 @@ public:
         if (shared_->net) ++shared_->net->bannersHidden;
     }
 
-private:
+  private:
     std::shared_ptr<Ads::Shared> shared_;
     std::string unit_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
 };
 
 class Rewarded : public engine::IRewardedVideo {
-public:
+  public:
     explicit Rewarded(std::shared_ptr<Ads::Shared> s) : shared_(std::move(s)) {}
     void SetHandlers(AdHandlers h) override { st_->handlers = std::move(h); }
     void Load(const engine::AdRequest& r, const std::string& unitId) override {
@@ -130,7 +133,7 @@ public:
         if (st_->handlers.closed) st_->handlers.closed();
     }
 
-private:
+  private:
     std::shared_ptr<Ads::Shared> shared_;
     std::shared_ptr<AdState> st_ = std::make_shared<AdState>();
     bool open_ = false;
@@ -143,23 +146,32 @@ Ads::Ads() : shared_(std::make_shared<Shared>()) {
     rewarded_ = std::make_unique<Rewarded>(shared_);
 }
 
-Ads::~Ads() { shared_->net = nullptr; }
+Ads::~Ads() {
+    shared_->net = nullptr;
+}
 
 std::unique_ptr<engine::IInterstitialAd> Ads::CreateInterstitial(const std::string& unitId) {
     ++interstitialsCreated;
     return std::make_unique<Interstitial>(shared_, unitId);
 }
 
-std::unique_ptr<engine::IBannerView> Ads::CreateBanner(const std::string& unitId, engine::AdPosition pos) {
+std::unique_ptr<engine::IBannerView> Ads::CreateBanner(const std::string& unitId,
+                                                       engine::AdPosition pos) {
     ++bannersCreated;
     lastBannerPosition = pos;
     return std::make_unique<Banner>(shared_, unitId);
 }
 
-engine::IRewardedVideo& Ads::RewardedVideo() { return *rewarded_; }
+engine::IRewardedVideo& Ads::RewardedVideo() {
+    return *rewarded_;
+}
 
-void Ads::EarnReward() { static_cast<Rewarded&>(*rewarded_).Earn(rewardAmount); }
-void Ads::CloseRewarded() { static_cast<Rewarded&>(*rewarded_).Close(); }
+void Ads::EarnReward() {
+    static_cast<Rewarded&>(*rewarded_).Earn(rewardAmount);
+}
+void Ads::CloseRewarded() {
+    static_cast<Rewarded&>(*rewarded_).Close();
+}
 
 void Ads::AnswerWaiting(bool loaded) {
     auto waiting = std::move(shared_->waiting);

@@ -12,15 +12,15 @@
 namespace headless {
 
 enum class AdOutcome {
-    Failed,                // "no fill": the default, as with no network at all
+    Failed,  // "no fill": the default, as with no network at all
     Loaded,
-    Never,                 // the network never answers
-    LoadedOnOtherThread,   // answered from a thread of the network's own
+    Never,                // the network never answers
+    LoadedOnOtherThread,  // answered from a thread of the network's own
     FailedOnOtherThread,
 };
 
 class Ads : public engine::IAdNetwork {
-public:
+  public:
     struct Load {
         std::string kind;  // "interstitial", "banner", "rewarded"
         std::string unitId;
@@ -31,7 +31,8 @@ public:
     ~Ads() override;
     void Initialize(const std::string& appId) override { initializedWith.push_back(appId); }
     std::unique_ptr<engine::IInterstitialAd> CreateInterstitial(const std::string& unitId) override;
-    std::unique_ptr<engine::IBannerView> CreateBanner(const std::string& unitId, engine::AdPosition pos) override;
+    std::unique_ptr<engine::IBannerView> CreateBanner(const std::string& unitId,
+                                                      engine::AdPosition pos) override;
     engine::IRewardedVideo& RewardedVideo() override;
 
     // How the next loads answer.
@@ -60,13 +61,13 @@ public:
 
     struct Shared;  // what the ad objects and the network share
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<engine::IRewardedVideo> rewarded_;
 };
 
 class VideoAds : public engine::IVideoAds {
-public:
+  public:
     bool IsSupported() const override { return supported; }
     void Show(std::function<void(engine::VideoResult)> done) override;
     // Answers a show that was told to answer later.
@@ -77,7 +78,7 @@ public:
     bool answerDuringShow = true;  // false: the result comes after Show returned
     int shows = 0;
 
-private:
+  private:
     std::function<void(engine::VideoResult)> waiting_;
 };
 

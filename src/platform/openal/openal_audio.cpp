@@ -64,7 +64,8 @@ OpenAlAudio::~OpenAlAudio() {
         alSourceStop(s);
         alSourcei(s, AL_BUFFER, 0);
     }
-    if (!allSources_.empty()) alDeleteSources(static_cast<ALsizei>(allSources_.size()), allSources_.data());
+    if (!allSources_.empty())
+        alDeleteSources(static_cast<ALsizei>(allSources_.size()), allSources_.data());
     for (auto& [key, cached] : buffers_) alDeleteBuffers(1, &cached.buffer);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
@@ -318,7 +319,8 @@ void OpenDeviceAhead(const char* deviceName) {
     if (a.opening.joinable()) return;
     std::string name = deviceName ? deviceName : "";
     bool named = deviceName != nullptr;
-    a.opening = std::thread([&a, name, named] { a.device = alcOpenDevice(named ? name.c_str() : nullptr); });
+    a.opening = std::thread(
+        [&a, name, named] { a.device = alcOpenDevice(named ? name.c_str() : nullptr); });
 }
 
 std::unique_ptr<engine::IAudio> CreateAudio() {

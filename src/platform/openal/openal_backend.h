@@ -14,7 +14,7 @@
 namespace openal {
 
 class OpenAlAudio final : public engine::IAudio {
-public:
+  public:
     // Enough for the effect pool, the music tracks and the menus' own sources
     // with room to spare, and well below what any OpenAL device refuses.
     static constexpr int kMaxSources = 64;
@@ -44,9 +44,9 @@ public:
     int bufferCount() const { return static_cast<int>(buffers_.size()); }
     int voiceCount() const { return static_cast<int>(voices_.size()); }
 
-private:
+  private:
     struct Voice {
-        ALuint source = 0;  // 0: holds no AL source right now
+        ALuint source = 0;       // 0: holds no AL source right now
         engine::AudioClip clip;  // keeps the clip's buffer alive while bound
         float pitch = 1;
         float volume = 1;

@@ -28,7 +28,8 @@ void DamageTracker::Merge() {
         long long best = -1;
         for (size_t i = 0; i < boxes_.size(); ++i)
             for (size_t j = i + 1; j < boxes_.size(); ++j) {
-                long long grow = boxes_[i].Union(boxes_[j]).Area() - boxes_[i].Area() - boxes_[j].Area();
+                long long grow =
+                    boxes_[i].Union(boxes_[j]).Area() - boxes_[i].Area() - boxes_[j].Area();
                 if (best < 0 || grow < best) {
                     best = grow;
                     bi = i;
@@ -51,7 +52,8 @@ bool DamageTracker::Finish(int width, int height, bool kept) {
 
     if (!full) {
         byHash_.clear();
-        for (size_t i = 0; i < previous_.size(); ++i) byHash_.push_back({previous_[i].hash, int(i)});
+        for (size_t i = 0; i < previous_.size(); ++i)
+            byHash_.push_back({previous_[i].hash, int(i)});
         std::sort(byHash_.begin(), byHash_.end());
         matched_.assign(previous_.size(), 0);
         // An item seen last frame may still have changed place in the order
@@ -59,7 +61,8 @@ bool DamageTracker::Finish(int width, int height, bool kept) {
         // is drawn again too.
         int latest = -1;
         for (const Entry& e : current_) {
-            auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<uint64_t, int>{e.hash, -1});
+            auto it = std::lower_bound(byHash_.begin(), byHash_.end(),
+                                       std::pair<uint64_t, int>{e.hash, -1});
             while (it != byHash_.end() && it->first == e.hash && matched_[size_t(it->second)]) ++it;
             if (it == byHash_.end() || it->first != e.hash) {
                 Damage(e.box);
@@ -129,7 +132,8 @@ PixelBox SolidBands::Visible(PixelBox box, int width, int height) const {
     }
     if (left.Empty()) return {};
     if (left == onScreen) return box;
-    return {box.x0, left.y0 == onScreen.y0 ? box.y0 : left.y0, box.x1, left.y1 == onScreen.y1 ? box.y1 : left.y1};
+    return {box.x0, left.y0 == onScreen.y0 ? box.y0 : left.y0, box.x1,
+            left.y1 == onScreen.y1 ? box.y1 : left.y1};
 }
 
 }  // namespace sdl

@@ -18,7 +18,9 @@ struct PixelBox {
 
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
     long long Area() const { return Empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
-    bool Touches(const PixelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Touches(const PixelBox& o) const {
+        return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
     PixelBox Union(const PixelBox& o) const {
         if (Empty()) return o;
         if (o.Empty()) return *this;
@@ -32,7 +34,7 @@ struct PixelBox {
 
 // Feeds values into a 64-bit hash of an item's look.
 class LookHash {
-public:
+  public:
     LookHash& Add(uint64_t v) {
         h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
         h_ ^= h_ >> 29;
@@ -54,16 +56,17 @@ public:
     }
     uint64_t value() const { return h_; }
 
-private:
+  private:
     uint64_t h_ = 0xCBF29CE484222325ull;
 };
 
 class DamageTracker {
-public:
+  public:
     // Beyond this share of the screen a full redraw costs no more.
     static constexpr double kFullShare = 0.6;
     static constexpr size_t kMaxBoxes = 12;
-    static constexpr int kMargin = 1;  // pixels round each box: rounding to whole pixels reaches that far
+    static constexpr int kMargin =
+        1;  // pixels round each box: rounding to whole pixels reaches that far
 
     void Begin() { current_.clear(); }
     void Add(uint64_t hash, PixelBox box) { current_.push_back({hash, box}); }
@@ -78,7 +81,7 @@ public:
     bool Finish(int width, int height, bool kept);
     const std::vector<PixelBox>& boxes() const { return boxes_; }
 
-private:
+  private:
     struct Entry {
         uint64_t hash;
         PixelBox box;
@@ -99,7 +102,7 @@ private:
 // there. A band is whole pixel rows over a span of columns; the spans of
 // tiles laid side by side join into one band.
 class SolidBands {
-public:
+  public:
     void Clear() { bands_.clear(); }
     // The rows [y0, y1) are opaque from x0 to x1 (pixels, fractional).
     void Add(float x0, float x1, int y0, int y1);
@@ -109,7 +112,7 @@ public:
     // is cut.
     PixelBox Visible(PixelBox box, int width, int height) const;
 
-private:
+  private:
     struct Band {
         float x0, x1;
         int y0, y1;

@@ -25,7 +25,8 @@ std::u32string DecodeUtf8(std::string_view s) {
             continue;
         }
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
         out.push_back(cp);
         i += size_t(len);
     }
@@ -112,7 +113,8 @@ std::optional<FontFile> MatchChar(char32_t cp) {
     FcCharSet* have = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetCharSet(m, FC_CHARSET, 0, &have) == FcResultMatch && FcCharSetHasChar(have, FcChar32(cp)) &&
+    if (FcPatternGetCharSet(m, FC_CHARSET, 0, &have) == FcResultMatch &&
+        FcCharSetHasChar(have, FcChar32(cp)) &&
         FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(m, FC_INDEX, 0, &index);
         out = FontFile{reinterpret_cast<char*>(file), index};
@@ -121,10 +123,16 @@ std::optional<FontFile> MatchChar(char32_t cp) {
     return out;
 }
 
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
-bool IsSpace(char32_t cp) { return cp == ' ' || cp == 0x3000 || cp == '\t'; }
+bool IsControl(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
+bool IsSpace(char32_t cp) {
+    return cp == ' ' || cp == 0x3000 || cp == '\t';
+}
 // Ideographs and kana may break anywhere, as CJK text has no spaces.
-bool BreaksAnywhere(char32_t cp) { return cp >= 0x2E80 && cp < 0xA000; }
+bool BreaksAnywhere(char32_t cp) {
+    return cp >= 0x2E80 && cp < 0xA000;
+}
 
 constexpr int kMaxFallbacks = 8;
 
@@ -164,9 +172,11 @@ FontChain::FontChain() {
 
     // A heavy, round Latin face for the game's captions, then a face that covers
     // Chinese and Japanese (and has the Polish and German letters too).
-    if (auto f = MatchAny({{"Noto Sans:style=Bold", "Noto Sans"}, {"DejaVu Sans:style=Bold", "DejaVu Sans"}}))
+    if (auto f = MatchAny(
+            {{"Noto Sans:style=Bold", "Noto Sans"}, {"DejaVu Sans:style=Bold", "DejaVu Sans"}}))
         AddFace(f->file, f->index, true, false);
-    if (auto f = MatchAny({{"Noto Sans:style=Regular", "Noto Sans"}, {"DejaVu Sans:style=Book", "DejaVu Sans"}}))
+    if (auto f = MatchAny(
+            {{"Noto Sans:style=Regular", "Noto Sans"}, {"DejaVu Sans:style=Book", "DejaVu Sans"}}))
         AddFace(f->file, f->index, false, true);
     if (auto f = MatchAny({{"WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
                            {"Noto Sans CJK SC", "Noto Sans CJK SC"},
@@ -293,7 +303,8 @@ std::vector<std::u32string> FontChain::Lines(const std::u32string& text, int pix
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find(U'\n', start);
-        std::u32string para = text.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        std::u32string para =
+            text.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
         if (wrapWidth <= 0 || Width(para, pixelSize, bold) <= wrapWidth) {
             lines.push_back(para);
         } else {
@@ -305,8 +316,8 @@ std::vector<std::u32string> FontChain::Lines(const std::u32string& text, int pix
                 if (s >= para.size()) break;
                 size_t bestBreak = 0, bestChars = s + 1;
                 for (size_t e = s + 1; e <= para.size(); ++e) {
-                    bool breakHere = e == para.size() || IsSpace(para[e]) || BreaksAnywhere(para[e]) ||
-                                     BreaksAnywhere(para[e - 1]);
+                    bool breakHere = e == para.size() || IsSpace(para[e]) ||
+                                     BreaksAnywhere(para[e]) || BreaksAnywhere(para[e - 1]);
                     bool fits = Width(para.substr(s, e - s), pixelSize, bold) <= wrapWidth;
                     if (!fits) break;
                     bestChars = e;
@@ -331,11 +342,13 @@ SDL_Point FontChain::Measure(std::string_view utf8, int pixelSize, bool bold, in
     int width = 0;
     for (const auto& line : lines) width = std::max(width, Width(line, pixelSize, bold));
     TTF_Font* primary = Prepare(FaceFor(U'A', bold, faces_.size()), pixelSize, bold);
-    int lineHeight = std::max(TTF_FontLineSkip(primary), TTF_FontAscent(primary) - TTF_FontDescent(primary));
+    int lineHeight =
+        std::max(TTF_FontLineSkip(primary), TTF_FontAscent(primary) - TTF_FontDescent(primary));
     return {width, lineHeight * int(lines.size())};
 }
 
-SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth, TextAlign align) {
+SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth,
+                               TextAlign align) {
     if (faces_.empty() || utf8.empty() || pixelSize < 1) return nullptr;
     std::u32string text = DecodeUtf8(utf8);
     std::vector<std::u32string> lines = Lines(text, pixelSize, bold, wrapWidth);
@@ -365,12 +378,13 @@ SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, 
     int lineHeight = std::max(lineSkip, ascent + descent);
     int width = std::max(1, *std::max_element(widths.begin(), widths.end()));
     int height = std::max(1, lineHeight * int(lines.size()));
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (out) {
         // Transparent white, so that blending the runs in leaves white glyphs.
         SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
         for (size_t li = 0; li < lines.size(); ++li) {
-            int x = align == TextAlign::Left ? 0
+            int x = align == TextAlign::Left     ? 0
                     : align == TextAlign::Center ? (width - widths[li]) / 2
                                                  : width - widths[li];
             int top = int(li) * lineHeight + (lineHeight - ascent - descent) / 2;

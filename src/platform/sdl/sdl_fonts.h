@@ -15,7 +15,7 @@ namespace sdl {
 enum class TextAlign { Left, Center, Right };
 
 class FontChain {
-public:
+  public:
     // Finds the fonts through fontconfig and opens them; needs no window.
     FontChain();
     ~FontChain();
@@ -31,11 +31,12 @@ public:
     // White text on transparent, lines broken at '\n' and, when wrapWidth > 0,
     // between words (or CJK characters) to fit that many pixels. Null for
     // empty text. The caller frees the surface.
-    SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth,
+                        TextAlign align);
     // The size Render would give, without drawing: widest line and all lines' height.
     SDL_Point Measure(std::string_view utf8, int pixelSize, bool bold, int wrapWidth);
 
-private:
+  private:
     struct Face {
         std::string file;
         int index = 0;
@@ -56,7 +57,8 @@ private:
     size_t FaceFor(char32_t cp, bool bold, size_t current);
     std::vector<Run> Runs(const std::u32string& text, bool bold);
     int Width(const std::u32string& text, int pixelSize, bool bold);
-    std::vector<std::u32string> Lines(const std::u32string& text, int pixelSize, bool bold, int wrapWidth);
+    std::vector<std::u32string> Lines(const std::u32string& text, int pixelSize, bool bold,
+                                      int wrapWidth);
 
     std::vector<Face> faces_;
     std::set<char32_t> missing_;  // asked fontconfig in vain

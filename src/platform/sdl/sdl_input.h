@@ -13,7 +13,7 @@
 namespace sdl {
 
 class Input : public engine::IInput {
-public:
+  public:
     Input();
 
     void BeginFrame() override;
@@ -35,7 +35,7 @@ public:
     // Takes every waiting event; those that are not input go to `other`.
     void Poll(const std::function<void(const SDL_Event&)>& other);
 
-private:
+  private:
     engine::Vec2 FromWindow(float x, float y) const;
     engine::Vec2 FromTouch(float nx, float ny) const;
     void Press(engine::Vec2 p);

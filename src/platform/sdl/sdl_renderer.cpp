@@ -32,8 +32,12 @@ namespace {
 
 using uchar = unsigned char;
 
-Uint8 Channel(float v) { return Uint8(std::lround(engine::Clamp01(v) * 255.f)); }
-SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+Uint8 Channel(float v) {
+    return Uint8(std::lround(engine::Clamp01(v) * 255.f));
+}
+SDL_Color ToSdl(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
 // Frames in a row whose back buffer lost the last frame before it is no
 // longer checked.
@@ -47,7 +51,9 @@ constexpr size_t kTextCacheSoftLimit = 192;
 // idle go at once.
 constexpr size_t kTextIdleBytes = size_t(1536) << 10;
 
-size_t TextureBytes(int w, int h) { return size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4; }
+size_t TextureBytes(int w, int h) {
+    return size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4;
+}
 
 }  // namespace
 
@@ -69,7 +75,8 @@ Renderer::Renderer(SDL_Renderer* renderer, RendererOptions options)
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
         softwareTarget_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-        if (info.max_texture_width > 0) options_.maxTextureSide = std::min(options_.maxTextureSide, info.max_texture_width);
+        if (info.max_texture_width > 0)
+            options_.maxTextureSide = std::min(options_.maxTextureSide, info.max_texture_width);
         if (info.max_texture_height > 0)
             options_.maxTextureSide = std::min(options_.maxTextureSide, info.max_texture_height);
     }
@@ -81,8 +88,12 @@ SDL_Point Renderer::OutputSize() const {
     return s;
 }
 
-int Renderer::width() const { return OutputSize().x; }
-int Renderer::height() const { return OutputSize().y; }
+int Renderer::width() const {
+    return OutputSize().x;
+}
+int Renderer::height() const {
+    return OutputSize().y;
+}
 
 // ---- textures -------------------------------------------------------------------
 
@@ -103,9 +114,12 @@ float NeededPixelsPerUnit(const DrawItem& item, float viewPixelsPerUnit) {
     if (!s) return 0;
     // The texture covers uv of its own world size over textureRect of the quad.
     engine::Vec2 world = engine::Sprites().TextureSize(s->texture);
-    float px = std::fabs(item.local.w) * std::hypot(item.a, item.b) * viewPixelsPerUnit * s->textureRect.w;
-    float py = std::fabs(item.local.h) * std::hypot(item.c, item.d) * viewPixelsPerUnit * s->textureRect.h;
-    float tw = std::max(1e-6f, std::fabs(s->uv.w) * world.x), th = std::max(1e-6f, std::fabs(s->uv.h) * world.y);
+    float px =
+        std::fabs(item.local.w) * std::hypot(item.a, item.b) * viewPixelsPerUnit * s->textureRect.w;
+    float py =
+        std::fabs(item.local.h) * std::hypot(item.c, item.d) * viewPixelsPerUnit * s->textureRect.h;
+    float tw = std::max(1e-6f, std::fabs(s->uv.w) * world.x),
+          th = std::max(1e-6f, std::fabs(s->uv.h) * world.y);
     return std::max(px / tw, py / th);
 }
 
@@ -123,16 +137,20 @@ uint64_t ContentKey(const std::string& text) {
 
 std::string CacheName(const std::string& id, uint64_t key, SDL_Point size) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "-%016llx-%dx%d.png", static_cast<unsigned long long>(key), size.x, size.y);
+    std::snprintf(buf, sizeof buf, "-%016llx-%dx%d.png", static_cast<unsigned long long>(key),
+                  size.x, size.y);
     return id + buf;
 }
 
 // Whether a file name is a cache entry of this art id (of any content or size).
 bool IsEntryOf(const std::string& file, const std::string& id) {
-    if (file.size() <= id.size() + 1 || file.compare(0, id.size(), id) != 0 || file[id.size()] != '-') return false;
+    if (file.size() <= id.size() + 1 || file.compare(0, id.size(), id) != 0 ||
+        file[id.size()] != '-')
+        return false;
     std::string rest = file.substr(id.size() + 1);
     return rest.size() > 21 && rest[16] == '-' && rest.ends_with(".png") &&
-           std::all_of(rest.begin(), rest.begin() + 16, [](char c) { return std::isxdigit(uchar(c)) != 0; });
+           std::all_of(rest.begin(), rest.begin() + 16,
+                       [](char c) { return std::isxdigit(uchar(c)) != 0; });
 }
 
 // The SVG with its root's size set to exactly w x h pixels, stretched to it:
@@ -151,7 +169,8 @@ std::string FitSvg(const std::string& svg, SDL_Point size) {
         tag.erase(at, end + 1 - at);
     }
     char head[96];
-    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", size.x, size.y);
+    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"",
+                  size.x, size.y);
     return svg.substr(0, open) + head + tag + svg.substr(close);
 }
 
@@ -184,7 +203,8 @@ AlphaScan ScanAlpha(SDL_Surface* s) {
     SDL_LockSurface(s);
     int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1, best0 = 0, best1 = 0;
     for (int y = 0, run = 0; y < s->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const Uint32* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         bool solid = true;
         int first = -1, last = -1;
         for (int x = 0; x < s->w; ++x) {
@@ -349,7 +369,7 @@ struct ArtTask {
 // made. One thread, in order, so that the entries of one art are written in
 // the order they were made, and the frame loop keeps the other cores.
 class ArtWorker {
-public:
+  public:
     ~ArtWorker() {
         Start();
         {
@@ -369,14 +389,16 @@ public:
     }
     // Writes the job's surface to the cache folder and frees it.
     void Keep(ArtJob job) {
-        Post([this, job = std::move(job)]() mutable {
-            job.KeepMade();
-            SDL_FreeSurface(std::exchange(job.surface, nullptr));
-            if (!job.note.empty()) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                notes_.push_back(std::move(job.note));
-            }
-        }, false);
+        Post(
+            [this, job = std::move(job)]() mutable {
+                job.KeepMade();
+                SDL_FreeSurface(std::exchange(job.surface, nullptr));
+                if (!job.note.empty()) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    notes_.push_back(std::move(job.note));
+                }
+            },
+            false);
     }
     // Lines to log on the caller's thread (the log is not the worker's).
     std::vector<std::string> TakeNotes() {
@@ -396,7 +418,7 @@ public:
         idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
     }
 
-private:
+  private:
     struct Work {
         std::function<void()> run;
         bool make = false;
@@ -455,8 +477,9 @@ struct PrefetchStore {
         {
             std::lock_guard<std::mutex> lock(mutex);
             for (auto& e : entries)
-                if (!e->claimed && e->job.id == j.id && e->job.size.x == j.size.x && e->job.size.y == j.size.y &&
-                    e->job.svg == j.svg && e->job.cacheDir == j.cacheDir) {
+                if (!e->claimed && e->job.id == j.id && e->job.size.x == j.size.x &&
+                    e->job.size.y == j.size.y && e->job.svg == j.svg &&
+                    e->job.cacheDir == j.cacheDir) {
                     e->claimed = true;
                     found = e.get();
                     break;
@@ -489,12 +512,14 @@ PrefetchStore& Prefetch() {
 
 }  // namespace
 
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<PrefetchItem>& items) {
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
+                 const std::vector<PrefetchItem>& items) {
     PrefetchStore& store = Prefetch();
-    store.Release();  // a second call replaces the first
+    store.Release();                   // a second call replaces the first
     std::map<std::string, float> ids;  // texture: pixels per unit
     for (const PrefetchItem& item : items)
-        if (const engine::Sprite* sprite = engine::Sprites().Get(item.sprite); sprite && !sprite->texture.empty()) {
+        if (const engine::Sprite* sprite = engine::Sprites().Get(item.sprite);
+            sprite && !sprite->texture.empty()) {
             engine::Vec2 world = engine::Sprites().TextureSize(sprite->texture);
             float side = std::max(world.x, world.y);
             ids[sprite->texture] = item.pixels > 0 && side > 0 ? item.pixels / side : pixelsPerUnit;
@@ -526,18 +551,23 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::ve
             p->job.id = id;
             p->job.svg = svg;
             auto k = kept.find(id);
-            p->job.size = k != kept.end() ? k->second : ArtPixelSize(engine::Sprites().TextureSize(id), std::round(ppu), 4096);
+            p->job.size = k != kept.end() ? k->second
+                                          : ArtPixelSize(engine::Sprites().TextureSize(id),
+                                                         std::round(ppu), 4096);
             p->job.cacheDir = cacheDir;
-            p->job.keep = false;  // kept once a renderer takes it: a wrong guess must not push out a used entry
+            p->job.keep = false;  // kept once a renderer takes it: a wrong guess must not push out
+                                  // a used entry
             store.entries.push_back(std::move(p));
         }
     }
     // Beside the window's creation, which wants most of a core of its own.
-    size_t n = std::min<size_t>({store.entries.size(), 2, std::max(1u, std::thread::hardware_concurrency() / 2)});
+    size_t n = std::min<size_t>(
+        {store.entries.size(), 2, std::max(1u, std::thread::hardware_concurrency() / 2)});
     store.next.store(0);
     for (size_t i = 0; i < n; ++i)
         store.threads.emplace_back([&store] {
-            for (size_t k; (k = store.next.fetch_add(1)) < store.entries.size();) store.entries[k]->Make();
+            for (size_t k; (k = store.next.fetch_add(1)) < store.entries.size();)
+                store.entries[k]->Make();
         });
 }
 
@@ -607,13 +637,16 @@ size_t Renderer::CoverIndex(const engine::DrawList& list) {
     // unclipped image over the whole output, plain or of opaque art.
     for (size_t i = list.ui.size(); i-- > 0;) {
         const DrawItem& it = list.ui[i];
-        if (it.kind != DrawItem::Kind::Image || it.clip || it.b != 0 || it.c != 0 || ToSdl(it.color).a != 255)
+        if (it.kind != DrawItem::Kind::Image || it.clip || it.b != 0 || it.c != 0 ||
+            ToSdl(it.color).a != 255)
             continue;
         const engine::Image* img = it.image;
         if (img && img->type == engine::Image::Type::Filled) continue;
         if (it.sprite) {
             const engine::Sprite& s = *it.sprite;
-            if (!s.fill.empty() || (img && img->preserveAspect) || s.textureRect != Rect{0, 0, 1, 1}) continue;
+            if (!s.fill.empty() || (img && img->preserveAspect) ||
+                s.textureRect != Rect{0, 0, 1, 1})
+                continue;
             const ArtTexture* t = Art(s.texture);
             if (!t || !t->opaque) continue;
         }
@@ -678,14 +711,16 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     auto want = [&](const DrawItem& it, bool shown) {
         if (!it.sprite || it.sprite->texture.empty()) return;
         ArtTexture* t = ArtEntry(it.sprite->texture);
-        float need = options_.artPixelsPerUnit > 0 ? options_.artPixelsPerUnit : NeededPixelsPerUnit(it, view_.pixelsPerUnit);
+        float need = options_.artPixelsPerUnit > 0 ? options_.artPixelsPerUnit
+                                                   : NeededPixelsPerUnit(it, view_.pixelsPerUnit);
         t->wanted = std::max(t->wanted, need);
         t->shown = t->shown || shown;
     };
     for (const DrawItem& it : list.world) want(it, cover == SIZE_MAX);
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
-        if (it.kind == DrawItem::Kind::Image && !Hidden(it)) want(it, cover == SIZE_MAX || i >= cover);
+        if (it.kind == DrawItem::Kind::Image && !Hidden(it))
+            want(it, cover == SIZE_MAX || i >= cover);
     }
 
     // Missing textures, and those shown clearly larger than they were made.
@@ -733,7 +768,8 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
                 jobs[i].Run();
         }
     };
-    size_t helpers = std::min<size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    size_t helpers =
+        std::min<size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
     work();
@@ -748,12 +784,13 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     }
 }
 
-const Renderer::Texture* Renderer::Text(const std::string& text, int pixelSize, bool bold, int wrapWidth,
-                                        TextAlign align) {
+const Renderer::Texture* Renderer::Text(const std::string& text, int pixelSize, bool bold,
+                                        int wrapWidth, TextAlign align) {
     // Colour is not part of the key: glyphs are white and tinted when drawn.
     std::string key = text;
     key += '\x1f';
-    key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + char('0' + int(align));
+    key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) +
+           char('0' + int(align));
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
@@ -792,7 +829,8 @@ void Renderer::EvictTexts() {
     while (textBytes_ > drawn + kTextIdleBytes) {
         auto oldest = texts_.end();
         for (auto it = texts_.begin(); it != texts_.end(); ++it)
-            if (it->second.lastUsed < frame_ && (oldest == texts_.end() || it->second.lastUsed < oldest->second.lastUsed))
+            if (it->second.lastUsed < frame_ &&
+                (oldest == texts_.end() || it->second.lastUsed < oldest->second.lastUsed))
                 oldest = it;
         if (oldest == texts_.end()) break;
         drop(oldest);
@@ -855,7 +893,9 @@ void Renderer::CountShaded(const SDL_FPoint* p, int n) {
 }
 
 void Renderer::CountShaded(const SDL_Rect& r) {
-    SDL_FPoint p[4] = {{float(r.x), float(r.y)}, {float(r.x + r.w), float(r.y)}, {float(r.x + r.w), float(r.y + r.h)},
+    SDL_FPoint p[4] = {{float(r.x), float(r.y)},
+                       {float(r.x + r.w), float(r.y)},
+                       {float(r.x + r.w), float(r.y + r.h)},
                        {float(r.x), float(r.y + r.h)}};
     CountShaded(p, 4);
 }
@@ -864,9 +904,12 @@ bool Renderer::Hidden(const DrawItem& item) const {
     // Long scroll views hold many items out of sight; skipping them also spares
     // rendering their texts. Text may overflow its box, so it gets a margin.
     const Rect& l = item.local;
-    float mx = item.kind == DrawItem::Kind::Text ? l.w : 0, my = item.kind == DrawItem::Kind::Text ? l.h : 0;
+    float mx = item.kind == DrawItem::Kind::Text ? l.w : 0,
+          my = item.kind == DrawItem::Kind::Text ? l.h : 0;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (auto [lx, ly] : {std::pair{l.x - mx, l.y - my}, {l.x + l.w + mx, l.y - my}, {l.x - mx, l.y + l.h + my},
+    for (auto [lx, ly] : {std::pair{l.x - mx, l.y - my},
+                          {l.x + l.w + mx, l.y - my},
+                          {l.x - mx, l.y + l.h + my},
                           {l.x + l.w + mx, l.y + l.h + my}}) {
         SDL_FPoint p = Project(item, lx, ly);
         x0 = std::min(x0, p.x);
@@ -888,7 +931,8 @@ SDL_Rect Renderer::ClipPixels(const DrawItem& item) const {
     // Clip rectangles come with the origin at the lower-left corner.
     const Rect& c = item.clipRect;
     int x0 = int(std::floor(c.x)), x1 = int(std::ceil(c.x + c.w));
-    int top = int(std::floor(view_.height - (c.y + c.h))), bottom = int(std::ceil(view_.height - c.y));
+    int top = int(std::floor(view_.height - (c.y + c.h))),
+        bottom = int(std::ceil(view_.height - c.y));
     return {x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
 }
 
@@ -927,8 +971,8 @@ void Renderer::DrawFill(const DrawItem& item, Rect l, SDL_Color tint) {
     bool opaque = tint.a == 255;
     for (const auto& s : stops) opaque = opaque && s.color.a >= 1.f;
     auto colour = [&](Color c) {
-        return ToSdl({c.r * float(tint.r) / 255.f, c.g * float(tint.g) / 255.f, c.b * float(tint.b) / 255.f,
-                      c.a * float(tint.a) / 255.f});
+        return ToSdl({c.r * float(tint.r) / 255.f, c.g * float(tint.g) / 255.f,
+                      c.b * float(tint.b) / 255.f, c.a * float(tint.a) / 255.f});
     };
     // One band per pair of stops, colours interpolated between its edges.
     std::array<SDL_Vertex, 64> v;
@@ -949,17 +993,20 @@ void Renderer::DrawFill(const DrawItem& item, Rect l, SDL_Color tint) {
     SDL_RenderGeometry(renderer_, nullptr, v.data(), nv, idx.data(), ni);
     if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     // The bands between the first and the last stop: the rest is not drawn.
-    float top = engine::Clamp01(stops.front().offset), bottom = engine::Clamp01(stops.back().offset);
+    float top = engine::Clamp01(stops.front().offset),
+          bottom = engine::Clamp01(stops.back().offset);
     Rect band{l.x, l.y + l.h * (1 - bottom), l.w, l.h * (bottom - top)};
     SDL_FPoint p[4] = {Project(item, band.x, band.y), Project(item, band.x + band.w, band.y),
-                       Project(item, band.x + band.w, band.y + band.h), Project(item, band.x, band.y + band.h)};
+                       Project(item, band.x + band.w, band.y + band.h),
+                       Project(item, band.x, band.y + band.h)};
     CountShaded(p, 4);
 }
 
-bool Renderer::PaintedQuad(const ArtTexture& t, const engine::Sprite& s, Rect local, Rect uv, Rect& part,
-                           Rect& tuv) const {
+bool Renderer::PaintedQuad(const ArtTexture& t, const engine::Sprite& s, Rect local, Rect uv,
+                           Rect& part, Rect& tuv) const {
     const Rect& tr = s.textureRect;
-    part = {local.x + tr.x * local.w, local.y + (1 - tr.y - tr.h) * local.h, tr.w * local.w, tr.h * local.h};
+    part = {local.x + tr.x * local.w, local.y + (1 - tr.y - tr.h) * local.h, tr.w * local.w,
+            tr.h * local.h};
     tuv = uv;
     // The see-through margins of a picture leave every pixel as it was: only
     // the painted part is drawn. (Not in software, whose blits of a part land
@@ -970,9 +1017,11 @@ bool Renderer::PaintedQuad(const ArtTexture& t, const engine::Sprite& s, Rect lo
     float v0 = std::max(uv.y, p.y), v1 = std::min(uv.y + uv.h, p.y + p.h);
     if (u1 <= u0 || v1 <= v0) return false;
     if (u0 == uv.x && v0 == uv.y && u1 == uv.x + uv.w && v1 == uv.y + uv.h) return true;
-    float fx0 = (u0 - uv.x) / uv.w, fx1 = (u1 - uv.x) / uv.w, fy0 = (v0 - uv.y) / uv.h, fy1 = (v1 - uv.y) / uv.h;
+    float fx0 = (u0 - uv.x) / uv.w, fx1 = (u1 - uv.x) / uv.w, fy0 = (v0 - uv.y) / uv.h,
+          fy1 = (v1 - uv.y) / uv.h;
     // The uv's top edge goes with the quad's top (local y grows upwards).
-    part = {part.x + fx0 * part.w, part.y + (1 - fy1) * part.h, (fx1 - fx0) * part.w, (fy1 - fy0) * part.h};
+    part = {part.x + fx0 * part.w, part.y + (1 - fy1) * part.h, (fx1 - fx0) * part.w,
+            (fy1 - fy0) * part.h};
     tuv = {u0, v0, u1 - u0, v1 - v0};
     return true;
 }
@@ -995,14 +1044,16 @@ void Renderer::DrawArt(const DrawItem& item, Rect local, Rect uv, SDL_Color colo
 
 bool Renderer::CoversScreen(const DrawItem& item) {
     // Only an upright, opaque quad over the whole output makes clearing useless.
-    if (item.kind != DrawItem::Kind::Sprite || !item.sprite || item.b != 0 || item.c != 0) return false;
+    if (item.kind != DrawItem::Kind::Sprite || !item.sprite || item.b != 0 || item.c != 0)
+        return false;
     if (ToSdl(item.color).a != 255) return false;
     const engine::Sprite& s = *item.sprite;
     Rect area;
     if (!s.fill.empty()) {
         for (const auto& st : s.fill)
             if (st.color.a < 1.f) return false;
-        float top = engine::Clamp01(s.fill.front().offset), bottom = engine::Clamp01(s.fill.back().offset);
+        float top = engine::Clamp01(s.fill.front().offset),
+              bottom = engine::Clamp01(s.fill.back().offset);
         const Rect& l = item.local;
         area = {l.x, l.y + l.h * (1 - bottom), l.w, l.h * (bottom - top)};
     } else {
@@ -1014,9 +1065,10 @@ bool Renderer::CoversScreen(const DrawItem& item) {
 }
 
 bool Renderer::OverWholeOutput(const DrawItem& item, const Rect& area) const {
-    SDL_FPoint a = Project(item, area.x, area.y), b = Project(item, area.x + area.w, area.y + area.h);
-    return std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width && std::min(a.y, b.y) <= 0 &&
-           std::max(a.y, b.y) >= view_.height;
+    SDL_FPoint a = Project(item, area.x, area.y),
+               b = Project(item, area.x + area.w, area.y + area.h);
+    return std::min(a.x, b.x) <= 0 && std::max(a.x, b.x) >= view_.width &&
+           std::min(a.y, b.y) <= 0 && std::max(a.y, b.y) >= view_.height;
 }
 
 void Renderer::DrawImage(const DrawItem& item) {
@@ -1065,8 +1117,8 @@ void Renderer::DrawImage(const DrawItem& item) {
     Quad(item, local, uv, tex ? tex->texture : nullptr, color);
 }
 
-void Renderer::DrawRadial(const DrawItem& item, const ArtTexture* tex, Rect local, Rect uv, SDL_Color color,
-                          float amount) {
+void Renderer::DrawRadial(const DrawItem& item, const ArtTexture* tex, Rect local, Rect uv,
+                          SDL_Color color, float amount) {
     // Clockwise from the bottom, in the rectangle's own normalised square, so
     // that a wide rectangle fills by the same fractions as a square one.
     auto point = [&](float t) {
@@ -1095,8 +1147,8 @@ void Renderer::DrawRadial(const DrawItem& item, const ArtTexture* tex, Rect loca
         idx.push_back(i);
         idx.push_back(i + 1);
     }
-    SDL_RenderGeometry(renderer_, tex ? tex->texture : nullptr, verts.data(), int(verts.size()), idx.data(),
-                       int(idx.size()));
+    SDL_RenderGeometry(renderer_, tex ? tex->texture : nullptr, verts.data(), int(verts.size()),
+                       idx.data(), int(idx.size()));
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
         SDL_FPoint tri[3] = {verts[size_t(idx[i])].position, verts[size_t(idx[i + 1])].position,
                              verts[size_t(idx[i + 2])].position};
@@ -1150,12 +1202,20 @@ void Renderer::DrawLabel(const DrawItem& item, const LabelLayout& layout) {
         }
         Quad(item, {x + ox, y + oy, w, h}, {0, 0, 1, 1}, t->texture, col8);
     };
-    if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>(); shadow && shadow->enabled()) {
+    if (auto* shadow = label->gameObject().GetComponent<engine::Shadow>();
+        shadow && shadow->enabled()) {
         Color sc = shadow->effectColor;
         sc.a *= label->color.a;
         if (shadow->outline) {
             const float r = std::fabs(shadow->effectDistance.x), k = r * 0.7071f;
-            for (auto [ox, oy] : {std::pair{r, 0.f}, {-r, 0.f}, {0.f, r}, {0.f, -r}, {k, k}, {k, -k}, {-k, k}, {-k, -k}})
+            for (auto [ox, oy] : {std::pair{r, 0.f},
+                                  {-r, 0.f},
+                                  {0.f, r},
+                                  {0.f, -r},
+                                  {k, k},
+                                  {k, -k},
+                                  {-k, k},
+                                  {-k, -k}})
                 draw(ox, oy, sc);
         } else {
             draw(shadow->effectDistance.x, shadow->effectDistance.y, sc);
@@ -1183,9 +1243,14 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
     }
     const Texture* t = GuiText(g);
     if (!t) return;
-    int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
-    float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f : r.x + r.w - float(t->w);
-    float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f : r.y + r.h - float(t->h);
+    int col = std::clamp(g.style.alignment, 0, 8) % 3,
+        row = std::clamp(g.style.alignment, 0, 8) / 3;
+    float x = col == 0   ? r.x
+              : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f
+                         : r.x + r.w - float(t->w);
+    float y = row == 0   ? r.y
+              : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f
+                         : r.y + r.h - float(t->h);
     SDL_Color c = ToSdl(g.style.textColor);
     SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t->texture, c.a);
@@ -1200,7 +1265,8 @@ void Renderer::DrawGui(const engine::GuiLabel& g) {
 
 PixelBox Renderer::Box(const DrawItem& item, const Rect& l) const {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (auto [lx, ly] : {std::pair{l.x, l.y}, {l.x + l.w, l.y}, {l.x, l.y + l.h}, {l.x + l.w, l.y + l.h}}) {
+    for (auto [lx, ly] :
+         {std::pair{l.x, l.y}, {l.x + l.w, l.y}, {l.x, l.y + l.h}, {l.x + l.w, l.y + l.h}}) {
         SDL_FPoint p = Project(item, lx, ly);
         x0 = std::min(x0, p.x);
         x1 = std::max(x1, p.x);
@@ -1209,7 +1275,8 @@ PixelBox Renderer::Box(const DrawItem& item, const Rect& l) const {
     }
     const SDL_FPoint d = SnapOffset(item);
     auto px = [](float v) { return int(std::clamp(v, -1e6f, 1e6f)); };
-    return {px(std::floor(x0 + d.x)), px(std::floor(y0 + d.y)), px(std::ceil(x1 + d.x)), px(std::ceil(y1 + d.y))};
+    return {px(std::floor(x0 + d.x)), px(std::floor(y0 + d.y)), px(std::ceil(x1 + d.x)),
+            px(std::ceil(y1 + d.y))};
 }
 
 PixelBox Renderer::ItemBox(const DrawItem& item, const LabelLayout* layout) const {
@@ -1227,12 +1294,14 @@ PixelBox Renderer::ItemBox(const DrawItem& item, const LabelLayout* layout) cons
                 b = b.Union(Box(item, {text.x + dx, text.y + dy, text.w, text.h}));
             }
         }
-    } else if (auto t = item.kind == DrawItem::Kind::Sprite && item.sprite && item.sprite->fill.empty()
-                            ? art_.find(item.sprite->texture)
-                            : art_.end();
+    } else if (auto t =
+                   item.kind == DrawItem::Kind::Sprite && item.sprite && item.sprite->fill.empty()
+                       ? art_.find(item.sprite->texture)
+                       : art_.end();
                t != art_.end() && t->second.texture) {
         Rect part, uv;
-        if (PaintedQuad(t->second, *item.sprite, item.local, item.sprite->uv, part, uv)) b = Box(item, part);
+        if (PaintedQuad(t->second, *item.sprite, item.local, item.sprite->uv, part, uv))
+            b = Box(item, part);
     } else {
         b = Box(item, item.local);
     }
@@ -1254,17 +1323,23 @@ uint64_t Renderer::Look(const DrawItem& item, const LabelLayout* layout) const {
         h.Add(view_.cameraX).Add(view_.cameraY).Add(view_.pixelsPerUnit).Add(item.tx).Add(item.ty);
     }
     h.Add(view_.width).Add(view_.height).Add(uint64_t(item.kind));
-    for (float f : {item.a, item.b, item.c, item.d, item.local.x, item.local.y, item.local.w, item.local.h,
-                    item.color.r, item.color.g, item.color.b, item.color.a})
+    for (float f : {item.a, item.b, item.c, item.d, item.local.x, item.local.y, item.local.w,
+                    item.local.h, item.color.r, item.color.g, item.color.b, item.color.a})
         h.Add(f);
-    h.Add(item.sprite).Add(uint64_t(item.flipX) | uint64_t(item.flipY) << 1 | uint64_t(item.clip) << 2);
+    h.Add(item.sprite)
+        .Add(uint64_t(item.flipX) | uint64_t(item.flipY) << 1 | uint64_t(item.clip) << 2);
     if (const engine::Sprite* sp = item.sprite) {
         h.Add(sp->texture.data(), sp->texture.size());
         for (const Rect& r : {sp->uv, sp->textureRect}) h.Add(r.x).Add(r.y).Add(r.w).Add(r.h);
         for (const auto& stop : sp->fill)
-            h.Add(stop.offset).Add(stop.color.r).Add(stop.color.g).Add(stop.color.b).Add(stop.color.a);
+            h.Add(stop.offset)
+                .Add(stop.color.r)
+                .Add(stop.color.g)
+                .Add(stop.color.b)
+                .Add(stop.color.a);
     }
-    if (item.clip) h.Add(item.clipRect.x).Add(item.clipRect.y).Add(item.clipRect.w).Add(item.clipRect.h);
+    if (item.clip)
+        h.Add(item.clipRect.x).Add(item.clipRect.y).Add(item.clipRect.w).Add(item.clipRect.h);
     if (const engine::Image* img = item.image) {
         h.Add(img).Add(uint64_t(img->type)).Add(uint64_t(img->fillMethod)).Add(img->fillAmount);
         h.Add(uint64_t(img->preserveAspect));
@@ -1273,11 +1348,18 @@ uint64_t Renderer::Look(const DrawItem& item, const LabelLayout* layout) const {
         const engine::Label& l = *item.label;
         h.Add(l.text.data(), l.text.size()).Add(uint64_t(l.fontSize)).Add(uint64_t(l.alignment));
         h.Add(uint64_t(l.bold) | uint64_t(l.wrap) << 1).Add(l.color.a);
-        h.Add(layout->texture).Add(layout->x).Add(layout->y).Add(layout->w).Add(layout->h).Add(layout->wanted);
+        h.Add(layout->texture)
+            .Add(layout->x)
+            .Add(layout->y)
+            .Add(layout->w)
+            .Add(layout->h)
+            .Add(layout->wanted);
         h.Add(uint64_t(layout->px));
-        if (auto* shadow = l.gameObject().GetComponent<engine::Shadow>(); shadow && shadow->enabled()) {
+        if (auto* shadow = l.gameObject().GetComponent<engine::Shadow>();
+            shadow && shadow->enabled()) {
             const Color& c = shadow->effectColor;
-            for (float f : {c.r, c.g, c.b, c.a, shadow->effectDistance.x, shadow->effectDistance.y}) h.Add(f);
+            for (float f : {c.r, c.g, c.b, c.a, shadow->effectDistance.x, shadow->effectDistance.y})
+                h.Add(f);
             h.Add(uint64_t(shadow->outline) + 2);
         }
     }
@@ -1285,15 +1367,15 @@ uint64_t Renderer::Look(const DrawItem& item, const LabelLayout* layout) const {
 }
 
 bool Renderer::SolidBand(const DrawItem& it, float& x0, float& x1, int& y0, int& y1) const {
-    if (it.kind != DrawItem::Kind::Sprite || !it.sprite || !it.sprite->fill.empty() || it.b != 0 || it.c != 0 ||
-        it.snap || it.clip || ToSdl(it.color).a != 255)
+    if (it.kind != DrawItem::Kind::Sprite || !it.sprite || !it.sprite->fill.empty() || it.b != 0 ||
+        it.c != 0 || it.snap || it.clip || ToSdl(it.color).a != 255)
         return false;
     auto f = art_.find(it.sprite->texture);
     if (f == art_.end() || !f->second.texture) return false;
     const ArtTexture& t = f->second;
     Rect part, uv;
-    if (t.solid.second <= t.solid.first || !PaintedQuad(t, *it.sprite, it.local, it.sprite->uv, part, uv) ||
-        uv.w <= 0 || uv.h <= 0)
+    if (t.solid.second <= t.solid.first ||
+        !PaintedQuad(t, *it.sprite, it.local, it.sprite->uv, part, uv) || uv.w <= 0 || uv.h <= 0)
         return false;
     const float v0 = std::max(t.solid.first, uv.y), v1 = std::min(t.solid.second, uv.y + uv.h);
     if (v1 <= v0) return false;
@@ -1320,7 +1402,8 @@ void Renderer::FindHidden(const engine::DrawList& list) {
         seen_[i] = solids_.Visible(boxes_[i], width, height);
         float x0, x1;
         int y0, y1;
-        if (!seen_[i].Empty() && SolidBand(list.world[i], x0, x1, y0, y1)) solids_.Add(x0, x1, y0, y1);
+        if (!seen_[i].Empty() && SolidBand(list.world[i], x0, x1, y0, y1))
+            solids_.Add(x0, x1, y0, y1);
     }
 }
 
@@ -1344,7 +1427,8 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const bool text = it.kind == DrawItem::Kind::Text;
-        drawn_[i] = !(covered && i < cover_) && !clear(it) && !Hidden(it) && (!text || LayoutLabel(it, layouts_[i]));
+        drawn_[i] = !(covered && i < cover_) && !clear(it) && !Hidden(it) &&
+                    (!text || LayoutLabel(it, layouts_[i]));
         boxes_.push_back(drawn_[i] ? ItemBox(it, text ? &layouts_[i] : nullptr) : PixelBox{});
         // A UI item is never the same thing as a world one at the same place.
         if (track && drawn_[i])
@@ -1352,22 +1436,34 @@ bool Renderer::PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept
     }
     for (const engine::GuiLabel& g : list.gui) {
         const engine::Rect& r = g.screenRect;
-        PixelBox b{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.x + r.w)), int(std::ceil(r.y + r.h))};
+        PixelBox b{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.x + r.w)),
+                   int(std::ceil(r.y + r.h))};
         if (g.style.background.a <= 0) b = {};
         if (const Texture* t = GuiText(g)) {
             // As DrawGui places it, give or take the rounding.
-            int col = std::clamp(g.style.alignment, 0, 8) % 3, row = std::clamp(g.style.alignment, 0, 8) / 3;
-            float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f : r.x + r.w - float(t->w);
-            float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f : r.y + r.h - float(t->h);
-            b = b.Union({int(std::floor(x)) - 1, int(std::floor(y)) - 1, int(std::ceil(x)) + t->w + 1,
-                         int(std::ceil(y)) + t->h + 1});
+            int col = std::clamp(g.style.alignment, 0, 8) % 3,
+                row = std::clamp(g.style.alignment, 0, 8) / 3;
+            float x = col == 0   ? r.x
+                      : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f
+                                 : r.x + r.w - float(t->w);
+            float y = row == 0   ? r.y
+                      : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f
+                                 : r.y + r.h - float(t->h);
+            b = b.Union({int(std::floor(x)) - 1, int(std::floor(y)) - 1,
+                         int(std::ceil(x)) + t->w + 1, int(std::ceil(y)) + t->h + 1});
         }
         boxes_.push_back(b);
         if (!track) continue;
         LookHash h;
-        h.Add(r.x).Add(r.y).Add(r.w).Add(r.h).Add(g.text.data(), g.text.size()).Add(uint64_t(g.style.fontSize));
+        h.Add(r.x)
+            .Add(r.y)
+            .Add(r.w)
+            .Add(r.h)
+            .Add(g.text.data(), g.text.size())
+            .Add(uint64_t(g.style.fontSize));
         h.Add(uint64_t(g.style.alignment));
-        for (const Color& c : {g.style.textColor, g.style.background}) h.Add(c.r).Add(c.g).Add(c.b).Add(c.a);
+        for (const Color& c : {g.style.textColor, g.style.background})
+            h.Add(c.r).Add(c.g).Add(c.b).Add(c.a);
         damage_.Add(h.value(), b);
     }
     return track && damage_.Finish(size.x, size.y, kept);
@@ -1394,13 +1490,15 @@ bool Renderer::BackBufferKept() {
 void Renderer::MarkBackBuffer(SDL_Point size, bool cornerDrawn) {
     // Reading a pixel back waits for the frame to be drawn: where the buffer
     // is never kept, the mark stops after a second of misses.
-    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0 || misses_ >= kMarkMisses) return;
+    if (!options_.damage || softwareTarget_ || size.x <= 0 || size.y <= 0 || misses_ >= kMarkMisses)
+        return;
     const SDL_Rect at{size.x - 1, size.y - 1, 1, 1};
     // A corner left as it was still shows the colour under last frame's mark;
     // only a corner drawn again is read back, which waits for the drawing.
     if (cornerDrawn || !underKnown_ || !SDL_RectEquals(&at, &markAt_)) {
         underKnown_ = false;
-        if (SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_ARGB8888, &markUnder_, 4) != 0) return;
+        if (SDL_RenderReadPixels(renderer_, &at, SDL_PIXELFORMAT_ARGB8888, &markUnder_, 4) != 0)
+            return;
         underKnown_ = true;
     }
     markAt_ = at;
@@ -1451,7 +1549,8 @@ void Renderer::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         }
         // Only the rows later art leaves to be seen.
         const PixelBox whole = area_;
-        area_ = {whole.x0, std::max(whole.y0, seen_[i].y0), whole.x1, std::min(whole.y1, seen_[i].y1)};
+        area_ = {whole.x0, std::max(whole.y0, seen_[i].y0), whole.x1,
+                 std::min(whole.y1, seen_[i].y1)};
         if (!area_.Empty()) {
             const SDL_Rect rows{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
             ApplyClip(&rows);
@@ -1534,7 +1633,8 @@ bool Renderer::Capture(const std::string& path) {
         engine::Log::Error(std::string("screenshot failed: ") + SDL_GetError());
         return false;
     }
-    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0;
+    bool ok =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0;
     if (ok) {
         std::error_code ec;
         auto parent = std::filesystem::path(path).parent_path();

@@ -26,7 +26,8 @@ struct View {
 
     static View Of(const engine::DrawList& list, int width, int height);
     SDL_FPoint ToPixel(float wx, float wy) const {
-        return {width * 0.5f + (wx - cameraX) * pixelsPerUnit, height * 0.5f - (wy - cameraY) * pixelsPerUnit};
+        return {width * 0.5f + (wx - cameraX) * pixelsPerUnit,
+                height * 0.5f - (wy - cameraY) * pixelsPerUnit};
     }
 };
 
@@ -66,14 +67,15 @@ struct PrefetchItem {
 // renderer are still being opened. A renderer takes those of the size it
 // wants instead of making them again; the others are made as usual, and what
 // its first frame did not take is let go.
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir, const std::vector<PrefetchItem>& items);
+void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
+                 const std::vector<PrefetchItem>& items);
 
 struct ArtJob;
 struct ArtTask;
 class ArtWorker;
 
 class Renderer : public engine::IRenderer {
-public:
+  public:
     // Takes ownership of the SDL renderer.
     Renderer(SDL_Renderer* renderer, RendererOptions options = {});
     ~Renderer() override;
@@ -112,7 +114,7 @@ public:
     // Frames drawn only where they changed (the rest kept from the frame before).
     long long partialFrames() const { return partialFrames_; }
 
-private:
+  private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
@@ -125,7 +127,7 @@ private:
         float wanted = 0;  // the most this frame's items need
         bool opaque = false;
         bool blending = true;
-        engine::Rect painted{0, 0, 1, 1};  // where the picture holds paint, normalised
+        engine::Rect painted{0, 0, 1, 1};     // where the picture holds paint, normalised
         std::pair<float, float> solid{0, 0};  // rows opaque across the whole width, normalised
         bool failed = false;  // no art, or art that does not rasterise: reported once
         bool shown = false;   // wanted by an item this frame shows (not one under a cover)
@@ -143,13 +145,15 @@ private:
     bool CoversScreen(const engine::DrawItem& item);
     // Whether the upright quad `area` of an item reaches past every edge of the output.
     bool OverWholeOutput(const engine::DrawItem& item, const engine::Rect& area) const;
-    void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Color color);
+    void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv,
+                 SDL_Color color);
     // The quad and uv of a sprite's texture, cut to the picture's painted part;
     // false when that part is empty.
-    bool PaintedQuad(const ArtTexture& t, const engine::Sprite& s, engine::Rect local, engine::Rect uv,
-                     engine::Rect& part, engine::Rect& tuv) const;
+    bool PaintedQuad(const ArtTexture& t, const engine::Sprite& s, engine::Rect local,
+                     engine::Rect uv, engine::Rect& part, engine::Rect& tuv) const;
     void DrawFill(const engine::DrawItem& item, engine::Rect local, SDL_Color tint);
-    const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                        TextAlign align);
     void EvictTexts();
 
     // Where a label's text texture goes, in the label's local units.
@@ -188,11 +192,11 @@ private:
     bool BackBufferKept();
     void MarkBackBuffer(SDL_Point size, bool cornerDrawn);
     void FillCorner(Uint32 colour);
-    void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local, engine::Rect uv,
-                    SDL_Color color, float amount);
+    void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local,
+                    engine::Rect uv, SDL_Color color, float amount);
     // The quad `local` of an item, mapped through its matrix and the view.
-    void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv, SDL_Texture* texture,
-              SDL_Color color);
+    void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv,
+              SDL_Texture* texture, SDL_Color color);
     SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
     // How far a snapping item moves to put its top-left corner on a whole pixel.
     SDL_FPoint SnapOffset(const engine::DrawItem& item) const;
@@ -234,7 +238,7 @@ private:
     bool markSet_ = false;
     SDL_Rect markAt_{0, 0, 1, 1};
     Uint32 markValue_ = 0;
-    Uint32 markUnder_ = 0;     // the corner's own colour, under the mark
+    Uint32 markUnder_ = 0;  // the corner's own colour, under the mark
     bool underKnown_ = false;
     int keptFrames_ = 0, misses_ = 0;
 };

@@ -17,7 +17,8 @@ void App::OpenURL(const std::string& url) {
     // SDL reports success even when nothing handles the address, so the log
     // is the only trace of what was asked for.
     engine::Log::Debug("OpenURL: " + url);
-    if (SDL_OpenURL(url.c_str()) != 0) engine::Log::Error("OpenURL failed: " + url + ": " + SDL_GetError());
+    if (SDL_OpenURL(url.c_str()) != 0)
+        engine::Log::Error("OpenURL failed: " + url + ": " + SDL_GetError());
 }
 
 std::string App::ScreenshotPath(const std::string& fileName) const {
@@ -74,7 +75,8 @@ engine::ShareResult ShareViewer::Share(const engine::ShareRequest& r) {
     std::string url = FileUrl(shown);
     // The picture is saved either way; a desktop without an image viewer only
     // means the player opens it by hand.
-    if (SDL_OpenURL(url.c_str()) != 0) engine::Log::Error("Share: cannot open " + url + ": " + SDL_GetError());
+    if (SDL_OpenURL(url.c_str()) != 0)
+        engine::Log::Error("Share: cannot open " + url + ": " + SDL_GetError());
     result.ok = true;
     result.savedTo = shown;
     return result;

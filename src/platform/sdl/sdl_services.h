@@ -11,9 +11,10 @@ namespace sdl {
 class Renderer;
 
 class App : public engine::IAppServices {
-public:
+  public:
     // Relative screenshot names land in dataDir. The renderer outlives this.
-    App(Renderer* renderer, std::string dataDir) : renderer_(renderer), dataDir_(std::move(dataDir)) {}
+    App(Renderer* renderer, std::string dataDir)
+        : renderer_(renderer), dataDir_(std::move(dataDir)) {}
 
     void OpenURL(const std::string& url) override;
     void Quit() override { quit_ = true; }
@@ -25,7 +26,7 @@ public:
 
     std::string ScreenshotPath(const std::string& fileName) const;
 
-private:
+  private:
     Renderer* renderer_;
     std::string dataDir_;
     bool quit_ = false;
@@ -35,12 +36,12 @@ private:
 // user's pictures folder and opened with the desktop's image viewer, so the
 // player has it where pictures are kept and can pass it on from there.
 class ShareViewer : public engine::IShare {
-public:
+  public:
     // An empty folder: desktop::PicturesDir().
     explicit ShareViewer(std::string picturesDir = {}) : picturesDir_(std::move(picturesDir)) {}
     engine::ShareResult Share(const engine::ShareRequest& request) override;
 
-private:
+  private:
     std::string picturesDir_;
 };
 

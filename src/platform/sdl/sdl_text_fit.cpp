@@ -30,7 +30,8 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
     return f;
 }
 
-int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH) {
+int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,
+                          float boxH) {
     if (fonts_.empty() || basePx <= kMinReadablePixels) return basePx;
     auto key = std::make_tuple(text, basePx, bold, wrap, int(boxW), int(boxH));
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;

@@ -21,24 +21,24 @@ constexpr float kMinShrink = 0.6f;
 
 // How a label is drawn on a view.
 struct LabelFit {
-    float wantedPx = 0;      // the designed size on this view, unrounded
-    int basePx = 0;          // the designed size, in whole pixels
-    int px = 0;              // the size it is drawn at
-    float unitsPerPx = 1;    // layout units per pixel of the designed size
-    int wrap = 0;            // the wrapping width in pixels (0: one line per paragraph)
+    float wantedPx = 0;        // the designed size on this view, unrounded
+    int basePx = 0;            // the designed size, in whole pixels
+    int px = 0;                // the size it is drawn at
+    float unitsPerPx = 1;      // layout units per pixel of the designed size
+    int wrap = 0;              // the wrapping width in pixels (0: one line per paragraph)
     float boxW = 0, boxH = 0;  // the label's box, in pixels
-    bool visible = false;    // false for empty text or text under two pixels
+    bool visible = false;      // false for empty text or text under two pixels
 };
 
 class TextFitter {
-public:
+  public:
     explicit TextFitter(FontChain& fonts) : fonts_(fonts) {}
     LabelFit Fit(const engine::DrawItem& item, const View& view);
     // The largest size from basePx down to the readable minimum at which the
     // text fits the box (the minimum when none does).
     int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
 
-private:
+  private:
     FontChain& fonts_;
     std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
 };

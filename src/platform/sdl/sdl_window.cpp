@@ -22,8 +22,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     int width = std::max(160, o.width), height = std::max(120, o.height);
     SDL_Rect usable;
-    if (!o.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-        (width > usable.w || height > usable.h)) {
+    if (!o.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0 && (width > usable.w || height > usable.h)) {
         // A window larger than a small screen would hang off its edges.
         float k = std::min(float(usable.w) / float(width), float(usable.h) / float(height));
         width = std::max(160, int(float(width) * k));
@@ -36,7 +36,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     SDL_Rect windowed{0, 0, 0, 0};
     SDL_Rect display;
     if (o.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) {
-        windowed = {display.x + (display.w - width) / 2, display.y + (display.h - height) / 2, width, height};
+        windowed = {display.x + (display.w - width) / 2, display.y + (display.h - height) / 2,
+                    width, height};
         at = display;
         flags |= SDL_WINDOW_BORDERLESS;
     }
@@ -67,9 +68,11 @@ Window::~Window() {
 }
 
 std::unique_ptr<Renderer> Window::CreateRenderer() {
-    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* r =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r) {
-        engine::Log::Debug(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        engine::Log::Debug(std::string("no accelerated renderer (") + SDL_GetError() +
+                           "), drawing in software");
         r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!r) {
@@ -77,20 +80,26 @@ std::unique_ptr<Renderer> Window::CreateRenderer() {
         return nullptr;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) == 0) engine::Log::Debug(std::string("renderer: ") + info.name);
+    if (SDL_GetRendererInfo(r, &info) == 0)
+        engine::Log::Debug(std::string("renderer: ") + info.name);
     return std::make_unique<Renderer>(r);
 }
 
-bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
-void Window::ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+void Window::ToggleFullscreen() {
+    SetFullscreen(!fullscreen());
+}
 
 void Window::SetFullscreen(bool on) {
     if (on == fullscreen()) return;
     if (on) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-        if (SDL_GetWindowBordersSize(window_, &frame_.y, &frame_.x, nullptr, nullptr) != 0) frame_ = {0, 0};
+        if (SDL_GetWindowBordersSize(window_, &frame_.y, &frame_.x, nullptr, nullptr) != 0)
+            frame_ = {0, 0};
         // SDL takes the display's size for granted once full screen is asked
         // for; where no window manager carries the request out, the window
         // would stay small, drawn off-centre between black bands. Covering the
@@ -118,32 +127,35 @@ void Window::SetFullscreen(bool on) {
 
 void Window::HandleWindowEvent(const SDL_Event& e, engine::Engine& engine) {
     switch (e.type) {
-    case SDL_QUIT:
-        open_ = false;
-        break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        case SDL_QUIT:
             open_ = false;
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            if (!paused_) {
-                paused_ = true;
-                engine.SendApplicationPause(true);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                open_ = false;
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                       e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                if (!paused_) {
+                    paused_ = true;
+                    engine.SendApplicationPause(true);
+                }
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                if (paused_) {
+                    paused_ = false;
+                    engine.SendApplicationPause(false);
+                }
             }
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
-            if (paused_) {
-                paused_ = false;
-                engine.SendApplicationPause(false);
-            }
-        }
-        break;
-    case SDL_KEYDOWN:
-        if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
-                              ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
-                               (e.key.keysym.mod & KMOD_ALT))))
-            ToggleFullscreen();
-        break;
-    default:
-        break;
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat &&
+                (e.key.keysym.sym == SDLK_F11 ||
+                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                  (e.key.keysym.mod & KMOD_ALT))))
+                ToggleFullscreen();
+            break;
+        default:
+            break;
     }
 }
 
@@ -151,8 +163,8 @@ bool Window::Pump(engine::Engine& engine, Input& input, const Renderer& renderer
     if (replaceFrames_ > 0) {
         --replaceFrames_;
         int top = 0, left = 0;
-        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 && top == frame_.y &&
-            left == frame_.x) {
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 &&
+            top == frame_.y && left == frame_.x) {
             SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
             replaceFrames_ = 0;
         }

@@ -24,7 +24,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     // Null, with a log line, when there is no display to open a window on.
     static std::unique_ptr<Window> Open(const WindowOptions& options);
     ~Window();
@@ -45,7 +45,7 @@ public:
     // the engine's pause. Returns false once the window is closed.
     bool Pump(engine::Engine& engine, Input& input, const Renderer& renderer);
 
-private:
+  private:
     explicit Window(SDL_Window* w) : window_(w) {}
     void HandleWindowEvent(const SDL_Event& e, engine::Engine& engine);
 

@@ -97,8 +97,7 @@ class TestService {
     int AddScore(const std::string& key, const std::string& v1, const std::string& v2,
                  const std::string& v3, const std::string& difficult = "EASY",
                  const std::string& mode = "WAVES", const std::string& group1 = "") {
-        return PostForm(port_, "AddScore",
-                        AddScoreFields(key, v1, v2, v3, difficult, mode, group1))
+        return PostForm(port_, "AddScore", AddScoreFields(key, v1, v2, v3, difficult, mode, group1))
             .status;
     }
 
