@@ -5,7 +5,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DSKARNEL_WERROR=ON
 endif
 
-.PHONY: deps build build-asan play serve test test-normal test-asan bench sound-report clean
+.PHONY: deps build build-asan play serve test test-normal test-asan test-format format bench sound-report clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,7 +33,16 @@ test-normal: build
 test-asan: build-asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+# Every C++ file as .clang-format lays it out; `make format` rewrites them so.
+FORMAT_FILES = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
+                 'bench/*.h' 'tools/*.cpp' 'tools/*.h' 'server/*.cpp' 'server/*.h')
+test-format:
+	clang-format --dry-run -Werror $(FORMAT_FILES)
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+test: test-format test-normal test-asan
 
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks
