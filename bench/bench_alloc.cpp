@@ -13,8 +13,8 @@
 #include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/GM_Game.h"
+#include "model/GamePrefs.h"
 #include "platform/headless/headless.h"
-#include "scores/GamePrefs.h"
 
 namespace {
 std::atomic<long long> gHeapCalls{0};

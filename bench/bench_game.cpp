@@ -11,8 +11,8 @@
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
+#include "model/GamePrefs.h"
 #include "platform/headless/headless.h"
-#include "scores/GamePrefs.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "content/scenes.h"
 #include "engine/engine.h"
 #include "gameplay/AutoPlayer.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
+#include "model/GamePrefs.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "scores/GamePrefs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 namespace {
 using Mode = AdMobManager::InterstitialAdMode;

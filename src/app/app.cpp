@@ -18,10 +18,10 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "platform/curl/curl_http.h"
 #include "platform/desktop/desktop.h"
 #include "platform/headless/headless.h"
-#include "scores/GamePrefs.h"
 #include "scores/WebServices.h"
 
 namespace app {

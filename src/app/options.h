@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 namespace app {
 

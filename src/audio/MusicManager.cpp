@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 namespace {
 std::string Lower(std::string s) {

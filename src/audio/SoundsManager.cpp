@@ -1,6 +1,6 @@
 #include "audio/SoundsManager.h"
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 void SoundsManager::Start() {
     canPlaySounds = GamePrefs::CanPlaySounds();

@@ -3,7 +3,7 @@
 #include <array>
 #include <map>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 namespace content {
 namespace {

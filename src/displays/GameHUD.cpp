@@ -5,7 +5,7 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "localization/Translations.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 using engine::Color;
 

@@ -2,7 +2,7 @@
 // The play's overlay: four counters whose meaning follows the game mode, and a
 // wave banner that fades in and out when a wave begins.
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class GM_Game;
 

@@ -8,7 +8,7 @@
 #include "gameplay/ShotsManager.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "scores/ScoresManager.h"  // complete type for the designer-set reference
 
 namespace {

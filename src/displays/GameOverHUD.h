@@ -1,7 +1,7 @@
 #pragma once
 // The results panel at the end of a play.
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 #include "scores/WebServices.h"
 
 class GM_Game;

@@ -7,7 +7,7 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/FlightArea.h"
 #include "gameplay/GM_Game.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 using engine::Vec2;
 using engine::Vec3;

@@ -3,7 +3,7 @@
 // flight area derived from the camera, wobbles, teleports or flees by kind,
 // flies off after its time on screen in the waves mode, hangs and falls when hit.
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class GM_Game;
 class SoundsManager;

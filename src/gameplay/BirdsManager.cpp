@@ -10,7 +10,7 @@
 #include "gameplay/Duck.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 void BirdsManager::Awake() {
     gameMode = PlayableMode(GamePrefs::GetGameMode());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class GM_Game;
 class ShotsManager;

@@ -14,8 +14,8 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "scores/ScoreRow.h"
 #include "scores/ScoresManager.h"
 

@@ -2,7 +2,7 @@
 // Turns taps into shots: the shot effect, the hit query, the bonuses and their
 // popups, the warning to nearby birds, the sound and the shot counters.
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class GM_Game;
 class SoundsManager;

@@ -2,7 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "scenes/GM_LangSwitch.h"
 
 #include "localization/Translations.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 
 void GM_LangSwitch::Start() {
     canPlaySounds = GamePrefs::CanPlaySounds();

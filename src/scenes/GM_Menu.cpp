@@ -2,8 +2,8 @@
 
 #include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 
 void GM_Menu::DeclareMessages(engine::MessageTable<GM_Menu>& m) {
     m.Accept("PlayGameClick", &GM_Menu::PlayGameClickByName);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class LoadingScene;
 class MusicManager;

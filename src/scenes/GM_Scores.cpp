@@ -1,8 +1,8 @@
 #include "scenes/GM_Scores.h"
 
 #include "localization/Translations.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "scores/ScoresManager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // their buttons, the list shown by ScoresManager, and "My plays", which shows
 // this device's own plays for the same filters, online or not.
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class LoadingScene;
 class ScoresManager;

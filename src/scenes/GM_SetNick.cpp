@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "scores/WebServices.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "scenes/GM_Start.h"
 
 #include "audio/MusicManager.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 
 void GM_Start::Start() {
     musicManager = engine().FindComponent<MusicManager>("MusicManager");

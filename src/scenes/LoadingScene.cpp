@@ -1,6 +1,6 @@
 #include "scenes/LoadingScene.h"
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 namespace {
 engine::Vec3 Lerp(engine::Vec3 a, engine::Vec3 b, float t) {

@@ -19,8 +19,8 @@
 #include "engine/engine.h"
 #include "localization/Flags.h"
 #include "localization/Translations.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "scores/ScoresManager.h"
 #include "scores/WebServices.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class ScoreRow : public engine::Behaviour<ScoreRow> {
   public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "scores/ScoreBook.h"
 
 namespace {

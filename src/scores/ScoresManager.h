@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 #include "scores/ScoreRow.h"
 #include "scores/WebServices.h"
 

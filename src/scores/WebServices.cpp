@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "scores/ServiceReply.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/MusicManager.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/play_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "audio/SoundsManager.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/play_fixture.h"
 
 namespace {

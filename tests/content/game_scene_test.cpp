@@ -14,8 +14,8 @@
 #include "gameplay/Dog.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "scores/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

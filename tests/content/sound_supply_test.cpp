@@ -9,7 +9,7 @@
 #include "audio/SoundsManager.h"
 #include "content/art.h"
 #include "content/scenes.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace displays_test {

@@ -8,7 +8,7 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/DuckLauncher.h"
 #include "gameplay/GM_Game.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 using engine::Object;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/ui.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

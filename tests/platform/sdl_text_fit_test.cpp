@@ -11,8 +11,8 @@
 #include "content/art.h"
 #include "content/scenes.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "platform/sdl/sdl_renderer.h"
-#include "scores/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "content/sounds.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/menu_fixture.h"
 
 namespace {

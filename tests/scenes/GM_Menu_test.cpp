@@ -7,10 +7,10 @@
 #include "ads/AdMobManager.h"
 #include "audio/MusicManager.h"
 #include "content/sounds.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIButton.h"
 #include "scenes/UIFocus.h"
-#include "scores/GamePrefs.h"
 #include "support/menu_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "content/sounds.h"
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "scores/ScoreRow.h"
 #include "scores/ScoresManager.h"
 #include "scores/WS_Score.h"

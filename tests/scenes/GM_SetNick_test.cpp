@@ -9,9 +9,9 @@
 
 #include "content/sounds.h"
 #include "engine/ui_system.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
-#include "scores/GamePrefs.h"
 #include "support/menu_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/MusicManager.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "support/menu_fixture.h"
 
 namespace {

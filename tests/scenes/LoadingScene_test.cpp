@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 #include "support/play_fixture.h"
 

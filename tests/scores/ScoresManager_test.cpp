@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/GamePrefs.h"
 #include "platform/desktop/desktop.h"
-#include "scores/GamePrefs.h"
 #include "support/copies.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "model/GamePrefs.h"
 #include "platform/curl/curl_http.h"
-#include "scores/GamePrefs.h"
 #include "scores/ServiceReply.h"
 #include "support/harness.h"
 #include "support/scripted_server.h"

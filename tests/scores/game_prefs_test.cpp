@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

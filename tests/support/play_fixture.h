@@ -21,8 +21,8 @@
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
-#include "scores/GamePrefs.h"
 #include "scores/ScoresManager.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/clock.h"
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 class GamePrefs {
   public:

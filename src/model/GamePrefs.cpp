@@ -1,4 +1,4 @@
-#include "scores/GamePrefs.h"
+#include "model/GamePrefs.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gameplay/Dictionaries.h"
+#include "model/Dictionaries.h"
 
 std::string NameOf(GameMode m) {
     switch (m) {
