@@ -1,7 +1,7 @@
 #include "content/scenes.h"
 
+#include "content/test_scene.h"
 #include "engine/engine.h"
-#include "scenes/TestScene.h"
 
 namespace content {
 

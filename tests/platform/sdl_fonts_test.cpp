@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/test_scene.h"
 #include "localization/Translations.h"
-#include "scenes/TestScene.h"
 
 namespace {
 

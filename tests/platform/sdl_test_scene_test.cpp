@@ -3,7 +3,7 @@
 
 #include "content/art.h"
 #include "content/sounds.h"
-#include "scenes/TestScene.h"
+#include "content/test_scene.h"
 #include "support/harness.h"
 
 namespace {

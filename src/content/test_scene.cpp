@@ -1,4 +1,4 @@
-#include "scenes/TestScene.h"
+#include "content/test_scene.h"
 
 #include <algorithm>
 #include <cstdio>
