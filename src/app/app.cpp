@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/desktop.h"
+#include "app/desktop_platform.h"
 #include "app/options.h"
 #include "content/art.h"
 #include "content/scenes.h"

@@ -1,10 +1,11 @@
+#include "app/desktop_platform.h"
+
 #include <SDL.h>
 
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
-#include "app/desktop.h"
 #include "content/ad_texts.h"
 #include "content/ads_content.h"
 #include "engine/engine.h"
