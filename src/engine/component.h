@@ -1,7 +1,8 @@
 #pragma once
 // Components and their hooks.
 //
-// Hooks, in the order the engine calls them within one frame (Engine::Step):
+// Hooks, in the order the engine calls them within one frame (Engine::Step;
+// FramePhase in frame_phase.h names each step):
 //   1. UI events: taps on buttons, scroll drags, text typed into fields.
 //   2. Start: once per component, before its first Update, when it is enabled
 //      and its object is active in the hierarchy. A component added, cloned or

@@ -19,8 +19,8 @@ namespace detail {
 long long CurrentFrameForRoutines() {
     return g_current ? g_current->frame() : 0;
 }
-int CurrentPhaseForRoutines() {
-    return g_current ? g_current->phase() : 0;
+FramePhase CurrentPhaseForRoutines() {
+    return g_current ? g_current->phase() : FramePhase::Idle;
 }
 }  // namespace detail
 
@@ -413,7 +413,7 @@ void Engine::RunRoutines(bool endOfFrame) {
                  (p.wait == WaitKind::Pending && p.pending && p.pending->done);
         } else {
             go = p.wait == WaitKind::EndOfFrame &&
-                 (p.waitFrame < time_.frameCount || p.waitPhase < 7);
+                 (p.waitFrame < time_.frameCount || p.waitPhase < FramePhase::EndOfFrame);
         }
         if (!go) continue;
         p.wait = WaitKind::None;
@@ -452,11 +452,11 @@ void Engine::Step(float dt) {
         componentsDirty_ = false;
     }
 
-    phase_ = 1;
+    phase_ = FramePhase::Input;
     UpdateLayout();
     ui_->Handle(*this);
 
-    phase_ = 2;
+    phase_ = FramePhase::Start;
     size_t keep = 0;
     for (size_t i = 0; i < unstarted_.size(); ++i) {
         Component* c = unstarted_[i];
@@ -471,7 +471,7 @@ void Engine::Step(float dt) {
     }
     unstarted_.resize(keep);
 
-    phase_ = 3;
+    phase_ = FramePhase::Update;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
         if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
@@ -479,10 +479,10 @@ void Engine::Step(float dt) {
             c->Update();
     }
 
-    phase_ = 4;
+    phase_ = FramePhase::Routines;
     RunRoutines(false);
 
-    phase_ = 5;
+    phase_ = FramePhase::LateUpdate;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
         if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_ &&
@@ -492,7 +492,7 @@ void Engine::Step(float dt) {
     UpdateLayout();
     if (platform_.audio) platform_.audio->Tick(dt);
 
-    phase_ = 6;
+    phase_ = FramePhase::Draw;
     BuildDrawList();
     gui_.frame().clear();
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
@@ -504,17 +504,17 @@ void Engine::Step(float dt) {
     drawList_.gui.swap(gui_.frame());
     if (platform_.renderer) platform_.renderer->Render(drawList_);
 
-    phase_ = 7;
+    phase_ = FramePhase::EndOfFrame;
     RunRoutines(true);
 
-    phase_ = 8;
+    phase_ = FramePhase::Cleanup;
     FlushDestroyed();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
         pendingScene_.clear();
         BuildScene(name);
     }
-    phase_ = 0;
+    phase_ = FramePhase::Idle;
 }
 
 void Engine::SendApplicationPause(bool paused) {

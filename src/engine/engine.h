@@ -9,6 +9,7 @@
 
 #include "engine/camera.h"
 #include "engine/component.h"
+#include "engine/frame_phase.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/physics.h"
@@ -99,7 +100,7 @@ class Engine {
     void RegisterComponent(Component* c);
     void StartRoutine(Component* owner, Routine r);
     long long frame() const { return time_.frameCount; }
-    int phase() const { return phase_; }
+    FramePhase phase() const { return phase_; }
     void UpdateLayout();
     // Renderers and canvases register themselves, so a frame never searches
     // every component for them.
@@ -155,7 +156,7 @@ class Engine {
     Object* templateRoot_ = nullptr;
     int building_ = 0;
     std::vector<Component*> toWake_;
-    int phase_ = 0;
+    FramePhase phase_ = FramePhase::Idle;
     long long nextId_ = 1;
     DrawList drawList_;
     bool componentsDirty_ = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/frame_phase.h"
 #include "engine/pool.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ class Routine {
     struct promise_type {
         WaitKind wait = WaitKind::None;
         long long waitFrame = 0;  // frame in which the routine suspended
-        int waitPhase = 0;
+        FramePhase waitPhase = FramePhase::Idle;
         std::shared_ptr<PendingBase> pending;
 
         Routine get_return_object() {
@@ -78,7 +79,7 @@ class Routine {
 
 namespace detail {
 long long CurrentFrameForRoutines();
-int CurrentPhaseForRoutines();
+FramePhase CurrentPhaseForRoutines();
 }  // namespace detail
 
 struct NextFrame {
