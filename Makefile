@@ -5,26 +5,41 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DSKARNEL_WERROR=ON
 endif
 
-.PHONY: deps build build-asan play serve test test-normal test-asan test-format format bench sound-report clean
+# Everything: the game, the scores service, the tests and the benchmarks.
+ALL_PARTS = -DSKARNEL_BUILD_TESTS=ON -DSKARNEL_BUILD_BENCH=ON -DSKARNEL_BUILD_SERVER=ON
+# The game and its service alone, for a tree made by `make play`; a tree that
+# is already configured keeps what it builds.
+PLAY_PARTS = $(if $(wildcard build/release/CMakeCache.txt),,-DSKARNEL_BUILD_TESTS=OFF \
+               -DSKARNEL_BUILD_BENCH=OFF -DSKARNEL_BUILD_SERVER=ON)
+
+.PHONY: deps deps-play build build-play build-asan play serve test test-normal test-asan test-format \
+        test-folders format bench sound-report clean
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps game service tests
+
+deps-play:
+	@bash scripts/install-deps game service
 
 build: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(ALL_PARTS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 
+build-play: deps-play
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(PLAY_PARTS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/release -j $(JOBS) --target skarnel skarnel-scores
+
 build-asan: deps
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKARNEL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKARNEL_SANITIZE=ON $(ALL_PARTS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/asan -j $(JOBS)
 
 # The game with the scores service beside it on 127.0.0.1:8787 (unless one
 # already answers there), stopped when the game ends.
-play: build
+play: build-play
 	bash scripts/scores-service around ./build/release/skarnel $(ARGS)
 
 # The scores service alone, in the foreground (SERVE_ARGS for more options).
-serve: build
+serve: build-play
 	bash scripts/scores-service serve $(SERVE_ARGS)
 
 test-normal: build
@@ -42,7 +57,11 @@ test-format:
 format:
 	clang-format -i $(FORMAT_FILES)
 
-test: test-format test-normal test-asan
+# No two folders of src/ include each other, gameplay and displays aside.
+test-folders:
+	bash scripts/folder-graph src
+
+test: test-format test-folders test-normal test-asan
 
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks

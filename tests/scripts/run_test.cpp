@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -23,13 +24,12 @@ struct Machine {
     bool packagesInstalled;
 };
 
-class Bootstrap : public ::testing::TestWithParam<Machine> {
+class BareMachine : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void Prepare(const Machine& m) {
         bin = fs::path(tmp.path()) / "bin";
         fs::create_directories(bin);
         log = tmp.File("log.txt");
-        const Machine& m = GetParam();
         // What every script needs from the system, and nothing more.
         for (const char* tool : {"bash", "env", "grep"}) {
             std::string real = Which(tool);
@@ -48,6 +48,7 @@ class Bootstrap : public ::testing::TestWithParam<Machine> {
         if (m.sudo) Stub("sudo", "echo \"sudo $*\" >> '" + log + "'\nexec \"$@\"");
     }
 
+  public:
     static std::string Which(const std::string& tool) {
         std::string out = Capture("command -v " + tool);
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -64,6 +65,7 @@ class Bootstrap : public ::testing::TestWithParam<Machine> {
         return out;
     }
 
+  protected:
     void Stub(const std::string& name, const std::string& body) {
         fs::path p = bin / name;
         std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
@@ -90,6 +92,11 @@ class Bootstrap : public ::testing::TestWithParam<Machine> {
     testing_support::TempDir tmp;
     fs::path bin;
     std::string log;
+};
+
+class Bootstrap : public BareMachine, public ::testing::WithParamInterface<Machine> {
+  protected:
+    void SetUp() override { Prepare(GetParam()); }
 };
 
 TEST_P(Bootstrap, InstallsWhatIsMissingThenCallsMake) {
@@ -133,6 +140,53 @@ INSTANTIATE_TEST_SUITE_P(Machines, Bootstrap,
                                            Machine{"UserWithoutSudo", 1000, false, false},
                                            Machine{"EverythingThere", 1000, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each command installs the package groups it needs and no more: a player
+// gets no test frameworks.
+struct GroupCase {
+    const char* target;
+    std::vector<std::string> installed;
+    std::vector<std::string> notInstalled;
+};
+
+class BootstrapGroups : public BareMachine, public ::testing::WithParamInterface<GroupCase> {
+  protected:
+    void SetUp() override { Prepare(Machine{"Root", 0, false, false}); }
+};
+
+TEST_P(BootstrapGroups, InstallsOnlyTheGroupsItsTargetNeeds) {
+    const GroupCase& c = GetParam();
+    std::string err;
+    ASSERT_EQ(RunScript(c.target, err), 0) << err;
+    const std::string log = Log();
+    const size_t at = log.find(" install -y ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at) + " ";
+    for (const auto& p : c.installed) EXPECT_NE(line.find(" " + p + " "), std::string::npos) << p;
+    for (const auto& p : c.notInstalled)
+        EXPECT_EQ(line.find(" " + p + " "), std::string::npos) << p;
+    EXPECT_EQ(log.substr(log.rfind("\nmake ") + 1), std::string("make ") + c.target + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BootstrapGroups,
+    ::testing::Values(GroupCase{"play",
+                                {"build-essential", "libsdl2-dev", "libboost1.74-dev", "curl"},
+                                {"libgtest-dev", "libbenchmark-dev", "postgresql-15", "xvfb"}},
+                      GroupCase{
+                          "test",
+                          {"build-essential", "libsdl2-dev", "libboost1.74-dev", "libgtest-dev",
+                           "libbenchmark-dev", "clang-format", "postgresql-15", "xvfb"},
+                          {}}),
+    [](const auto& info) { return std::string(info.param.target); });
+
+TEST(InstallDeps, AnUnknownGroupIsRefusedBeforeAnythingIsInstalled) {
+    std::string cmd = "env PATH=/nonexistent '";
+    cmd += BareMachine::Which("bash");
+    cmd += "' '" SKARNEL_SOURCE_DIR "/scripts/install-deps' game gmae >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 64);
+}
 
 TEST(BootstrapArguments, AnythingButPlayOrTestIsRefused) {
     for (const char* args : {"", "build", "clean"}) {
