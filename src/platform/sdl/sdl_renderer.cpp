@@ -438,7 +438,10 @@ class ArtWorker {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (queue_.empty()) {
+                SDL_TLSCleanup();  // SDL frees a thread's error text only for its own threads
+                return;
+            }
             std::function<void()> f = std::move(queue_.front().run);
             queue_.pop_front();
             busy_ = true;
@@ -568,6 +571,7 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
         store.threads.emplace_back([&store] {
             for (size_t k; (k = store.next.fetch_add(1)) < store.entries.size();)
                 store.entries[k]->Make();
+            SDL_TLSCleanup();  // SDL frees a thread's error text only for its own threads
         });
 }
 
@@ -771,7 +775,11 @@ void Renderer::PrepareArt(const engine::DrawList& list) {
     size_t helpers =
         std::min<size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back([&work] {
+            work();
+            SDL_TLSCleanup();  // SDL frees a thread's error text only for its own threads
+        });
     work();
     for (auto& th : threads) th.join();
     // What the first frame did not take, nobody will.
