@@ -45,8 +45,20 @@ serve: build-play
 test-normal: build
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 
+# Leaks are checked: tests/lsan.supp names what system libraries keep on
+# purpose, so any other leak fails the run.
+# Under Xvfb, SDL loads Mesa's software GL driver and unloads it when the
+# window closes; what the driver still held in its globals then looks leaked,
+# from a library without a name that no suppression can match. Loaded from
+# the start, the driver stays to the end, as it does for a game that never
+# closes its window, and holds on to what it keeps.
+GL_DRIVER = $(wildcard /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so /usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0 \
+              /usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0)
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+           LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LD_PRELOAD='$(GL_DRIVER)'
 test-asan: build-asan
-	cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Every C++ file as .clang-format lays it out; `make format` rewrites them so.
 FORMAT_FILES = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
