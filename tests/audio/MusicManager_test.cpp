@@ -1,6 +1,7 @@
+#include "audio/MusicManager.h"
+
 #include <gtest/gtest.h>
 
-#include "audio/MusicManager.h"
 #include "model/GamePrefs.h"
 #include "support/play_fixture.h"
 

@@ -1,8 +1,9 @@
+#include "audio/SoundsManager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "audio/SoundsManager.h"
 #include "model/GamePrefs.h"
 #include "support/play_fixture.h"
 

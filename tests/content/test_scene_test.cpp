@@ -1,9 +1,10 @@
 // The diagnostics scene, run headless: what it shows and what its controls do.
+#include "content/test_scene.h"
+
 #include <gtest/gtest.h>
 
 #include "content/art.h"
 #include "content/sounds.h"
-#include "content/test_scene.h"
 #include "support/harness.h"
 
 namespace {

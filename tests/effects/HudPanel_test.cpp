@@ -1,8 +1,9 @@
+#include "effects/HudPanel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "effects/HudPanel.h"
 #include "support/harness.h"
 
 using engine::Color;

@@ -1,8 +1,9 @@
+#include "gameplay/BirdsManager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "gameplay/BirdsManager.h"
 #include "support/play_fixture.h"
 
 using engine::Vec3;

@@ -1,10 +1,11 @@
+#include "gameplay/DamageActor.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
 #include "gameplay/BonusHit.h"
-#include "gameplay/DamageActor.h"
 #include "support/harness.h"
 
 using engine::Color;

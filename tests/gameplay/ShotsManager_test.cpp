@@ -1,9 +1,10 @@
+#include "gameplay/ShotsManager.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "gameplay/DamageActor.h"
-#include "gameplay/ShotsManager.h"
 #include "support/play_fixture.h"
 
 using engine::Vec2;

@@ -1,6 +1,7 @@
+#include "model/GamePrefs.h"
+
 #include <gtest/gtest.h>
 
-#include "model/GamePrefs.h"
 #include "support/harness.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The OpenAL backend rendered through a loopback device: what it plays is
 // measured from the samples OpenAL mixes, not taken on trust.
+#include "platform/openal/openal_audio.h"
+
 #include <AL/alext.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "platform/openal/openal_audio.h"
 #include "platform/openal/openal_backend.h"
 
 namespace {
