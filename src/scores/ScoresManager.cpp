@@ -90,7 +90,9 @@ void ScoresManager::AddScore(double score, double time, double wave, GameMode mo
 }
 
 void ScoresManager::LoadBestScore(GlobalScoresEventHandler ret) {
-    const GameMode mode = GamePrefs::GetGameMode();
+    // The week's best of the mode that was played: a stored mode outside the
+    // four plays (and uploads) as WAVES.
+    const GameMode mode = PlayableMode(GamePrefs::GetGameMode());
     const std::vector<int> keys = SortKeys(mode);
     if (!ws) return;
     ws->GetGlobalScores(std::move(ret), 1, "", NameOf(GamePrefs::GetDiffcult()), NameOf(mode), "",

@@ -6,7 +6,8 @@
 // routine ends with its component, so a reply that arrives after its scene is
 // gone reaches nobody. Registration is the exception: it runs on an object kept
 // across scenes, so its reply is never lost and two scenes starting quickly
-// share one request instead of creating two users.
+// share one request instead of creating two users. Plays go up through the
+// outbox (scores/Outbox.h), which keeps them until the service has them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +41,8 @@ class WebServices : public engine::Behaviour<WebServices> {
     // A number as the form carries it: up to 15 significant digits, "." as the
     // decimal separator whatever the locale, no decimals for whole numbers.
     static std::string FormNumber(double v);
+    // The form of the keys the service issues: a GUID, 8-4-4-4-12 hex digits.
+    static bool IsUserKey(const std::string& key);
 
     // Holds only the handler of the newest list request.
     GlobalScoresEventHandler GlobalScreEvent;

@@ -124,12 +124,13 @@ TEST_F(ScoreBookTest, AFailedWriteIsOneErrorLine) {
     h.files->failWrites = "No space left on device";
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     EXPECT_FALSE(h.files->Exists(kBook));
-    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    // The outbox, on the same full disk, has its own line.
+    EXPECT_EQ(log.CountContaining("Scores.json"), 1) << log.All();
     EXPECT_TRUE(log.Contains("No space left on device"));
 }
 
 TEST_F(ScoreBookTest, ThePlayIsUploadedBeforeTheBookIsTouchedEvenWhenItIsDamaged) {
-    GamePrefs::SetUserKey("KEY-1");
+    GamePrefs::SetUserKey("00000000-0000-4000-8000-0000000000a1");
     h.files->files[kBook] = "{\"scores\":[";
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     ASSERT_EQ(h.http->sent.size(), 1u);
@@ -166,7 +167,8 @@ TEST_F(ScoreBookTest, ADamagedBookIsKeptAsideByteForByteAndANewOneStartsWithTheP
         // The next play goes into the new book; the damaged copy is left alone.
         book->AddScore(600, 60, 2, GameMode::WAVES, DifficultMode::NORMAL);
         EXPECT_EQ(Read()["scores"].size(), 2u);
-        EXPECT_EQ(h.files->files.size(), 2u);
+        EXPECT_EQ(h.files->files.size(), 3u) << "the book, its damaged copy and the outbox";
+        EXPECT_TRUE(h.files->Exists("/data/Outbox.json"));
     }
 }
 
