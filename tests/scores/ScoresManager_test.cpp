@@ -349,10 +349,13 @@ TEST_F(LocalListTest, GlobalListsAskForTheirPeriodAndSortOrder) {
 }
 
 TEST_F(ScoreBookTest, TheWeeksBestAsksForOnePlayOfTheStoredModeAndDifficulty) {
-    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS}) {
-        SCOPED_TRACE(NameOf(mode));
+    for (GameMode stored : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS,
+                            GameMode::NONE, static_cast<GameMode>(9)}) {
+        // A mode outside the four is played (and uploaded) as WAVES.
+        const GameMode mode = PlayableMode(stored);
+        SCOPED_TRACE(static_cast<int>(stored));
         h.http->sent.clear();
-        GamePrefs::SetGameMode(mode);
+        GamePrefs::SetGameMode(stored);
         GamePrefs::SetDiffcult(DifficultMode::NORMAL);
         book->LoadBestScore([](ResultStatuses, const WS_Content*) {});
         ASSERT_EQ(h.http->sent.size(), 1u);

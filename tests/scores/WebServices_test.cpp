@@ -129,6 +129,71 @@ TEST_F(WebServicesTest, ARegistrationReplyThatIsNotAKeyStoresNothing) {
     }
 }
 
+// Only the service's key form is kept: a broken or hostile service must not
+// plant a huge or odd text that every later request would carry.
+TEST_F(WebServicesTest, OnlyAKeyInTheServicesFormIsStored) {
+    GamePrefs::SetNickName("Kasia");
+    const struct {
+        const char* name;
+        std::string text;
+        bool kept;
+    } rows[] = {
+        {"upper-case GUID", "9F1C0000-0000-4000-8000-0000000000AB", true},
+        {"lower-case GUID", "9f1c0000-0000-4000-8000-0000000000ab", true},
+        {"a long text", std::string(100 * 1024, 'A'), false},
+        {"a GUID with more after it", "9F1C0000-0000-4000-8000-0000000000AB1", false},
+        {"not hexadecimal", "9F1C0000-0000-4000-8000-0000000000AZ", false},
+        {"hyphens out of place", "9F1C00000-000-4000-8000-0000000000AB", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GamePrefs::SetUserKey("");
+        log.Clear();
+        h.http->sent.clear();
+        Client();
+        Step();
+        ASSERT_EQ(h.http->sent.size(), 1u);
+        h.http->ReplyOk(Xml(row.text));
+        Step(2);
+        EXPECT_EQ(GamePrefs::GetUserKey(), row.kept ? row.text : "");
+        EXPECT_EQ(log.CountErrors(), row.kept ? 0 : 1) << log.All();
+        EXPECT_LT(log.All().size(), 1000u) << "the reply is not logged";
+    }
+}
+
+TEST_F(WebServicesTest, AStoredKeyNotInTheServicesFormIsDroppedAndThePlayerRegistersAgain) {
+    GamePrefs::SetNickName("Kasia");
+    GamePrefs::SetUserKey(std::string(5000, 'K'));
+    Client();
+    Step();
+    EXPECT_EQ(GamePrefs::GetUserKey(), "");
+    EXPECT_EQ(log.CountContaining("5000 bytes"), 1) << log.All();
+    ASSERT_EQ(h.http->sent.size(), 1u);
+    EXPECT_TRUE(h.http->sent[0].url.ends_with("/CreateUser"));
+}
+
+// A nickname the service refuses is refused again at every try: it is told
+// once, and asked again only with another nickname.
+TEST_F(WebServicesTest, ARefusedNicknameIsToldOnceAndNotSentAgainAtEveryStart) {
+    GamePrefs::SetNickName("Kasia");
+    Client();
+    Step();
+    h.http->Reply({false, 400, Xml("bad field: nick"), "HTTP 400"});
+    Step(2);
+    EXPECT_EQ(log.CountContaining("bad field: nick"), 1) << log.All();
+    for (int i = 0; i < 3; ++i) {
+        Client();
+        Step();
+    }
+    EXPECT_EQ(h.http->sent.size(), 1u);
+    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    GamePrefs::SetNickName("Kasia2");
+    Client();
+    Step();
+    EXPECT_EQ(h.http->sent.size(), 2u);
+    EXPECT_EQ(h.http->sent[1].Field("nick"), "Kasia2");
+}
+
 TEST_F(WebServicesTest, AListReplyThatIsNotAListIsAnErrorForTheHandler) {
     std::vector<BadReply> rows(std::begin(kBadReplies), std::end(kBadReplies));
     rows.push_back({"not_a_content", Xml("[1,2]")});
