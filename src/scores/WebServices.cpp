@@ -99,29 +99,62 @@ ServiceRegistration* Registration(engine::Engine& e) {
 
 }  // namespace
 
-bool WebServices::SetServiceAddress(const std::string& address, std::string& error) {
+namespace {
+// The address without trailing slashes, or empty with why in `error`.
+std::string CheckedAddress(const std::string& address, std::string& error) {
     std::string a = address;
     while (!a.empty() && a.back() == '/') a.pop_back();
     const size_t scheme = a.find("://");
     if (scheme == std::string::npos || a.size() == scheme + 3) {
         error = "the service address needs a scheme and a host, such as https://scores.example.org";
-        return false;
+        return {};
     }
     if (a.find_first_of("/?#@ ", scheme + 3) != std::string::npos) {
         error =
             "the service address is a scheme, a host and a port only; the path is the game's own";
-        return false;
+        return {};
     }
     const std::string s = a.substr(0, scheme);
     std::string host = a.substr(scheme + 3);
+    std::string port;
+    bool hasPort = false;
     if (host.front() == '[') {
-        host = host.substr(0, host.find(']') + 1);
+        const size_t close = host.find(']');
+        if (close == std::string::npos) {
+            error = "the service address has an unclosed [ in its host";
+            return {};
+        }
+        const std::string rest = host.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') {
+            error = "the service address has text after its host";
+            return {};
+        }
+        hasPort = !rest.empty();
+        if (hasPort) port = rest.substr(1);
+        host = host.substr(0, close + 1);
     } else if (size_t colon = host.rfind(':'); colon != std::string::npos) {
+        hasPort = true;
+        port = host.substr(colon + 1);
         host = host.substr(0, colon);
+    }
+    if (host.empty() || host == "[]") {
+        error = "the service address has no host";
+        return {};
+    }
+    // A port is a whole number from 1 to 65535: 99999, -1 or none after the colon is a slip.
+    if (hasPort) {
+        unsigned n = 0;
+        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
+        if (port.empty() || ec != std::errc() || end != port.data() + port.size() || n < 1 ||
+            n > 65535) {
+            error =
+                "the service address's port must be a number from 1 to 65535, not \"" + port + "\"";
+            return {};
+        }
     }
     if (s != "https" && s != "http") {
         error = "the service address must start with https://";
-        return false;
+        return {};
     }
     if (s == "http") {
         // Anything but this machine goes over a network: only https there.
@@ -129,9 +162,20 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
             error =
                 "plain http is allowed only for this machine (127.0.0.1, localhost, [::1]); use "
                 "https://";
-            return false;
+            return {};
         }
     }
+    return a;
+}
+}  // namespace
+
+bool WebServices::CheckServiceAddress(const std::string& address, std::string& error) {
+    return !CheckedAddress(address, error).empty();
+}
+
+bool WebServices::SetServiceAddress(const std::string& address, std::string& error) {
+    const std::string a = CheckedAddress(address, error);
+    if (a.empty()) return false;
     SERVICE_URL = a + kServicePath;
     return true;
 }

@@ -37,6 +37,8 @@ class WebServices : public engine::Behaviour<WebServices> {
     // optional port ("https://scores.example.org", "http://127.0.0.1:8787").
     // http is accepted only for this machine. False, with why, leaves it as it was.
     static bool SetServiceAddress(const std::string& address, std::string& error);
+    // Whether SetServiceAddress would take it, with why not.
+    static bool CheckServiceAddress(const std::string& address, std::string& error);
 
     // A number as the form carries it: up to 15 significant digits, "." as the
     // decimal separator whatever the locale, no decimals for whole numbers.
