@@ -324,6 +324,7 @@ engine::Routine WebServices::ListRoutine(uint64_t seq, engine::FormFields form) 
     if (!GlobalScreEvent) co_return;
     if (!r.ok) {
         LogError(r);
+        lastListFailure = r.status == 0 ? ListFailure::NoAnswer : ListFailure::Unreadable;
         GlobalScoresEventHandler handler = GlobalScreEvent;
         handler(ResultStatuses::ERROR, nullptr);
         co_return;
@@ -333,6 +334,7 @@ engine::Routine WebServices::ListRoutine(uint64_t seq, engine::FormFields form) 
     if (!content) {
         // A reply we cannot read is handled as a failed request.
         LogError(why);
+        lastListFailure = ListFailure::Unreadable;
         GlobalScoresEventHandler handler = GlobalScreEvent;
         handler(ResultStatuses::ERROR, nullptr);
         co_return;

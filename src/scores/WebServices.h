@@ -48,6 +48,10 @@ class WebServices : public engine::Behaviour<WebServices> {
 
     // Holds only the handler of the newest list request.
     GlobalScoresEventHandler GlobalScreEvent;
+    // Why the last list request that failed did: no answer at all, or an
+    // answer (an error status, a reply that is not a list) that could not be read.
+    enum class ListFailure { NoAnswer, Unreadable };
+    ListFailure lastListFailure = ListFailure::NoAnswer;
 
     void Start() override;
     void CreateUser();
