@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "scores/GamePrefs.h"
 #include "scores/WebServices.h"
+#include "support/free_port.h"
 #include "support/run_command.h"
 #include "support/scores_service.h"
 
@@ -157,6 +158,48 @@ TEST(ScoresOffline, WithTheServiceGoneThePlayIsStillBookedAndNothingStalls) {
     ASSERT_TRUE(book);
     EXPECT_EQ(book->scores.size(), 1u);
     EXPECT_EQ(desktop::FilePrefs(data.path()).GetString(GamePrefs::USER_KEY_PREFS), "");
+}
+
+// How many plays the service took: it logs one line per answered request.
+int PlaysTaken(const testing_support::ScoresService& service) {
+    const std::optional<std::string> log = desktop::ReadFile(service.dir().File("service.log"));
+    int n = 0;
+    for (size_t at = 0; log && (at = log->find("AddScore 200", at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+size_t Waiting(const testing_support::TempDir& data) {
+    const std::optional<std::string> text = desktop::ReadFile(data.File("Outbox.json"));
+    if (!text) return 0;
+    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    return j.is_object() && j.contains("plays") ? j["plays"].size() : 0;
+}
+
+// A play made offline waits in the outbox and goes up once, with the next
+// play, when the service answers again.
+TEST(ScoresOutbox, APlayMadeOfflineGoesUpOnceWhenTheServiceIsBack) {
+    testing_support::TempDir data;
+    const std::string common =
+        " --mode WAVES --max-waves 1 --data-dir " + data.path() + " --nick Solo";
+    int code = -1;
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(testing_support::FreePort());
+    std::string out = RunGame("--seed 3 --service-url " + nobody + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(Waiting(data), 1u) << out;
+
+    testing_support::ScoresService service;
+    ASSERT_TRUE(service.ok()) << "skarnel-scores did not start";
+    out = RunGame("--seed 4 --service-url " + service.Base() + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(PlaysTaken(service), 2) << "the waiting play and the new one\n" << out;
+    EXPECT_EQ(Waiting(data), 0u);
+    out = RunGame("--seed 5 --service-url " + service.Base() + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(PlaysTaken(service), 3) << "nothing sent twice\n" << out;
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->scores.size(), 3u);
 }
 
 }  // namespace
