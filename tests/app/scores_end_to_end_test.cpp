@@ -161,12 +161,14 @@ TEST(ScoresOffline, WithTheServiceGoneThePlayIsStillBookedAndNothingStalls) {
 }
 
 // How many plays the service took: it logs one line per answered request.
-int PlaysTaken(const testing_support::ScoresService& service) {
+int Answered(const testing_support::ScoresService& service, const std::string& line) {
     const std::optional<std::string> log = desktop::ReadFile(service.dir().File("service.log"));
     int n = 0;
-    for (size_t at = 0; log && (at = log->find("AddScore 200", at)) != std::string::npos; ++at)
-        ++n;
+    for (size_t at = 0; log && (at = log->find(line, at)) != std::string::npos; ++at) ++n;
     return n;
+}
+int PlaysTaken(const testing_support::ScoresService& service) {
+    return Answered(service, "AddScore 200");
 }
 
 size_t Waiting(const testing_support::TempDir& data) {
@@ -200,6 +202,29 @@ TEST(ScoresOutbox, APlayMadeOfflineGoesUpOnceWhenTheServiceIsBack) {
     auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->scores.size(), 3u);
+}
+
+// Copies of the game started together on one fresh folder register one
+// player between them, and no play is lost or sent twice.
+TEST(ScoresOutbox, CopiesOnOneFolderRegisterOnceAndLoseNoPlay) {
+    testing_support::ScoresService service;
+    ASSERT_TRUE(service.ok()) << "skarnel-scores did not start";
+    testing_support::TempDir data;
+    constexpr int kCopies = 4;
+    std::string cmd;
+    for (int c = 0; c < kCopies; ++c)
+        cmd += std::string(SKARNEL_BINARY) +
+               " --headless --autoplay --mode WAVES --max-waves 1 --seed " + std::to_string(c) +
+               " --data-dir " + data.path() + " --service-url " + service.Base() +
+               " --nick Solo >/dev/null 2>&1 & ";
+    cmd += "wait";
+    ASSERT_EQ(testing_support::RunCommand(cmd).exitCode, 0);
+    EXPECT_EQ(Answered(service, "CreateUser 200"), 1);
+    EXPECT_EQ(PlaysTaken(service) + int(Waiting(data)), kCopies)
+        << "every play went up or waits for the next start";
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->scores.size(), size_t(kCopies));
 }
 
 }  // namespace
