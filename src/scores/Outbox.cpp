@@ -251,8 +251,8 @@ std::vector<Play> PlayOutbox::Waiting() {
     return Parse(*text, why).value_or(std::vector<Play>{});
 }
 
-void PlayOutbox::Remove(const std::string& playId) {
-    EditFile(engine(), Path(), [&](std::vector<Play>& plays) {
+bool PlayOutbox::Remove(const std::string& playId) {
+    return EditFile(engine(), Path(), [&](std::vector<Play>& plays) {
         const auto before = plays.size();
         std::erase_if(plays, [&](const Play& p) { return p.playId == playId; });
         return plays.size() != before;
@@ -293,7 +293,9 @@ engine::Routine PlayOutbox::Send(std::shared_ptr<void> claim) {
             break;
         }
         if (fate == Fate::Refused) LogRefused(r, play.playId);
-        Remove(play.playId);
+        // A play that cannot be taken off the list would be sent again and
+        // again: stop, and let a later start try.
+        if (!Remove(play.playId)) break;
     }
     sending_ = false;
     if (again_) {

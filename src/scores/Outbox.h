@@ -76,7 +76,7 @@ class PlayOutbox : public engine::Behaviour<PlayOutbox> {
 
   private:
     engine::Routine Send(std::shared_ptr<void> claim);
-    void Remove(const std::string& playId);
+    bool Remove(const std::string& playId);
     std::string Path();
 
     bool sending_ = false;

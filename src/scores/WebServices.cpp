@@ -231,7 +231,12 @@ void WebServices::CreateUser() {
         return;
     }
     prefs.Refresh();
-    if (!GamePrefs::GetUserKey().empty()) return;
+    if (!GamePrefs::GetUserKey().empty()) {
+        // Another copy registered meanwhile: its key serves this copy too.
+        claim.reset();
+        outbox::PlayOutbox::Of(engine()).Flush();
+        return;
+    }
     engine::IDevice& d = engine().device();
     reg->Register(
         {

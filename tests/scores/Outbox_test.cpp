@@ -118,6 +118,21 @@ TEST_F(OutboxTest, WithoutAKeyPlaysWaitAndGoUpOnceThePlayerIsRegistered) {
     EXPECT_TRUE(Waiting().empty());
 }
 
+// A play that cannot be taken off a full disk must not be sent in a loop.
+TEST_F(OutboxTest, APlayThatCannotBeRemovedIsNotSentAgainAndAgain) {
+    h.http->autoReply = [](const headless::Http::Request&) {
+        return engine::HttpResult{true, 200, "<string/>", ""};
+    };
+    PlayOutbox& box = PlayOutbox::Of(engine());
+    box.Add(MadePlay(1));
+    box.Flush();
+    ASSERT_EQ(AddScoresSent(), 1u);
+    h.files->failWrites = "No space left on device";
+    Step(10);
+    EXPECT_EQ(AddScoresSent(), 1u);
+    EXPECT_EQ(Waiting().size(), 1u) << "still there for a later start";
+}
+
 TEST_F(OutboxTest, HoldsAtMostItsBoundAndTellsOfTheOldestDropped) {
     std::vector<Play> full;
     for (int i = 0; i < int(outbox::kMaxPlays); ++i) full.push_back(MadePlay(i));
