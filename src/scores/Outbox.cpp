@@ -98,8 +98,12 @@ enum class Fate { Accepted, Wait, Refused };
 Fate FateOf(const engine::HttpResult& r) {
     if (r.ok) return Fate::Accepted;
     // No answer, too many requests or a failing service: the play is fine, the
-    // moment is not. Any other refusal would be repeated for ever.
-    if (r.status == 0 || r.status == 408 || r.status == 429 || r.status >= 500) return Fate::Wait;
+    // moment is not. A key the service does not know (401, 403) is the
+    // account's trouble, not the play's: the plays wait rather than go.
+    // Any other refusal is of the play itself and would be repeated for ever.
+    if (r.status == 0 || r.status == 401 || r.status == 403 || r.status == 408 || r.status == 429 ||
+        r.status >= 500)
+        return Fate::Wait;
     return Fate::Refused;
 }
 
@@ -132,6 +136,11 @@ std::string AddScoreUrl() {
 
 void LogWait(const engine::HttpResult& r, size_t waiting) {
     std::string why = r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error;
+    if (r.status == 401 || r.status == 403) {
+        engine::Log::Error("Outbox: the service does not take this player's key (" + why + "); " +
+                           std::to_string(waiting) + " plays wait");
+        return;
+    }
     engine::Log::Debug("Outbox: the service did not take a play (" + why + "); " +
                        std::to_string(waiting) + " wait for the next try");
 }

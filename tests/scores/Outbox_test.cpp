@@ -52,6 +52,7 @@ TEST_F(OutboxTest, APlayTheServiceCouldNotTakeWaitsAndGoesUpOnceAtTheNextSceneSt
         {"offline", {false, 0, "", "Could not connect to server"}},
         {"too many requests", {false, 429, "", "HTTP 429"}},
         {"service failing", {false, 503, "", "HTTP 503"}},
+        {"a key the service does not know", {false, 403, "", "HTTP 403"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
