@@ -78,11 +78,6 @@ void ApplySettings(const Options& o) {
     if (o.nick) GamePrefs::SetNickName(*o.nick);
 }
 
-// Blank as the nickname screen sees it: nothing but white space.
-bool IsBlank(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-
 // A player who already has a key tells the service of the new nickname, as
 // the nickname screen does; without a key the scene's client registers them.
 void SendNickChange(engine::Engine& e) {
@@ -231,18 +226,29 @@ int Run(int argc, char** argv) {
     engine::Log::Quiet(o.headless);
 
     std::string serviceUrl = o.serviceUrl;
+    // Named as the player gave it: the option, or the environment behind it.
+    const char* urlSource = "--service-url";
     if (serviceUrl.empty())
-        if (const char* env = std::getenv("SKARNEL_SERVICE_URL"); env && *env) serviceUrl = env;
+        if (const char* env = std::getenv("SKARNEL_SERVICE_URL"); env && *env) {
+            serviceUrl = env;
+            urlSource = "SKARNEL_SERVICE_URL";
+        }
     if (!serviceUrl.empty() && !WebServices::SetServiceAddress(serviceUrl, error)) {
-        std::fprintf(stderr, "skarnel: --service-url: %s\n", error.c_str());
+        std::fprintf(stderr, "skarnel: %s \"%s\": %s\n", urlSource, serviceUrl.c_str(),
+                     error.c_str());
         return 64;
+    }
+    if (!o.dataDir.empty()) {
+        // A folder that cannot be one would lose every play of the run, silently.
+        std::error_code ec;
+        std::filesystem::create_directories(o.dataDir, ec);
+        if (!std::filesystem::is_directory(o.dataDir, ec)) {
+            std::fprintf(stderr, "skarnel: --data-dir \"%s\" is not a folder\n", o.dataDir.c_str());
+            return 64;
+        }
     }
     if (!o.serviceCa.empty() && !std::filesystem::is_regular_file(o.serviceCa)) {
         std::fprintf(stderr, "skarnel: --service-ca: no such file %s\n", o.serviceCa.c_str());
-        return 64;
-    }
-    if (o.nick && IsBlank(*o.nick)) {
-        std::fprintf(stderr, "skarnel: --nick: a nickname cannot be blank\n");
         return 64;
     }
     // Known before any window opens, so a mistyped name costs nothing.

@@ -8,6 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "scores/NickRule.h"
+#include "scores/WebServices.h"
+
 namespace app {
 
 std::string Usage() {
@@ -36,8 +39,23 @@ bool ParseCount(const std::string& v, long long limit, long long& out) {
     return true;
 }
 
+// Plain decimal only ("0.5", "1", ".25"): no spaces, signs, exponents or hex,
+// which strtof would take without a word.
+bool PlainDecimal(const std::string& v) {
+    size_t digits = 0, points = 0;
+    for (char c : v) {
+        if (c == '.')
+            ++points;
+        else if (std::isdigit(static_cast<unsigned char>(c)))
+            ++digits;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
 bool ParseFraction(const std::string& v, float& out) {
-    if (v.empty()) return false;
+    if (!PlainDecimal(v)) return false;
     char* end = nullptr;
     errno = 0;
     float f = std::strtof(v.c_str(), &end);
@@ -65,6 +83,15 @@ bool EndsWith(const std::string& s, std::string_view tail) {
     return end == tail;
 }
 
+// A value in quotes, cut to what a terminal line can show.
+std::string Shown(const std::string& v) {
+    constexpr size_t kMax = 40;
+    if (v.size() <= kMax) return "\"" + v + "\"";
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + v.substr(0, cut) + "...\" (" + std::to_string(v.size()) + " bytes)";
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -84,8 +111,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             std::string v;
             if (!value(v)) return false;
             if (parse(v)) return true;
-            error = std::string(a) + " wants " + wanted + ", not \"" + v + "\"";
+            error = std::string(a) + " wants " + wanted + ", not " + Shown(v);
             return false;
+        };
+        // A folder, a scene or an address given as nothing is a slip, not a choice.
+        auto nonEmpty = [&](std::string& out, const char* what) {
+            return checked(
+                [&](const std::string& v) {
+                    out = v;
+                    return !v.empty();
+                },
+                what);
         };
         bool ok = true;
         // Names are checked here, before any window or device is opened.
@@ -97,13 +133,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             return bool(out);
         };
         if (a == "--scene")
-            ok = value(o.scene);
+            ok = nonEmpty(o.scene, "a scene name");
         else if (a == "--mode")
             ok = named(o.mode, ParseGameMode, "game mode");
         else if (a == "--difficulty")
             ok = named(o.difficulty, ParseDifficultMode, "difficulty");
         else if (a == "--data-dir")
-            ok = value(o.dataDir);
+            ok = nonEmpty(o.dataDir, "a folder");
         else if (a == "--seed") {
             ok = checked(
                 [&](const std::string& v) {
@@ -146,13 +182,27 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                          "WIDTHxHEIGHT, at least 160x120");
         else if (a == "--version")
             o.version = true;
-        else if (a == "--service-url")
+        else if (a == "--service-url") {
+            std::string why;
             ok = value(o.serviceUrl);
-        else if (a == "--service-ca")
-            ok = value(o.serviceCa);
+            if (ok && !WebServices::CheckServiceAddress(o.serviceUrl, why)) {
+                error = "--service-url " + Shown(o.serviceUrl) + ": " + why;
+                ok = false;
+            }
+        } else if (a == "--service-ca")
+            ok = nonEmpty(o.serviceCa, "a certificate file");
         else if (a == "--nick") {
+            // The nickname screen's own rule, so that the service takes it too.
             std::string v;
             ok = value(v);
+            const records::NickVerdict verdict =
+                records::CheckNick(v, records::kGameNickMaxCodePoints);
+            if (ok && verdict != records::NickVerdict::Ok) {
+                error = "--nick " + Shown(v) + " is " + records::NickVerdictName(verdict) +
+                        " (a nickname is 1 to " + std::to_string(records::kGameNickMaxCodePoints) +
+                        " characters)";
+                ok = false;
+            }
             o.nick = v;
         } else if (a == "--help" || a == "-h")
             o.help = true;

@@ -48,6 +48,8 @@ class IClock {
   public:
     virtual ~IClock() = default;
     virtual DateTime Now() const = 0;  // local time
+    // Universal time, for dates that travel to the scores service.
+    virtual DateTime UtcNow() const { return Now(); }
 };
 
 }  // namespace engine

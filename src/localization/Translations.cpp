@@ -141,6 +141,20 @@ std::vector<Row> BuildRows() {
         R("TITLE_TAP_TO_START", "Tap to start", "Dotknij, aby zacząć", "点击开始",
           "タップしてスタート", "Tippen zum Starten"),
         R("SCORES_MY_PLAYS", "My plays", "Moje gry", "我的成绩", "自分のプレイ", "Meine Spiele"),
+        R("SCORES_NO_PLAYS", "No plays yet", "Brak gier", "还没有成绩", "まだプレイがありません",
+          "Noch keine Spiele"),
+        R("SCORES_SERVICE_UNREADABLE", "The scores service could not be read",
+          "Nie udało się odczytać serwisu wyników", "无法读取成绩服务",
+          "スコアサービスを読み込めません", "Der Punktedienst konnte nicht gelesen werden"),
+        R("SCORES_BOOK_UNREADABLE", "Your score book could not be read",
+          "Nie udało się odczytać twoich wyników", "无法读取你的成绩记录",
+          "スコア記録を読み込めません", "Dein Punktebuch konnte nicht gelesen werden"),
+        R("SCORES_HEAD_PLAYER", "Player", "Gracz", "玩家", "プレイヤー", "Spieler"),
+        R("SCORES_HEAD_SCORE", "Score", "Wynik", "分数", "スコア", "Punkte"),
+        R("SCORES_HEAD_TIME", "Time", "Czas", "时间", "タイム", "Zeit"),
+        R("SCORES_HEAD_WAVE", "Wave", "Fala", "波次", "ウェーブ", "Welle"),
+        R("SCORES_MY_PLAYS_ON", "My plays: on", "Moje gry: wł.", "我的成绩：开",
+          "自分のプレイ：オン", "Meine Spiele: an"),
     };
 }
 

@@ -74,8 +74,10 @@ GameMode GamePrefs::GetGameMode() {
 int GamePrefs::GetAllKills() {
     return Store().GetInt(ALL_KILLS_PREFS);
 }
+// Added to the total as stored now, not as this copy last read it: copies of
+// the game sharing the data folder each keep their own additions.
 void GamePrefs::AddKills(int add) {
-    Store().SetInt(ALL_KILLS_PREFS, GetAllKills() + add);
+    Store().UpdateInt(ALL_KILLS_PREFS, [add](int now) { return now + add; });
 }
 void GamePrefs::ResetKills() {
     Store().SetInt(ALL_KILLS_PREFS, 0);
@@ -117,17 +119,23 @@ std::string GamePrefs::GetUserKey() {
 
 // A total that is not a finite count of seconds would swallow every play
 // added to it: it reads as nothing played yet.
-float GamePrefs::GetAllGameTime() {
-    const float t = Store().GetFloat(ALL_GAME_TIME_PREFS);
+namespace {
+float PlayTimeOf(float t) {
     if (std::isfinite(t) && t >= 0) return t;
     engine::Log::Error("GamePrefs: stored play time " + std::to_string(t) +
                        " is not a time; reading 0");
     return 0;
 }
+}  // namespace
 
+float GamePrefs::GetAllGameTime() {
+    return PlayTimeOf(Store().GetFloat(ALL_GAME_TIME_PREFS));
+}
+
+// As AddKills: the addition goes to the total as stored at that moment.
 void GamePrefs::AddGameTime(float add) {
     if (!std::isfinite(add)) return;
-    Store().SetFloat(ALL_GAME_TIME_PREFS, GetAllGameTime() + add);
+    Store().UpdateFloat(ALL_GAME_TIME_PREFS, [add](float now) { return PlayTimeOf(now) + add; });
 }
 
 bool GamePrefs::CanShowMirvoAdInMenu() {

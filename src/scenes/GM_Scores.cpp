@@ -8,7 +8,10 @@
 namespace {
 
 void SetLabel(engine::Ref<engine::Label>& label, const char* key) {
-    if (label && key) label->text = Translations::GetTranslationByKey(key);
+    if (!label || !key) return;
+    label->text = Translations::GetTranslationByKey(key);
+    // A caption that shows its own row when it starts shows this one.
+    if (auto* own = label->gameObject().GetComponent<TranslationLabel>()) own->TranslationKey = key;
 }
 
 }  // namespace
@@ -16,6 +19,10 @@ void SetLabel(engine::Ref<engine::Label>& label, const char* key) {
 void GM_Scores::Start() {
     canPlaySound = GamePrefs::CanPlaySounds();
     mirvoAdsManager = engine().Find("MirvoAdsManager");
+    if (!myPlaysLab)
+        if (engine::Object* b = engine().Find("MyPlaysButton"))
+            if (engine::Object* c = b->FindChild("Caption"))
+                myPlaysLab = c->GetComponent<engine::Label>();
     if (scoresManager) {
         // Every visit opens on the same list, whatever the menu has stored.
         scoresManager->difficult = DifficultMode::NORMAL;
@@ -122,6 +129,8 @@ void GM_Scores::RefreshLabels() {
             break;
     }
     SetLabel(listLab, list);
+    SetLabel(myPlaysLab, scoresManager->listType == ScoreListType::MY ? "SCORES_MY_PLAYS_ON"
+                                                                      : "SCORES_MY_PLAYS");
     const char* mode = nullptr;
     switch (scoresManager->gameMode) {
         case GameMode::WAVES:

@@ -14,6 +14,9 @@ class GM_Scores : public engine::Behaviour<GM_Scores> {
     engine::Ref<engine::Label> difficultLab;
     engine::Ref<engine::Label> gameModeLab;
     engine::Ref<engine::Label> listLab;
+    // The "My plays" button's caption, which says when the local list is on;
+    // found as "MyPlaysButton/Caption" on start when not set.
+    engine::Ref<engine::Label> myPlaysLab;
     engine::Ref<LoadingScene> loading;
     engine::Ref<engine::AudioSource> sudClick;
 

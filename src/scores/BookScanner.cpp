@@ -399,7 +399,17 @@ Result Scan1(std::string_view text, Scan& scan, WS_Content* records) {
             s.Ws();
             scoresLast = false;
             if (key == "scores") {
-                if (seenScores) throw Undecided{};
+                // Readers differ on which of two lists counts, and a rewrite
+                // would keep one: the book is damaged, not quietly halved.
+                if (seenScores) {
+                    if (!s.Skip(1)) return syntax();
+                    if (structure.empty()) structure = "\"scores\" appears more than once";
+                    scoresLast = false;
+                    s.Ws();
+                    if (s.Eat('}')) break;
+                    if (!s.Eat(',')) return syntax();
+                    continue;
+                }
                 seenScores = true;
                 if (s.Peek() == '[') {
                     s.Eat('[');

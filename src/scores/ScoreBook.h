@@ -3,6 +3,8 @@
 // and JSON, no engine, so a fuzzer can drive it.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "scores/WS_Score.h"
 
@@ -16,11 +18,19 @@ std::optional<records::Json> Parse(const std::string& text, std::string& why);
 
 // The book with `play` appended: `current` extended when it is a book, else
 // a new book holding `play` alone, with why the old one was not in `damage`.
-// Text that is not valid UTF-8 is written with the bad bytes replaced.
+// Text that is not valid UTF-8 is written with the bad bytes replaced. From
+// a damaged book, the records that still read are carried into the new one
+// before `play`; `carried` gets how many.
 std::string Append(const std::optional<std::string>& current, const WS_Score& play,
-                   std::string& damage);
+                   std::string& damage, size_t* carried = nullptr);
 
 // The book's records, read as records::ParseContent reads them, only faster.
+// A book with a repeated root member ("scores" twice) is not a book.
 std::optional<WS_Content> Read(const std::string& text, std::string& why);
+
+// The records of a damaged book that still read on their own, in their order:
+// each object in a root "scores" list (in every such list) that parses alone.
+std::vector<records::Json> Salvage(std::string_view text);
+WS_Content ReadableRecords(const std::string& text);
 
 }  // namespace score_book

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "localization/Flags.h"
+#include "localization/Translations.h"
 
 namespace {
 void Set(const engine::Ref<engine::Label>& l, const std::string& text) {
@@ -49,6 +50,19 @@ void ScoreRow::SetScoreValues(int no, int score, int wave, float time, const std
             if (*l) (*l)->color = engine::Color{0, 1, 0, 1};
     if (Flags* flags = engine().FindComponent<Flags>("Flags"); flags && flagImg)
         flagImg->sprite = flags->GetFlagSprite(language);
+}
+
+void ScoreRow::SetHeadings(GameMode gameMode) {
+    const bool score = gameMode != GameMode::BBIRDS_100;
+    const bool time = gameMode != GameMode::PASSING_TIME;
+    const bool wave = gameMode == GameMode::WAVES;
+    auto t = [](const char* key) { return Translations::GetTranslationByKey(key); };
+    Set(noLab, "#");
+    Set(nickLab, t("SCORES_HEAD_PLAYER"));
+    Set(scoreLab, score ? t("SCORES_HEAD_SCORE") : "");
+    Set(timeLab, time ? t("SCORES_HEAD_TIME") : "");
+    Set(waveLab, wave ? t("SCORES_HEAD_WAVE") : "");
+    if (flagImg) flagImg->sprite = nullptr;
 }
 
 std::string ScoreRow::GetTimeString(float time) {

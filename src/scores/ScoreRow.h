@@ -17,5 +17,8 @@ class ScoreRow : public engine::Behaviour<ScoreRow> {
 
     void SetScoreValues(int no, int score, int wave, float time, const std::string& nick,
                         const std::string& language, bool myScore, GameMode gameMode);
+    // Makes this row the list's headings: the names of the columns the mode
+    // fills, the others left empty, no flag.
+    void SetHeadings(GameMode gameMode);
     static std::string GetTimeString(float time);
 };

@@ -74,8 +74,9 @@ void ScoresManager::AddScore(double score, double time, double wave, GameMode mo
     play.myScore = false;
 
     std::string damage;
+    size_t carried = 0;
     auto change = [&](const std::optional<std::string>& current) {
-        std::string text = score_book::Append(current, play, damage);
+        std::string text = score_book::Append(current, play, damage, &carried);
         return damage.empty() ? engine::FileChange::Write(std::move(text))
                               : engine::FileChange::SetAsideAndWrite(std::move(text));
     };
@@ -86,11 +87,14 @@ void ScoresManager::AddScore(double score, double time, double wave, GameMode mo
     }
     if (!damage.empty())
         engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + damage +
-                           "); kept as " + aside + ", a new book starts with this play");
+                           "); kept as " + aside + ", a new book starts with the " +
+                           std::to_string(carried) + " plays that still read and this one");
 }
 
 void ScoresManager::LoadBestScore(GlobalScoresEventHandler ret) {
-    const GameMode mode = GamePrefs::GetGameMode();
+    // The week's best of the mode that was played: a stored mode outside the
+    // four plays (and uploads) as WAVES.
+    const GameMode mode = PlayableMode(GamePrefs::GetGameMode());
     const std::vector<int> keys = SortKeys(mode);
     if (!ws) return;
     ws->GetGlobalScores(std::move(ret), 1, "", NameOf(GamePrefs::GetDiffcult()), NameOf(mode), "",
@@ -100,6 +104,10 @@ void ScoresManager::LoadBestScore(GlobalScoresEventHandler ret) {
 void ScoresManager::LoadScoreData() {
     Show(loadingLab, true);
     Show(offlineLab, false);
+    Show(emptyLab, false);
+    Show(unreadableLab, false);
+    Show(damagedLab, false);
+    if (headings) headings->SetHeadings(gameMode);
     for (auto& row : scoreItems)
         if (row) engine().Destroy(&row->gameObject());
     scoreItems = {};
@@ -141,12 +149,17 @@ void ScoresManager::LoadLocalScores() {
     } else {
         std::string why;
         std::optional<WS_Content> parsed = score_book::Read(*text, why);
-        if (!parsed) {
+        if (parsed) {
+            book = std::move(*parsed);
+        } else {
+            // The plays that still read are shown, and the player told the
+            // book is damaged; the next play carries them into a new book.
+            book = score_book::ReadableRecords(*text);
             engine::Log::Error("ScoresManager: " + filePath + " is not a score book (" + why +
-                               "); the list stays empty until the next play starts a new one");
-            return;
+                               "); showing the " + std::to_string(book.scores.size()) +
+                               " plays that still read");
+            Show(damagedLab, true);
         }
-        book = std::move(*parsed);
     }
 
     WS_Content kept;
@@ -154,12 +167,21 @@ void ScoresManager::LoadLocalScores() {
         if (s.gameMode == modeName && s.difficult == diffName) kept.scores.push_back(std::move(s));
     Sort(kept.scores, gameMode);
     Show(loadingLab, false);
+    const bool damaged = damagedLab && damagedLab->gameObject().activeSelf();
+    Show(emptyLab, kept.scores.empty() && !damaged);
     UpdateList(kept);
 }
 
 void ScoresManager::SetScores(ResultStatuses status, const WS_Content* scores) {
     Show(loadingLab, false);
-    Show(offlineLab, status == ResultStatuses::ERROR);
+    const bool failed = status == ResultStatuses::ERROR;
+    // An answer that could not be read is not being offline; without its own
+    // notice it is told as offline, as before.
+    const bool unreadable = failed && unreadableLab && ws &&
+                            ws->lastListFailure == WebServices::ListFailure::Unreadable;
+    Show(offlineLab, failed && !unreadable);
+    Show(unreadableLab, unreadable);
+    Show(emptyLab, !failed && scores && scores->scores.empty());
     if (scores) UpdateList(*scores);
 }
 

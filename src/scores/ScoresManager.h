@@ -28,6 +28,12 @@ class ScoresManager : public engine::Behaviour<ScoresManager> {
     engine::Ref<ScoreRow> scoreRowTemplate;
     engine::Ref<engine::Label> loadingLab;  // may be absent
     engine::Ref<engine::Label> offlineLab;  // may be absent
+    // Also optional: what an empty list, a reply that could not be read and a
+    // damaged book say, and the row of column headings.
+    engine::Ref<engine::Label> emptyLab;
+    engine::Ref<engine::Label> unreadableLab;
+    engine::Ref<engine::Label> damagedLab;
+    engine::Ref<ScoreRow> headings;
     std::vector<engine::Ref<ScoreRow>> scoreItems;
     DifficultMode difficult = DifficultMode::NONE;
     GameMode gameMode = GameMode::NONE;

@@ -6,7 +6,8 @@
 // routine ends with its component, so a reply that arrives after its scene is
 // gone reaches nobody. Registration is the exception: it runs on an object kept
 // across scenes, so its reply is never lost and two scenes starting quickly
-// share one request instead of creating two users.
+// share one request instead of creating two users. Plays go up through the
+// outbox (scores/Outbox.h), which keeps them until the service has them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,13 +37,21 @@ class WebServices : public engine::Behaviour<WebServices> {
     // optional port ("https://scores.example.org", "http://127.0.0.1:8787").
     // http is accepted only for this machine. False, with why, leaves it as it was.
     static bool SetServiceAddress(const std::string& address, std::string& error);
+    // Whether SetServiceAddress would take it, with why not.
+    static bool CheckServiceAddress(const std::string& address, std::string& error);
 
     // A number as the form carries it: up to 15 significant digits, "." as the
     // decimal separator whatever the locale, no decimals for whole numbers.
     static std::string FormNumber(double v);
+    // The form of the keys the service issues: a GUID, 8-4-4-4-12 hex digits.
+    static bool IsUserKey(const std::string& key);
 
     // Holds only the handler of the newest list request.
     GlobalScoresEventHandler GlobalScreEvent;
+    // Why the last list request that failed did: no answer at all, or an
+    // answer (an error status, a reply that is not a list) that could not be read.
+    enum class ListFailure { NoAnswer, Unreadable };
+    ListFailure lastListFailure = ListFailure::NoAnswer;
 
     void Start() override;
     void CreateUser();

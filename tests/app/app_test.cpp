@@ -96,6 +96,33 @@ TEST(CommandLineVersion, PrintsTheProjectVersion) {
     EXPECT_EQ(r.out, "skarnel 0.9.0\n");
 }
 
+// Refusals that only the whole program can make: of the environment and of
+// the disk. Each names what was given, before any play could be lost.
+TEST(CommandLineRefusals, ABadEnvironmentAddressOrDataFolderIsNamedAndRefused) {
+    testing_support::TempDir tmp;
+    std::ofstream(tmp.File("a-file")) << "not a folder";
+    const struct {
+        const char* name;
+        std::string prefix;
+        std::string args;
+        std::string named;
+    } rows[] = {
+        {"address from the environment", "SKARNEL_SERVICE_URL=http://127.0.0.1:99999 ",
+         "--headless --autoplay", "SKARNEL_SERVICE_URL \"http://127.0.0.1:99999\""},
+        {"data folder that is a file", "",
+         "--headless --autoplay --data-dir '" + tmp.File("a-file") + "'", "is not a folder"},
+        {"data folder inside a file", "",
+         "--headless --autoplay --data-dir '" + tmp.File("a-file/sub") + "'", "is not a folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunResult r = RunBinary(row.args, "timeout 60 env " + row.prefix);
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find(row.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 bool HaveXvfb() {
     return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/headless/headless.h"
 #include "scores/WebServices.h"
+#include "support/free_port.h"
 #include "support/run_command.h"
 #include "support/scores_service.h"
 
@@ -157,6 +158,73 @@ TEST(ScoresOffline, WithTheServiceGoneThePlayIsStillBookedAndNothingStalls) {
     ASSERT_TRUE(book);
     EXPECT_EQ(book->scores.size(), 1u);
     EXPECT_EQ(desktop::FilePrefs(data.path()).GetString(GamePrefs::USER_KEY_PREFS), "");
+}
+
+// How many plays the service took: it logs one line per answered request.
+int Answered(const testing_support::ScoresService& service, const std::string& line) {
+    const std::optional<std::string> log = desktop::ReadFile(service.dir().File("service.log"));
+    int n = 0;
+    for (size_t at = 0; log && (at = log->find(line, at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+int PlaysTaken(const testing_support::ScoresService& service) {
+    return Answered(service, "AddScore 200");
+}
+
+size_t Waiting(const testing_support::TempDir& data) {
+    const std::optional<std::string> text = desktop::ReadFile(data.File("Outbox.json"));
+    if (!text) return 0;
+    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    return j.is_object() && j.contains("plays") ? j["plays"].size() : 0;
+}
+
+// A play made offline waits in the outbox and goes up once, with the next
+// play, when the service answers again.
+TEST(ScoresOutbox, APlayMadeOfflineGoesUpOnceWhenTheServiceIsBack) {
+    testing_support::TempDir data;
+    const std::string common =
+        " --mode WAVES --max-waves 1 --data-dir " + data.path() + " --nick Solo";
+    int code = -1;
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(testing_support::FreePort());
+    std::string out = RunGame("--seed 3 --service-url " + nobody + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(Waiting(data), 1u) << out;
+
+    testing_support::ScoresService service;
+    ASSERT_TRUE(service.ok()) << "skarnel-scores did not start";
+    out = RunGame("--seed 4 --service-url " + service.Base() + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(PlaysTaken(service), 2) << "the waiting play and the new one\n" << out;
+    EXPECT_EQ(Waiting(data), 0u);
+    out = RunGame("--seed 5 --service-url " + service.Base() + common, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(PlaysTaken(service), 3) << "nothing sent twice\n" << out;
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->scores.size(), 3u);
+}
+
+// Copies of the game started together on one fresh folder register one
+// player between them, and no play is lost or sent twice.
+TEST(ScoresOutbox, CopiesOnOneFolderRegisterOnceAndLoseNoPlay) {
+    testing_support::ScoresService service;
+    ASSERT_TRUE(service.ok()) << "skarnel-scores did not start";
+    testing_support::TempDir data;
+    constexpr int kCopies = 4;
+    std::string cmd;
+    for (int c = 0; c < kCopies; ++c)
+        cmd += std::string(SKARNEL_BINARY) +
+               " --headless --autoplay --mode WAVES --max-waves 1 --seed " + std::to_string(c) +
+               " --data-dir " + data.path() + " --service-url " + service.Base() +
+               " --nick Solo >/dev/null 2>&1 & ";
+    cmd += "wait";
+    ASSERT_EQ(testing_support::RunCommand(cmd).exitCode, 0);
+    EXPECT_EQ(Answered(service, "CreateUser 200"), 1);
+    EXPECT_EQ(PlaysTaken(service) + int(Waiting(data)), kCopies)
+        << "every play went up or waits for the next start";
+    auto book = records::ParseContent(*desktop::ReadFile(data.File("Scores.json")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->scores.size(), size_t(kCopies));
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ class LocalServer {
         if (req.path == "/echo") return {200, "<string>reply</string>"};
         if (req.path == "/fail") return {500, "broken"};
         if (req.path == "/hold") return {200, "late", true};
+        if (req.path == "/exact") return {200, std::string(1000, 'k')};
+        if (req.path == "/over") return {200, std::string(1001, 'k')};
+        if (req.path == "/huge") return {200, std::string(3 * 1024 * 1024, 'k')};
         return {404, ""};
     }
     ScriptedServer::Request LastEcho() {
@@ -99,6 +102,36 @@ TEST_F(CurlHttp, ServerErrorIsNotOk) {
     EXPECT_FALSE(p.state->value.ok);
     EXPECT_EQ(p.state->value.status, 500);
     EXPECT_EQ(p.state->value.error, "HTTP 500");
+}
+
+// A hostile server must not fill the memory, the preferences or the log: a
+// reply over the cap is an error with no text, whatever its status.
+TEST_F(CurlHttp, RepliesOverTheCapAreRefused) {
+    auto small = curlhttp::CreateHttp({.caFile = "", .maxReplyBytes = 1000});
+    struct Row {
+        const char* name;
+        engine::IHttp* client;
+        const char* path;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"exactly the cap", small.get(), "/exact", true},
+        {"one byte over", small.get(), "/over", false},
+        {"megabytes against the default cap", http.get(), "/huge", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto p = row.client->PostForm(server.Url(row.path), {{"a", "b"}});
+        ASSERT_TRUE(PollUntilDone(*row.client, p));
+        EXPECT_EQ(p.state->value.ok, row.ok);
+        if (row.ok) {
+            EXPECT_EQ(p.state->value.text.size(), 1000u);
+        } else {
+            EXPECT_TRUE(p.state->value.text.empty());
+            EXPECT_NE(p.state->value.error.find("larger than"), std::string::npos)
+                << p.state->value.error;
+        }
+    }
 }
 
 TEST_F(CurlHttp, UnreachablePortGivesAnErrorText) {

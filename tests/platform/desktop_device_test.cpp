@@ -14,11 +14,6 @@ using desktop_test::WriteAll;
 
 const std::regex kUuidV4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
 
-std::string OnlyFile(const TempDir& dir) {
-    auto names = dir.Names();
-    return names.size() == 1 ? dir.File(*names.begin()) : std::string();
-}
-
 TEST(DesktopUniqueId, MadeOnceAndKept) {
     TempDir dir;
     const std::string id = desktop::UniqueId(dir.path());
@@ -29,16 +24,32 @@ TEST(DesktopUniqueId, MadeOnceAndKept) {
     EXPECT_NE(desktop::UniqueId(other.path()), id) << "each installation draws its own";
 }
 
-TEST(DesktopUniqueId, DamagedIdFileIsReplaced) {
-    TempDir dir;
-    const std::string id = desktop::UniqueId(dir.path());
-    const std::string file = OnlyFile(dir);
-    ASSERT_FALSE(file.empty());
-    for (const char* damaged : {"", "not-a-uuid", "12345678-1234-1234-1234-123456789abc"}) {
-        WriteAll(file, damaged);
+// A damaged id is replaced, and said so, with the old bytes kept aside.
+TEST(DesktopUniqueId, ADamagedIdFileIsToldOfKeptAsideAndReplaced) {
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"empty", ""},
+        {"not an id", "not-a-uuid"},
+        {"not a version 4 id", "12345678-1234-1234-1234-123456789abc"},
+        {"binary", std::string("\0\xff\xfe\x01", 4)},
+        {"megabytes", std::string(3 * 1024 * 1024, 'a')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        engine::LogCapture log;
+        WriteAll(dir.File("device-id"), row.text);
         const std::string fresh = desktop::UniqueId(dir.path());
         EXPECT_TRUE(std::regex_match(fresh, kUuidV4)) << fresh;
         EXPECT_EQ(desktop::UniqueId(dir.path()), fresh);
+        EXPECT_EQ(log.CountContaining("is damaged"), 1) << log.All();
+        std::vector<std::string> aside;
+        for (const auto& n : dir.Names())
+            if (n.rfind("device-id.damaged-", 0) == 0) aside.push_back(n);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadAll(dir.File(aside[0])), row.text);
     }
 }
 

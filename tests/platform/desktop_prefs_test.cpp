@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -167,16 +169,9 @@ TEST_F(DesktopPrefs, UnwritableFolderLogsOnce) {
 
 TEST_F(DesktopPrefs, DamagedFileIsKeptAsideAndDefaultsAreUsed) {
     const std::string damaged[] = {
-        std::string("\x00\xff{garbage", 10),
-        "",
-        "{\"ints\": {\"A\": 1}",         // cut short
-        "[1, 2, 3]",                     // not an object
-        "{\"ints\": 5}",                 // a section that is not an object
-        "{\"ints\": {\"A\": \"one\"}}",  // a value of the wrong kind
-        "{\"ints\": {\"A\": 1.5}}",
-        "{\"ints\": {\"A\": 3000000000}}",  // beyond an int
-        "{\"strings\": {\"S\": 4}}",
-        "{\"colours\": {}}",  // a section nobody reads would be lost
+        std::string("\x00\xff{garbage", 10), "",
+        "{\"ints\": {\"A\": 1}",  // cut short
+        "[1, 2, 3]",              // not an object
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(::testing::PrintToString(text));
@@ -196,6 +191,114 @@ TEST_F(DesktopPrefs, DamagedFileIsKeptAsideAndDefaultsAreUsed) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadAll(folder.File(aside[0])), text);
     }
+}
+
+// One odd value must not cost the nickname and the account key: every value
+// that reads is kept, each odd one dropped with a line naming it (never its value).
+TEST_F(DesktopPrefs, OddValuesAreDroppedAloneAndEverythingElseIsKept) {
+    const struct {
+        const char* name;
+        const char* odd;
+        const char* named;
+    } rows[] = {
+        {"a float among the integers", "\"ints\": {\"GAME_MODE_PREFS\": 1.0, \"A\": 7}",
+         "\"GAME_MODE_PREFS\""},
+        {"a text among the integers", "\"ints\": {\"GAME_MODE_PREFS\": \"one\", \"A\": 7}",
+         "\"GAME_MODE_PREFS\""},
+        {"beyond an int", "\"ints\": {\"GAME_MODE_PREFS\": 3000000000, \"A\": 7}",
+         "\"GAME_MODE_PREFS\""},
+        {"a number among the texts", "\"ints\": {\"A\": 7}, \"strings\": {\"LANGUAGE_PREFS\": 4}",
+         "\"LANGUAGE_PREFS\""},
+        {"an unknown section", "\"ints\": {\"A\": 7}, \"colours\": {\"x\": 1}", "\"colours\""},
+        {"a section that is not an object", "\"ints\": {\"A\": 7}, \"floats\": 5", "\"floats\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir folder;
+        const std::string path = folder.File(FilePrefs::kFileName);
+        WriteAll(path,
+                 std::string("{") + row.odd +
+                     (std::string(row.odd).find("\"strings\"") == std::string::npos
+                          ? ", \"strings\": {\"NICK_NAME_PREFS\": \"Ola\", \"USER_KEY_PREFS\": "
+                            "\"SECRET-KEY\"}}"
+                          : "}"));
+        log.Clear();
+        {
+            FilePrefs prefs(folder.path());
+            EXPECT_EQ(prefs.GetInt("A"), 7);
+            if (std::string(row.odd).find("\"strings\"") == std::string::npos) {
+                EXPECT_EQ(prefs.GetString("NICK_NAME_PREFS"), "Ola");
+                EXPECT_EQ(prefs.GetString("USER_KEY_PREFS"), "SECRET-KEY");
+            }
+            EXPECT_EQ(log.CountErrors(), 1) << log.All();
+            EXPECT_TRUE(log.Contains(row.named)) << log.All();
+            prefs.SetInt("B", 1);
+            prefs.SetInt("B", 2);
+            EXPECT_EQ(log.CountErrors(), 1) << "told once, though read again before each write";
+        }
+        EXPECT_FALSE(log.Contains("SECRET-KEY"));
+        for (const auto& n : folder.Names())
+            EXPECT_EQ(n.find(".damaged-"), std::string::npos) << "nothing was set aside: " << n;
+        FilePrefs reopened(folder.path());
+        EXPECT_EQ(reopened.GetInt("A"), 7);
+        EXPECT_EQ(reopened.GetInt("B"), 2);
+    }
+}
+
+TEST_F(DesktopPrefs, TheFileHoldingTheAccountKeyIsForItsOwnerOnly) {
+    FilePrefs prefs(dir.path());
+    prefs.SetString("USER_KEY_PREFS", "0A0B0C0D-0000-4000-8000-000000000001");
+    struct stat st {};
+    ASSERT_EQ(::stat(PrefsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The additions of copies sharing the folder all count: each is made to the
+// total as it is stored when the addition is written.
+TEST_F(DesktopPrefs, AdditionsOfCopiesOnOneFolderAreAllKept) {
+    constexpr int kCopies = 4, kAdds = 25;
+    ASSERT_NO_FATAL_FAILURE(testing_support::RunCopiesAtOnce(kCopies, [&](int) {
+        FilePrefs prefs(dir.path());
+        for (int i = 0; i < kAdds; ++i) {
+            prefs.UpdateInt("ALL_KILLS_PREFS", [](int v) { return v + 1; });
+            prefs.UpdateFloat("ALL_GAME_TIME_PREFS", [](float v) { return v + 0.5f; });
+        }
+    }));
+    FilePrefs reopened(dir.path());
+    EXPECT_EQ(reopened.GetInt("ALL_KILLS_PREFS"), kCopies * kAdds);
+    EXPECT_EQ(reopened.GetFloat("ALL_GAME_TIME_PREFS"), kCopies * kAdds * 0.5f);
+}
+
+// Registering is one copy's task at a time, and the copy that gets it next
+// sees the key the first one stored.
+TEST_F(DesktopPrefs, AClaimIsHeldByOneCopyAtATimeAndRefreshReadsTheOthersValues) {
+    FilePrefs a(dir.path());
+    FilePrefs b(dir.path());
+    std::shared_ptr<void> first = a.TryClaim("register");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(b.TryClaim("register"));
+    EXPECT_TRUE(b.TryClaim("outbox")) << "claims on other tasks are apart";
+    a.SetString("USER_KEY_PREFS", "K");
+    first.reset();
+    EXPECT_TRUE(b.TryClaim("register"));
+    EXPECT_EQ(b.GetString("USER_KEY_PREFS"), "");
+    b.Refresh();
+    EXPECT_EQ(b.GetString("USER_KEY_PREFS"), "K");
+}
+
+TEST_F(DesktopPrefs, ScratchFilesOfCopiesThatDiedAreRemovedAtStart) {
+    // A number no process has: beyond the kernel's largest pid.
+    const std::string dead = dir.File("Scores.json.tmp-999999999");
+    const std::string live = dir.File("Scores.json.tmp-" + std::to_string(::getppid()));
+    const std::string other = dir.File("notes.tmp-x1");
+    WriteAll(dead, std::string(1000, 'x'));
+    WriteAll(live, "being written");
+    WriteAll(other, "not ours");
+    FilePrefs prefs(dir.path());
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live)) << "a running copy's write is left alone";
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(log.CountContaining("1000 bytes"), 1) << log.All();
 }
 
 TEST_F(DesktopPrefs, LaterSetWritesAFreshFileBesideTheDamagedCopy) {

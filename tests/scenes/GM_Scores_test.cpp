@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "content/sounds.h"
 #include "model/GamePrefs.h"
 #include "scores/ScoreRow.h"
@@ -166,6 +168,55 @@ TEST_F(ScoresScreenTest, MyHundredBirdsPlaysRankTheFastestFirst) {
     Tap("GameModeButton");
     Tap("MyPlaysButton");
     EXPECT_EQ(RowNicks(), (std::vector<std::string>{"fastest", "middle", "slow but many points"}));
+}
+
+std::string CaptionOf(engine::Engine& e, const char* button) {
+    engine::Object* b = e.Find(button);
+    engine::Object* c = b ? b->FindChild("Caption") : nullptr;
+    auto* l = c ? c->GetComponent<engine::Label>() : nullptr;
+    return l ? l->text : "<none>";
+}
+
+TEST_F(ScoresScreenTest, MyPlaysSaysWhenItIsOnInTheStoredLanguage) {
+    for (const auto& [lang, off, on] : {std::tuple{"EN", "My plays", "My plays: on"},
+                                        {"JA", "自分のプレイ", "自分のプレイ：オン"}}) {
+        SCOPED_TRACE(lang);
+        GamePrefs::SetLanguage(lang);
+        OpenScores();
+        Step(2);
+        EXPECT_EQ(CaptionOf(engine(), "MyPlaysButton"), off);
+        Tap("MyPlaysButton");
+        Step(2);
+        EXPECT_EQ(CaptionOf(engine(), "MyPlaysButton"), on);
+        Tap("MyPlaysButton");
+        EXPECT_EQ(CaptionOf(engine(), "MyPlaysButton"), off);
+    }
+}
+
+TEST_F(ScoresScreenTest, TheListHasHeadingsForTheColumnsItsModeFills) {
+    OpenScores();
+    ASSERT_NE(sm->headings, nullptr);
+    auto heads = [&] {
+        const ScoreRow& r = *sm->headings;
+        return std::vector<std::string>{r.noLab->text, r.nickLab->text, r.scoreLab->text,
+                                        r.timeLab->text, r.waveLab->text};
+    };
+    EXPECT_EQ(heads(), (std::vector<std::string>{"#", "Player", "Score", "Time", "Wave"}));
+    Tap("GameModeButton");  // 100 birds: the time alone
+    EXPECT_EQ(heads(), (std::vector<std::string>{"#", "Player", "", "Time", ""}));
+}
+
+TEST_F(ScoresScreenTest, AnEmptyBookAndAGarbageReplyEachSayWhatIsWrong) {
+    h.http->autoReply = [](const headless::Http::Request&) {
+        return engine::HttpResult{true, 200, "<html>a captive portal</html>", ""};
+    };
+    OpenScores();
+    Step(3);
+    EXPECT_TRUE(Obj("Unreadable") && Obj("Unreadable")->activeSelf());
+    EXPECT_EQ(engine().Find("Offline"), nullptr) << "an answer came: this is not offline";
+    Tap("MyPlaysButton");
+    EXPECT_TRUE(Obj("NoPlays") && Obj("NoPlays")->activeSelf());
+    EXPECT_EQ(engine().Find("Unreadable"), nullptr);
 }
 
 TEST_F(ScoresScreenTest, PageDownScrollsTheListAndEscapeGoesBack) {

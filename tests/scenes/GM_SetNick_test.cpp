@@ -128,7 +128,7 @@ TEST_F(SetNickTest, SavingStoresTheNameExactlyAndReturnsToTheMenu) {
 TEST_F(SetNickTest, WithAUserKeyTheServiceHearsOfTheNewNickname) {
     for (bool withKey : {false, true}) {
         SCOPED_TRACE(withKey ? "with a user key" : "without one");
-        GamePrefs::SetUserKey(withKey ? "key-1" : "");
+        GamePrefs::SetUserKey(withKey ? "00000000-0000-4000-8000-0000000000a1" : "");
         OpenSetNick();
         int before = NickChangesSent();
         gm->nickInput->SetText("Ola");

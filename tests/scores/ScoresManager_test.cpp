@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "model/GamePrefs.h"
@@ -124,12 +125,13 @@ TEST_F(ScoreBookTest, AFailedWriteIsOneErrorLine) {
     h.files->failWrites = "No space left on device";
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     EXPECT_FALSE(h.files->Exists(kBook));
-    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    // The outbox, on the same full disk, has its own line.
+    EXPECT_EQ(log.CountContaining("Scores.json"), 1) << log.All();
     EXPECT_TRUE(log.Contains("No space left on device"));
 }
 
 TEST_F(ScoreBookTest, ThePlayIsUploadedBeforeTheBookIsTouchedEvenWhenItIsDamaged) {
-    GamePrefs::SetUserKey("KEY-1");
+    GamePrefs::SetUserKey("00000000-0000-4000-8000-0000000000a1");
     h.files->files[kBook] = "{\"scores\":[";
     book->AddScore(5, 1, 1, GameMode::WAVES, DifficultMode::EASY);
     ASSERT_EQ(h.http->sent.size(), 1u);
@@ -166,7 +168,8 @@ TEST_F(ScoreBookTest, ADamagedBookIsKeptAsideByteForByteAndANewOneStartsWithTheP
         // The next play goes into the new book; the damaged copy is left alone.
         book->AddScore(600, 60, 2, GameMode::WAVES, DifficultMode::NORMAL);
         EXPECT_EQ(Read()["scores"].size(), 2u);
-        EXPECT_EQ(h.files->files.size(), 2u);
+        EXPECT_EQ(h.files->files.size(), 3u) << "the book, its damaged copy and the outbox";
+        EXPECT_TRUE(h.files->Exists("/data/Outbox.json"));
     }
 }
 
@@ -195,6 +198,11 @@ class LocalListTest : public ScoreBookTest {
             engine().CreateObject("Loading")->AddComponent<engine::Label>();
         book->offlineLab = offline =
             engine().CreateObject("Offline")->AddComponent<engine::Label>();
+        book->emptyLab = empty = engine().CreateObject("Empty")->AddComponent<engine::Label>();
+        book->unreadableLab = unreadable =
+            engine().CreateObject("Unreadable")->AddComponent<engine::Label>();
+        book->damagedLab = damaged =
+            engine().CreateObject("Damaged")->AddComponent<engine::Label>();
     }
     void Add(double score, double time, double wave, const char* mode = "WAVES",
              const char* diff = "NORMAL") {
@@ -220,6 +228,9 @@ class LocalListTest : public ScoreBookTest {
     ScoreRow* row = nullptr;
     engine::Label* loading = nullptr;
     engine::Label* offline = nullptr;
+    engine::Label* empty = nullptr;
+    engine::Label* unreadable = nullptr;
+    engine::Label* damaged = nullptr;
 };
 
 TEST_F(LocalListTest, KeepsTheFilterAndSortsByScoreThenTimeThenWave) {
@@ -257,13 +268,71 @@ TEST_F(LocalListTest, AMissingBookIsCreatedEmpty) {
     EXPECT_TRUE(book->scoreItems.empty());
 }
 
-TEST_F(LocalListTest, ADamagedBookShowsNoRowsAndStaysAsItIs) {
-    h.files->files[kBook] = "{\"scores\":[";
-    book->listType = ScoreListType::MY;
-    book->LoadScoreData();
-    EXPECT_TRUE(book->scoreItems.empty());
-    EXPECT_EQ(h.files->files[kBook], "{\"scores\":[");
-    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+// Books that hold readable plays beside damage, with the scores they still
+// show: one bad record, or a second list, must not hide the others.
+const struct PartlyDamagedBook {
+    const char* name;
+    std::string text;
+    std::vector<std::string> readable;  // value1 of the WAVES/NORMAL plays that still read
+} kPartlyDamaged[] = {
+    {"cut short",
+     R"({"scores":[{"value1":5,"gameMode":"WAVES","difficult":"NORMAL"},{"value1":)",
+     {"5"}},
+    {"two lists",
+     R"({"scores":[{"value1":1,"gameMode":"WAVES","difficult":"NORMAL"}],)"
+     R"("scores":[{"value1":2,"gameMode":"WAVES","difficult":"NORMAL"}]})",
+     {"2", "1"}},
+    {"a number out of range",
+     R"({"scores":[{"value1":1e400,"gameMode":"WAVES","difficult":"NORMAL"},)"
+     R"({"value1":3,"gameMode":"WAVES","difficult":"NORMAL"}]})",
+     {"3"}},
+    {"a record of invalid UTF-8",
+     "{\"scores\":[{\"value1\":4,\"gameMode\":\"WAVES\",\"difficult\":\"NORMAL\"},"
+     "{\"value1\":6,\"userNick\":\"\xff\xfe\",\"gameMode\":\"WAVES\",\"difficult\":\"NORMAL\"}]}",
+     {"4"}},
+    {"nothing readable", "{\"scores\":[", {}},
+};
+
+TEST_F(LocalListTest, ADamagedBookShowsThePlaysThatStillReadSaysSoAndStaysAsItIs) {
+    for (const PartlyDamagedBook& row : kPartlyDamaged) {
+        SCOPED_TRACE(row.name);
+        log.Clear();
+        h.files->files[kBook] = row.text;
+        book->listType = ScoreListType::MY;
+        book->gameMode = GameMode::WAVES;
+        book->difficult = DifficultMode::NORMAL;
+        book->LoadScoreData();
+        std::vector<std::string> scores;
+        for (auto& r : book->scoreItems) scores.push_back(r->scoreLab->text);
+        EXPECT_EQ(scores, row.readable);
+        EXPECT_TRUE(Active(damaged));
+        EXPECT_FALSE(Active(loading)) << "never LOADING for good";
+        EXPECT_FALSE(Active(empty));
+        EXPECT_EQ(h.files->files[kBook], row.text);
+        EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    }
+}
+
+TEST_F(ScoreBookTest, APlayOnADamagedBookCarriesThePlaysThatStillReadIntoTheNewOne) {
+    for (const PartlyDamagedBook& row : kPartlyDamaged) {
+        SCOPED_TRACE(row.name);
+        h.files->files.clear();
+        log.Clear();
+        h.files->files[kBook] = row.text;
+        book->AddScore(700, 60, 2, GameMode::WAVES, DifficultMode::NORMAL);
+        EXPECT_EQ(h.files->files[kBook + ".damaged-1"], row.text) << "the old bytes, all of them";
+        const Json doc = Read();
+        std::vector<std::string> scores;
+        for (const Json& r : doc["scores"])
+            scores.push_back(std::to_string(int(r["value1"].get<double>())));
+        std::vector<std::string> want = row.readable;
+        // In the book's order, not the list's.
+        std::sort(want.begin(), want.end());
+        if (std::string(row.name) == "two lists") want = {"1", "2"};
+        want.push_back("700");
+        EXPECT_EQ(scores, want);
+        EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    }
 }
 
 TEST_F(LocalListTest, AHundredRowsSit50UnitsApartBelowTheTop) {
@@ -295,24 +364,57 @@ TEST_F(LocalListTest, AHundredRowsSit50UnitsApartBelowTheTop) {
     for (auto& r : old) EXPECT_TRUE(r.gone());
 }
 
-TEST_F(LocalListTest, AnEmptyServiceReplyGivesNoRowsAndNoNotice) {
+// An empty list says so rather than showing a blank box, global or local.
+TEST_F(LocalListTest, AnEmptyListSaysThereAreNoPlaysYet) {
     book->gameMode = GameMode::WAVES;
     book->LoadScoreData();
     EXPECT_TRUE(Active(loading));
     EXPECT_FALSE(Active(offline));
-    WS_Content empty;
-    book->SetScores(ResultStatuses::SUCCESS, &empty);
+    EXPECT_FALSE(Active(empty));
+    WS_Content none;
+    book->SetScores(ResultStatuses::SUCCESS, &none);
     EXPECT_EQ(content->sizeDelta.y, 0);
     EXPECT_TRUE(book->scoreItems.empty());
     EXPECT_FALSE(Active(loading));
     EXPECT_FALSE(Active(offline));
+    EXPECT_TRUE(Active(empty));
+
+    Add(500, 90, 1, "BBIRDS_100");
+    book->listType = ScoreListType::MY;
+    book->difficult = DifficultMode::NORMAL;
+    book->LoadScoreData();
+    EXPECT_TRUE(Active(empty)) << "no play of this mode";
+    Add(600, 90, 1);
+    book->LoadScoreData();
+    EXPECT_FALSE(Active(empty));
+    EXPECT_EQ(book->scoreItems.size(), 1u);
 }
 
-TEST_F(LocalListTest, AFailedListShowsTheOfflineNotice) {
-    book->SetScores(ResultStatuses::ERROR, nullptr);
-    EXPECT_FALSE(Active(loading));
-    EXPECT_TRUE(Active(offline));
-    EXPECT_TRUE(book->scoreItems.empty());
+// No answer reads as offline; an answer that could not be read says so.
+TEST_F(LocalListTest, AFailedListTellsOfflineFromAnAnswerThatCouldNotBeRead) {
+    const struct {
+        const char* name;
+        engine::HttpResult reply;
+        bool offline;
+    } rows[] = {
+        {"no answer", {false, 0, "", "Could not connect to server"}, true},
+        {"an error status", {false, 502, "Bad Gateway", "HTTP 502"}, false},
+        {"garbage", {true, 200, "<html>hello</html>", ""}, false},
+        {"a list that is not one", {true, 200, "<string>[1,2]</string>", ""}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        book->gameMode = GameMode::WAVES;
+        book->listType = ScoreListType::WEEK;
+        book->LoadScoreData();
+        h.http->Reply(row.reply);
+        Step(2);
+        EXPECT_FALSE(Active(loading));
+        EXPECT_EQ(Active(offline), row.offline);
+        EXPECT_EQ(Active(unreadable), !row.offline);
+        EXPECT_FALSE(Active(empty));
+        EXPECT_TRUE(book->scoreItems.empty());
+    }
 }
 
 TEST_F(LocalListTest, GlobalListsAskForTheirPeriodAndSortOrder) {
@@ -347,10 +449,13 @@ TEST_F(LocalListTest, GlobalListsAskForTheirPeriodAndSortOrder) {
 }
 
 TEST_F(ScoreBookTest, TheWeeksBestAsksForOnePlayOfTheStoredModeAndDifficulty) {
-    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS}) {
-        SCOPED_TRACE(NameOf(mode));
+    for (GameMode stored : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS,
+                            GameMode::NONE, static_cast<GameMode>(9)}) {
+        // A mode outside the four is played (and uploaded) as WAVES.
+        const GameMode mode = PlayableMode(stored);
+        SCOPED_TRACE(static_cast<int>(stored));
         h.http->sent.clear();
-        GamePrefs::SetGameMode(mode);
+        GamePrefs::SetGameMode(stored);
         GamePrefs::SetDiffcult(DifficultMode::NORMAL);
         book->LoadBestScore([](ResultStatuses, const WS_Content*) {});
         ASSERT_EQ(h.http->sent.size(), 1u);

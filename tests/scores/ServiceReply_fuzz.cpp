@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t had = before && before->contains("scores") && (*before)["scores"].is_array()
                            ? (*before)["scores"].size()
                            : 0;
-    if (list.size() != had + 1) std::abort();
+    // A damaged book carries the records that still read into the new one.
+    const size_t carried = damage.empty() ? had : score_book::Salvage(text).size();
+    if (list.size() != carried + 1) std::abort();
     if (records::ScoreFromJson(list.back()).value1 != 1250) std::abort();
     if (before.has_value() != damage.empty()) std::abort();
 
@@ -41,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WS_Content fast;
     const book_scanner::Result r = book_scanner::Read(text, scan, &fast);
     if (r != book_scanner::Result::Undecided) {
-        std::optional<WS_Content> slow = records::ParseContent(text, &why);
+        // The general reader, with the book's own rule against a repeated member.
+        std::optional<WS_Content> slow;
+        if (std::optional<records::Json> doc = score_book::Parse(text, why))
+            slow = records::ContentFromJson(*doc, &why);
         if ((r == book_scanner::Result::Book) != slow.has_value()) std::abort();
         if (slow) {
             if (slow->scores.size() != fast.scores.size()) std::abort();

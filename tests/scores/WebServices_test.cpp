@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "model/GamePrefs.h"
 #include "platform/curl/curl_http.h"
+#include "scores/Outbox.h"
 #include "scores/ServiceReply.h"
 #include "support/harness.h"
 #include "support/scripted_server.h"
@@ -63,10 +65,10 @@ TEST_F(WebServicesTest, RegistersWithTheStoredNicknameAndKeepsTheKey) {
     EXPECT_EQ(r.Field("nick"), "Kasia");
     EXPECT_EQ(r.Field("language"), "pl-pl");
     EXPECT_EQ(r.Field("deviceID"), h.device->uniqueId);
-    h.http->ReplyOk(Xml("5A1E-KEY"));
+    h.http->ReplyOk(Xml("5A1E0000-0000-4000-8000-00000000000A"));
     Step(2);
-    EXPECT_EQ(GamePrefs::GetUserKey(), "5A1E-KEY");
-    EXPECT_FALSE(log.Contains("5A1E-KEY")) << "the key is a credential";
+    EXPECT_EQ(GamePrefs::GetUserKey(), "5A1E0000-0000-4000-8000-00000000000A");
+    EXPECT_FALSE(log.Contains("5A1E0000-0000-4000-8000-00000000000A")) << "the key is a credential";
 }
 
 TEST_F(WebServicesTest, ScenesStartingQuicklyShareOneRegistrationAndItsReplyOutlivesTheScene) {
@@ -78,9 +80,9 @@ TEST_F(WebServicesTest, ScenesStartingQuicklyShareOneRegistrationAndItsReplyOutl
     engine().LoadScene("S");
     Step(3);
     ASSERT_EQ(h.http->sent.size(), 1u);
-    h.http->ReplyOk(Xml("KEY-2"));
+    h.http->ReplyOk(Xml("5A1E0000-0000-4000-8000-00000000000B"));
     Step(2);
-    EXPECT_EQ(GamePrefs::GetUserKey(), "KEY-2");
+    EXPECT_EQ(GamePrefs::GetUserKey(), "5A1E0000-0000-4000-8000-00000000000B");
     engine().LoadScene("S");
     Step(3);
     EXPECT_EQ(h.http->sent.size(), 1u) << "a registered player is not registered again";
@@ -127,6 +129,71 @@ TEST_F(WebServicesTest, ARegistrationReplyThatIsNotAKeyStoresNothing) {
     }
 }
 
+// Only the service's key form is kept: a broken or hostile service must not
+// plant a huge or odd text that every later request would carry.
+TEST_F(WebServicesTest, OnlyAKeyInTheServicesFormIsStored) {
+    GamePrefs::SetNickName("Kasia");
+    const struct {
+        const char* name;
+        std::string text;
+        bool kept;
+    } rows[] = {
+        {"upper-case GUID", "9F1C0000-0000-4000-8000-0000000000AB", true},
+        {"lower-case GUID", "9f1c0000-0000-4000-8000-0000000000ab", true},
+        {"a long text", std::string(100 * 1024, 'A'), false},
+        {"a GUID with more after it", "9F1C0000-0000-4000-8000-0000000000AB1", false},
+        {"not hexadecimal", "9F1C0000-0000-4000-8000-0000000000AZ", false},
+        {"hyphens out of place", "9F1C00000-000-4000-8000-0000000000AB", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GamePrefs::SetUserKey("");
+        log.Clear();
+        h.http->sent.clear();
+        Client();
+        Step();
+        ASSERT_EQ(h.http->sent.size(), 1u);
+        h.http->ReplyOk(Xml(row.text));
+        Step(2);
+        EXPECT_EQ(GamePrefs::GetUserKey(), row.kept ? row.text : "");
+        EXPECT_EQ(log.CountErrors(), row.kept ? 0 : 1) << log.All();
+        EXPECT_LT(log.All().size(), 1000u) << "the reply is not logged";
+    }
+}
+
+TEST_F(WebServicesTest, AStoredKeyNotInTheServicesFormIsDroppedAndThePlayerRegistersAgain) {
+    GamePrefs::SetNickName("Kasia");
+    GamePrefs::SetUserKey(std::string(5000, 'K'));
+    Client();
+    Step();
+    EXPECT_EQ(GamePrefs::GetUserKey(), "");
+    EXPECT_EQ(log.CountContaining("5000 bytes"), 1) << log.All();
+    ASSERT_EQ(h.http->sent.size(), 1u);
+    EXPECT_TRUE(h.http->sent[0].url.ends_with("/CreateUser"));
+}
+
+// A nickname the service refuses is refused again at every try: it is told
+// once, and asked again only with another nickname.
+TEST_F(WebServicesTest, ARefusedNicknameIsToldOnceAndNotSentAgainAtEveryStart) {
+    GamePrefs::SetNickName("Kasia");
+    Client();
+    Step();
+    h.http->Reply({false, 400, Xml("bad field: nick"), "HTTP 400"});
+    Step(2);
+    EXPECT_EQ(log.CountContaining("bad field: nick"), 1) << log.All();
+    for (int i = 0; i < 3; ++i) {
+        Client();
+        Step();
+    }
+    EXPECT_EQ(h.http->sent.size(), 1u);
+    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    GamePrefs::SetNickName("Kasia2");
+    Client();
+    Step();
+    EXPECT_EQ(h.http->sent.size(), 2u);
+    EXPECT_EQ(h.http->sent[1].Field("nick"), "Kasia2");
+}
+
 TEST_F(WebServicesTest, AListReplyThatIsNotAListIsAnErrorForTheHandler) {
     std::vector<BadReply> rows(std::begin(kBadReplies), std::end(kBadReplies));
     rows.push_back({"not_a_content", Xml("[1,2]")});
@@ -153,31 +220,43 @@ TEST_F(WebServicesTest, AListReplyThatIsNotAListIsAnErrorForTheHandler) {
     }
 }
 
-TEST_F(WebServicesTest, UploadsOnlyWithAKeyAndFieldsInOrder) {
+TEST_F(WebServicesTest, PlaysWaitForAKeyAndGoUpOldestFirstWithTheirIdAndDate) {
     WebServices* ws = Client();
     Step();
+    h.clock->now = engine::DateTime::FromParts(2026, 3, 1, 12);
     ws->AddScore(1250, 75.5, 3, "HARD", "WAVES", "", "", "");
     EXPECT_TRUE(h.http->sent.empty()) << "no key, no upload";
-    GamePrefs::SetUserKey("KEY-3");
-    ws->AddScore(1250, 75.5, 3, "HARD", "WAVES", "", "", "");
-    ASSERT_EQ(h.http->sent.size(), 1u);
+    GamePrefs::SetUserKey("5A1E0000-0000-4000-8000-00000000000C");
+    h.clock->now = engine::DateTime::FromParts(2026, 3, 2, 12);
+    ws->AddScore(90, 10, 1, "EASY", "TIME_FOR_BIRDS", "", "", "");
+    ASSERT_EQ(h.http->sent.size(), 1u) << "one at a time";
     const auto& r = h.http->sent[0];
     EXPECT_EQ(r.url, "http://127.0.0.1:8787/Services/Score.asmx/AddScore");
-    const engine::FormFields want = {{"gameKey", WebServices::kDefaultGameKey},
-                                     {"version", "1"},
-                                     {"value1", "1250"},
-                                     {"value2", "75.5"},
-                                     {"value3", "3"},
-                                     {"difficult", "HARD"},
-                                     {"gameMode", "WAVES"},
-                                     {"userKey", "KEY-3"},
-                                     {"group1", ""},
-                                     {"group2", ""},
-                                     {"group3", ""}};
+    const std::string playId = r.Field("playId");
+    EXPECT_TRUE(outbox::IsGuid(playId, true)) << playId;
+    const engine::FormFields want = {
+        {"gameKey", WebServices::kDefaultGameKey},
+        {"version", "1"},
+        {"value1", "1250"},
+        {"value2", "75.5"},
+        {"value3", "3"},
+        {"difficult", "HARD"},
+        {"gameMode", "WAVES"},
+        {"userKey", "5A1E0000-0000-4000-8000-00000000000C"},
+        {"group1", ""},
+        {"group2", ""},
+        {"group3", ""},
+        {"playId", playId},
+        {"playedAt", std::to_string(engine::DateTime::FromParts(2026, 3, 1, 12).ticks())}};
     EXPECT_EQ(r.fields, want);
+    h.http->ReplyOk("<string/>");
+    Step(2);
+    ASSERT_EQ(h.http->sent.size(), 2u);
+    EXPECT_EQ(h.http->sent[1].Field("value1"), "90");
+    EXPECT_NE(h.http->sent[1].Field("playId"), playId);
     h.http->Fail("Timeout was reached");
     Step(2);
-    EXPECT_EQ(log.CountErrors(), 0) << "a failed upload stays in the local book, silently";
+    EXPECT_EQ(log.CountErrors(), 0) << "a play that waits is no error";
 }
 
 TEST(WebServicesNumbers, FifteenDigitsAndAPointWhateverTheLocale) {
@@ -202,12 +281,12 @@ TEST(WebServicesNumbers, FifteenDigitsAndAPointWhateverTheLocale) {
 }
 
 TEST_F(WebServicesTest, ListRequestsCarryTheirFieldsInOrder) {
-    GamePrefs::SetUserKey("KEY-4");
+    GamePrefs::SetUserKey("5A1E0000-0000-4000-8000-00000000000D");
     Client()->GetGlobalScores(nullptr, 1, "", "NORMAL", "BBIRDS_100", "", "", "", 7, 2, -1, 3);
     ASSERT_EQ(h.http->sent.size(), 1u);
     const engine::FormFields want = {{"gameKey", WebServices::kDefaultGameKey},
                                      {"version", "1"},
-                                     {"userKey", "KEY-4"},
+                                     {"userKey", "5A1E0000-0000-4000-8000-00000000000D"},
                                      {"top", "1"},
                                      {"language", ""},
                                      {"difficult", "NORMAL"},
@@ -323,7 +402,8 @@ class WebServicesOverHttp : public ::testing::Test {
     ServiceSettings settings;
     std::vector<std::string> paths;
     ScriptedServer::Script script = [](const ScriptedServer::Request& r) -> ScriptedServer::Reply {
-        if (r.path.ends_with("/CreateUser")) return {200, Xml("9F1C-KEY")};
+        if (r.path.ends_with("/CreateUser"))
+            return {200, Xml("9F1C0000-0000-4000-8000-000000000009")};
         if (r.path.ends_with("/GetScoresList") && r.body.find("lastDays=30") != std::string::npos)
             return {500, Xml("database is locked")};
         if (r.path.ends_with("/GetScoresList") && r.body.find("lastDays=0") != std::string::npos)
@@ -351,7 +431,7 @@ TEST_F(WebServicesOverHttp, FormBodiesGoOutEncodedInTheirOrder) {
     h.device->culture = "ja-jp";
     engine_->Step(1.f / 60);  // start: registers
     ASSERT_TRUE(RunUntil([] { return !GamePrefs::GetUserKey().empty(); }));
-    EXPECT_EQ(GamePrefs::GetUserKey(), "9F1C-KEY");
+    EXPECT_EQ(GamePrefs::GetUserKey(), "9F1C0000-0000-4000-8000-000000000009");
     ws->AddScore(1250, double(75.53f), 3, "HARD", "WAVES", "", "", "");
     ws->ChangeUserNick();
     ASSERT_TRUE(server.WaitForRequests(3));
@@ -365,14 +445,20 @@ TEST_F(WebServicesOverHttp, FormBodiesGoOutEncodedInTheirOrder) {
     EXPECT_EQ(byPath["/Services/Score.asmx/CreateUser"],
               "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&language=ja-jp&deviceID=" +
                   h.device->uniqueId + "&deviceName=Headless&deviceType=Desktop&deviceOs=Headless");
-    EXPECT_EQ(
-        byPath["/Services/Score.asmx/AddScore"],
+    const std::string addScore = byPath["/Services/Score.asmx/AddScore"];
+    const std::string fields =
         "gameKey=4D586409-2F3E-4AC5-84B2-FC51831AD233&version=1&value1=1250&value2=75.5299987792969"
-        "&value3=3&difficult=HARD&gameMode=WAVES&userKey=9F1C-KEY&group1=&group2=&group3=");
+        "&value3=3&difficult=HARD&gameMode=WAVES&userKey=9F1C0000-0000-4000-8000-000000000009"
+        "&group1=&group2=&group3=";
+    EXPECT_EQ(addScore.substr(0, fields.size()), fields);
+    EXPECT_TRUE(std::regex_match(addScore.substr(fields.size()),
+                                 std::regex("&playId=[0-9a-f-]{36}&playedAt=[0-9]+")))
+        << addScore;
     EXPECT_EQ(byPath["/Services/Score.asmx/ChangeUserNick"],
-              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&userKey=9F1C-KEY&deviceID=" +
+              "nick=Tom%20%26%20Jerry%20%E6%97%A5%E6%9C%AC&userKey=9F1C0000-0000-4000-8000-"
+              "000000000009&deviceID=" +
                   h.device->uniqueId);
-    EXPECT_FALSE(log.Contains("9F1C-KEY")) << log.All();
+    EXPECT_FALSE(log.Contains("9F1C0000-0000-4000-8000-000000000009")) << log.All();
 }
 
 TEST_F(WebServicesOverHttp, AListDeliversDecodedNicknamesAndItsFlags) {

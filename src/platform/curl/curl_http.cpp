@@ -25,6 +25,8 @@ struct Transfer {
     curl_slist* headers = nullptr;
     std::string body;
     std::string response;
+    size_t maxReply = kDefaultMaxReplyBytes;
+    bool tooLarge = false;
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
@@ -41,8 +43,16 @@ struct Finished {
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    // Returning less than was given makes curl end the transfer at once.
+    if (n > t->maxReply - t->response.size()) {
+        t->tooLarge = true;
+        t->response.clear();
+        return 0;
+    }
+    t->response.append(data, n);
+    return n;
 }
 
 // Only the path goes to the log: the query could carry what the form carries.
@@ -135,7 +145,8 @@ class CurlHttp : public engine::IHttp {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Skarnel");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->response);
+        t->maxReply = options_.maxReplyBytes;
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         {
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(t));
@@ -203,7 +214,10 @@ class CurlHttp : public engine::IHttp {
                 Finished f;
                 f.id = it->second->id;
                 f.result.text = std::move(it->second->response);
-                if (code != CURLE_OK) {
+                if (it->second->tooLarge) {
+                    f.result.error = "the reply is larger than " +
+                                     std::to_string(options_.maxReplyBytes) + " bytes";
+                } else if (code != CURLE_OK) {
                     f.result.error = curl_easy_strerror(code);
                 } else {
                     long status = 0;

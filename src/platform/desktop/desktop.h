@@ -3,7 +3,9 @@
 // system clock and facts about the machine. The headless run uses them too.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +47,14 @@ class FileLock {
 
 // Replaces `path` with `text`: the old content or the new one, never a mix.
 // On failure returns false with the reason in `error`, and the old file stays.
-bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error);
+// `mode` is the new file's permission (less the umask).
+bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error,
+                     unsigned mode = 0644);
+
+// Removes the scratch files (TempPathFor) in `dir` that no running process
+// owns: a copy killed while writing leaves its own behind, and nothing else
+// ever would. Returns how many were removed.
+int RemoveStaleTemps(const std::string& dir);
 
 // The whole of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
@@ -62,6 +71,10 @@ class FilePrefs : public headless::Prefs {
     void SetFloat(std::string_view key, float v) override;
     void SetString(std::string_view key, std::string_view v) override;
     void DeleteKey(std::string_view key) override;
+    void UpdateInt(std::string_view key, const std::function<int(int)>& change) override;
+    void UpdateFloat(std::string_view key, const std::function<float(float)>& change) override;
+    void Refresh() override;
+    std::shared_ptr<void> TryClaim(std::string_view task) override;
 
     const std::string& path() const { return path_; }
 
@@ -80,7 +93,8 @@ class FilePrefs : public headless::Prefs {
     // A file that could be neither read nor moved aside is never written over.
     bool readOnly_ = false;
     bool writeErrorLogged_ = false;
-    bool unsaved_ = false;  // the last write failed: memory holds what the file lacks
+    bool unsaved_ = false;              // the last write failed: memory holds what the file lacks
+    std::set<std::string> dropLogged_;  // odd values already told of
 };
 
 class DiskFiles : public engine::IFiles {
@@ -102,6 +116,7 @@ class DiskFiles : public engine::IFiles {
 class SystemClock : public engine::IClock {
   public:
     engine::DateTime Now() const override;
+    engine::DateTime UtcNow() const override;
 };
 
 // A random identifier for this installation, made once and kept in the data

@@ -20,3 +20,15 @@ engine::DateTime SystemClock::Now() const {
 }
 
 }  // namespace desktop
+
+namespace desktop {
+
+engine::DateTime SystemClock::UtcNow() const {
+    using namespace std::chrono;
+    // The Unix epoch, 1 January 1970, in ticks since 1 January of year 1.
+    constexpr int64_t kEpochTicks = 621355968000000000LL;
+    const auto since = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    return engine::DateTime(kEpochTicks + since.count() * 10);
+}
+
+}  // namespace desktop

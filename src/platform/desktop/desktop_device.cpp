@@ -79,14 +79,32 @@ constexpr LanguageName kLanguages[] = {
 
 std::string UniqueId(const std::string& dataDir) {
     const std::string path = (std::filesystem::path(dataDir) / kIdFileName).string();
-    if (std::optional<std::string> text = ReadFile(path)) {
-        std::string s = std::move(*text);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-            s.pop_back();
-        if (IsUuidV4(s)) return s;
+    std::error_code ec;
+    const bool present =
+        std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    if (present) {
+        // Only the first bytes matter: an id is 36 characters, and a file of
+        // megabytes is damage, not an id.
+        std::optional<std::string> text;
+        if (std::filesystem::is_regular_file(path, ec) &&
+            std::filesystem::file_size(path, ec) <= 64 && !ec)
+            text = ReadFile(path);
+        if (text) {
+            std::string s = std::move(*text);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+                s.pop_back();
+            if (IsUuidV4(s)) return s;
+        }
+        // Kept aside rather than written over: it may be worth a look, and
+        // the service knows this installation by the old id.
+        const std::string aside = AsideName(path);
+        std::filesystem::rename(path, aside, ec);
+        engine::Log::Error(
+            "The installation id in " + path + " is damaged; " +
+            (ec ? "it could not be moved aside (" + ec.message() + ")" : "kept as " + aside) +
+            ", and a new id is made");
     }
     const std::string id = NewUuidV4();
-    std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     std::string error;
     if (!WriteFileAtomic(path, id + "\n", error))

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,9 +73,14 @@ FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error) {
+bool WriteFileAtomic(const std::string& path, std::string_view text, std::string& error,
+                     unsigned mode) {
     const std::string temp = TempPathFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A scratch file left by a copy that died with this number is replaced
+    // whole, with this write's own permission.
+    ::unlink(temp.c_str());
+    int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         error = Reason("open", errno);
         return false;
@@ -111,6 +117,38 @@ bool WriteFileAtomic(const std::string& path, std::string_view text, std::string
     }
     SyncFolder(ParentOf(path));
     return true;
+}
+
+int RemoveStaleTemps(const std::string& dir) {
+    static constexpr std::string_view kMark = ".tmp-";
+    int removed = 0;
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t at = name.rfind(kMark);
+        if (at == std::string::npos || at == 0) continue;
+        const std::string digits = name.substr(at + kMark.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        // Another copy writing right now owns its scratch file; this one has
+        // written nothing yet, so one of its number is a dead copy's.
+        if (pid != ::getpid() && pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        std::error_code e2;
+        if (!entry.is_regular_file(e2)) continue;
+        const uintmax_t size = entry.file_size(e2);
+        if (std::filesystem::remove(entry.path(), e2)) {
+            ++removed;
+            if (size != static_cast<uintmax_t>(-1)) bytes += size;
+        }
+    }
+    if (removed > 0)
+        engine::Log::Error("Removed " + std::to_string(removed) +
+                           " unfinished scratch file(s) of an interrupted write from " + dir +
+                           " (" + std::to_string(bytes) + " bytes)");
+    return removed;
 }
 
 bool DiskFiles::Exists(const std::string& path) const {

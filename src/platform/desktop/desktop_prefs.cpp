@@ -1,7 +1,13 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
@@ -36,40 +42,52 @@ bool FloatFromJson(const json& j, float& out) {
     return true;
 }
 
-// Everything in the file must be understood: whatever is not would be lost on
-// the next write, so such a file counts as damaged and is kept aside.
+bool IntFromJson(const json& v, int& out) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned()) {
+        if (v.get<unsigned long long>() > unsigned(std::numeric_limits<int>::max())) return false;
+    } else {
+        const long long n = v.get<long long>();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return false;
+    }
+    out = v.get<int>();
+    return true;
+}
+
+// Every value that reads is kept; one that does not (a float among the
+// integers, a number past what an int holds, an unknown section) is dropped
+// alone, with a line saying which: losing the nickname and the account key
+// over one odd value would cost far more. Values are never logged, as one of
+// them is the account key.
 bool Decode(const json& doc, std::map<std::string, int, std::less<>>& ints,
             std::map<std::string, float, std::less<>>& floats,
-            std::map<std::string, std::string, std::less<>>& strings) {
+            std::map<std::string, std::string, std::less<>>& strings, const std::string& path,
+            std::set<std::string>& logged) {
     if (!doc.is_object()) return false;
+    // The file is read again before every write: each odd value is told once.
+    auto drop = [&](const std::string& what) {
+        if (!logged.insert(what).second) return;
+        engine::Log::Error("Preferences: " + path + ": dropped " + what +
+                           ", which does not read as its kind");
+    };
     for (const auto& [section, members] : doc.items()) {
-        if (!members.is_object()) return false;
-        if (section == "ints") {
-            for (const auto& [k, v] : members.items()) {
-                if (!v.is_number_integer()) return false;
-                if (v.is_number_unsigned()) {
-                    if (v.get<unsigned long long>() > unsigned(std::numeric_limits<int>::max()))
-                        return false;
-                } else {
-                    long long n = v.get<long long>();
-                    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                        return false;
-                }
-                ints[k] = v.get<int>();
-            }
-        } else if (section == "floats") {
-            for (const auto& [k, v] : members.items()) {
-                float f;
-                if (!FloatFromJson(v, f)) return false;
+        if (!members.is_object() ||
+            (section != "ints" && section != "floats" && section != "strings")) {
+            drop("the section \"" + section + "\"");
+            continue;
+        }
+        for (const auto& [k, v] : members.items()) {
+            int i = 0;
+            float f = 0;
+            if (section == "ints" && IntFromJson(v, i))
+                ints[k] = i;
+            else if (section == "floats" && FloatFromJson(v, f))
                 floats[k] = f;
-            }
-        } else if (section == "strings") {
-            for (const auto& [k, v] : members.items()) {
-                if (!v.is_string()) return false;
+            else if (section == "strings" && v.is_string())
                 strings[k] = v.get<std::string>();
-            }
-        } else {
-            return false;
+            else
+                drop("\"" + k + "\" of \"" + section + "\"");
         }
     }
     return true;
@@ -81,6 +99,7 @@ FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
     path_ = (std::filesystem::path(dir_) / kFileName).string();
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
+    RemoveStaleTemps(dir_);
     Load();
 }
 
@@ -109,7 +128,7 @@ bool FilePrefs::Reload(bool atStart) {
     std::map<std::string, float, std::less<>> floats;
     std::map<std::string, std::string, std::less<>> strings;
     json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_discarded() && Decode(doc, ints, floats, strings)) {
+    if (!doc.is_discarded() && Decode(doc, ints, floats, strings, path_, dropLogged_)) {
         ints_ = std::move(ints);
         floats_ = std::move(floats);
         strings_ = std::move(strings);
@@ -158,7 +177,8 @@ void FilePrefs::Save(const std::function<void()>& change) {
     // bad bytes beats losing the whole file.
     const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::string error;
-    if (WriteFileAtomic(path_, text, error)) {
+    // The file holds the account key: for this user's eyes only.
+    if (WriteFileAtomic(path_, text, error, 0600)) {
         writeErrorLogged_ = false;
         unsaved_ = false;
         return;
@@ -196,6 +216,52 @@ void FilePrefs::SetString(std::string_view key, std::string_view v) {
 void FilePrefs::DeleteKey(std::string_view key) {
     if (!HasKey(key)) return;
     Save([&] { Prefs::DeleteKey(key); });
+}
+
+void FilePrefs::UpdateInt(std::string_view key, const std::function<int(int)>& change) {
+    Save([&] {
+        const int now = Prefs::GetInt(key);
+        Prefs::DeleteKey(key);
+        Prefs::SetInt(key, change(now));
+    });
+}
+
+void FilePrefs::UpdateFloat(std::string_view key, const std::function<float(float)>& change) {
+    Save([&] {
+        const float now = Prefs::GetFloat(key);
+        Prefs::DeleteKey(key);
+        Prefs::SetFloat(key, change(now));
+    });
+}
+
+void FilePrefs::Refresh() {
+    if (readOnly_ || unsaved_) return;
+    std::error_code ec;
+    if (std::filesystem::status(path_, ec).type() == std::filesystem::file_type::not_found) return;
+    FileLock lock(path_);
+    Reload(/*atStart=*/false);
+}
+
+std::shared_ptr<void> FilePrefs::TryClaim(std::string_view task) {
+    const std::string name = path_ + "." + std::string(task) + ".claim";
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Nothing to share a claim through: this copy goes on alone.
+        return std::make_shared<int>(0);
+    }
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(new int(fd), [](void* p) {
+        auto* held = static_cast<int*>(p);
+        ::close(*held);
+        delete held;
+    });
 }
 
 }  // namespace desktop
