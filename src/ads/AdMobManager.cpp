@@ -37,9 +37,11 @@ void AdMobManager::Update() {
         if (loadingFor_ >= loadForShowTimeout) {
             engine::Log::Error("AdMobManager: no answer to the interstitial's load in " +
                                ads::NumberText(loadForShowTimeout) + " s; given up");
-            // As a failed load: the bar goes, and a late answer is ignored.
+            // The bar goes and the ad with it: one that loads late would
+            // otherwise be shown by the next ShowInterstitialAd, on a pace
+            // that never allowed it.
             interstitialLoading = false;
-            ++interstitialGeneration_;
+            DropInterstitial();
         }
     }
 }
@@ -73,7 +75,16 @@ bool AdMobManager::CheckGameTime() {
                            "; taken as long ago");
         start = engine::DateTime(0);
     }
-    if (ads::SecondsBetween(*start, ads::Now()) <= double(HideAdsWhenGameTimeIsLess)) return false;
+    const engine::DateTime now = ads::Now();
+    if (start->ticks() > now.ticks()) {
+        // A clock set wrong once (or a damaged store) would otherwise hold
+        // every ad back until that date: the first start becomes now.
+        engine::Log::Error("AdMobManager: " + ADMOB_GAMESTART_PREFS + " " + start->ToIso() +
+                           " is later than now; taken as now");
+        ads::WriteDate(ADMOB_GAMESTART_PREFS, now);
+        start = now;
+    }
+    if (ads::SecondsBetween(*start, now) <= double(HideAdsWhenGameTimeIsLess)) return false;
     _CheckGameTime = true;
     return true;
 }

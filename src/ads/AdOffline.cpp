@@ -11,6 +11,10 @@ void AdOffline::SetBlocked() {
 }
 
 void AdOffline::Update() {
+    // Up while it has any size: growing, on show and shrinking away.
+    const bool up = gameObject().localScale().x > 0;
+    if (keys && keys->enabled() != up) keys->setEnabled(up);
+    if (veil && veil->activeSelf() != up) veil->SetActive(up);
     const engine::Image* img = gameObject().GetComponent<engine::Image>();
     if (caption && img && img->sprite != captioned_) {
         captioned_ = img->sprite;
@@ -27,11 +31,17 @@ void AdOffline::Update() {
     }
 }
 
+engine::Object* AdOffline::Manager() const {
+    // The picture, and so its link, is the one its own manager picked.
+    if (shownBy) return shownBy.get();
+    return engine().Find("MirvoAdsManager");
+}
+
 void AdOffline::ShowAd() {
-    if (engine::Object* m = engine().Find("MirvoAdsManager")) m->SendMessage("OpenAd");
+    if (engine::Object* m = Manager()) m->SendMessage("OpenAd");
 }
 
 void AdOffline::CloseOfflineAd() {
     if (blocked) return;
-    if (engine::Object* m = engine().Find("MirvoAdsManager")) m->SendMessage("CloseAd");
+    if (engine::Object* m = Manager()) m->SendMessage("CloseAd");
 }

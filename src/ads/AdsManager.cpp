@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <thread>
 
+void AdsManager::DeclareMessages(engine::MessageTable<AdsManager>& m) {
+    // What the house-ad panel sends back when this manager put it up.
+    m.Accept("OpenAd", &AdsManager::OpenOfflineAd);
+    m.Accept("CloseAd", &AdsManager::CloseOfflineAd);
+}
+
 void AdsManager::Awake() {
     if (instance && instance.get() != this) {
         engine().Destroy(&gameObject());
@@ -57,7 +63,7 @@ void AdsManager::ShowVideoAd() {
 }
 
 void AdsManager::ShowOfflineAd() {
-    ShowOn(engine(), "AdsManager-ShowOfflineAd: offline ads is empty;");
+    ShowOn(gameObject(), "AdsManager-ShowOfflineAd: offline ads is empty;");
 }
 
 void AdsManager::OpenOfflineAd() {

@@ -34,6 +34,8 @@ class AdsManager : public engine::Behaviour<AdsManager>, public HouseAdPanel {
     void ResetAdsMaxCount();
     void ResetAdsTimer();
 
+    static void DeclareMessages(engine::MessageTable<AdsManager>& m);
+
   private:
     static inline engine::Ref<AdsManager> instance;
     ads::OwnQueue queue_;

@@ -1,5 +1,7 @@
 #include "ads/HouseAdPanel.h"
 
+#include "ads/AdOffline.h"
+
 namespace {
 
 void Apply(engine::Object* panel, float scale, float alpha) {
@@ -11,14 +13,16 @@ void Apply(engine::Object* panel, float scale, float alpha) {
 
 }  // namespace
 
-bool HouseAdPanel::ShowOn(engine::Engine& e, const std::string& emptyListError) {
+bool HouseAdPanel::ShowOn(engine::Object& self, const std::string& emptyListError) {
     if (adsList.empty()) {
         engine::Log::Error(emptyListError);
         return false;
     }
+    engine::Engine& e = self.engine();
     engine::Object* panel = e.Find("AdPanel");
     if (!panel) return false;
     adPanel = panel;
+    if (auto* offline = panel->GetComponent<AdOffline>()) offline->shownBy = &self;
     randAd = e.random().Range(0, int(adsList.size()));
     if (auto* img = panel->GetComponent<engine::Image>()) img->sprite = adsList[size_t(randAd)];
     panel->setLocalScale({1, 1, 1});

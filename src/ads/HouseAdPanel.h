@@ -20,8 +20,9 @@ class HouseAdPanel {
     int randAd = 0;
 
   protected:
-    // Returns false (and changes nothing) when there is nothing to show.
-    bool ShowOn(engine::Engine& e, const std::string& emptyListError);
+    // Returns false (and changes nothing) when there is nothing to show. The
+    // panel's taps and close go back to `self`, the manager's own object.
+    bool ShowOn(engine::Object& self, const std::string& emptyListError);
     void OpenOn(engine::Engine& e);
     void StartHiding();
     void Animate(float d);

@@ -23,7 +23,7 @@ void MirvoAdsManager::Update() {
 }
 
 void MirvoAdsManager::ShowAd() {
-    ShowOn(engine(), "MirvoAdsManager-ShowOfflineAd: offline ads is empty;");
+    ShowOn(gameObject(), "MirvoAdsManager-ShowOfflineAd: offline ads is empty;");
 }
 
 void MirvoAdsManager::OpenAd() {

@@ -29,6 +29,22 @@ const std::map<std::string, Row>& Table() {
         {"HOUSE_AD_SITE",
          {"More games at our site", "Więcej gier na naszej stronie", "更多游戏尽在我们的网站",
           "ほかのゲームはサイトで", "Mehr Spiele auf unserer Seite"}},
+        // The ad network's own words around an ad; "{n}" is the seconds left.
+        {"AD_TAG", {"Ad", "Reklama", "广告", "広告", "Werbung"}},
+        {"AD_CLOSE", {"Close X", "Zamknij X", "关闭 X", "閉じる X", "Schließen X"}},
+        {"AD_SKIP", {"Skip >>", "Pomiń >>", "跳过 >>", "スキップ >>", "Überspringen >>"}},
+        {"AD_REWARD_IN",
+         {"Reward in {n} s", "Nagroda za {n} s", "{n} 秒后获得奖励", "あと{n}秒で報酬",
+          "Belohnung in {n} s"}},
+        {"AD_VIDEO_ENDS_IN",
+         {"Video ends in {n} s", "Film kończy się za {n} s", "视频将在 {n} 秒后结束",
+          "動画はあと{n}秒", "Video endet in {n} s"}},
+        {"AD_REWARD_EARNED",
+         {"Reward earned!", "Nagroda zdobyta!", "已获得奖励！", "報酬を獲得！",
+          "Belohnung erhalten!"}},
+        {"AD_THANKS",
+         {"Thanks for watching!", "Dzięki za obejrzenie!", "感谢观看！", "ご視聴ありがとう！",
+          "Danke fürs Zuschauen!"}},
     };
     return t;
 }

@@ -51,6 +51,12 @@ void AddAdManagers(engine::Engine& e) {
 
 engine::Object* AddAdPanel(engine::Object* canvas) {
     using engine::Vec2;
+    // Behind the panel while it is up: the screen under it takes no tap.
+    engine::Object* veil = ui::Rect(canvas, "AdVeil", ui::Stretch(), {}, {});
+    auto* dim = veil->AddComponent<engine::Image>();
+    dim->color = engine::Color(0, 0, 0, 0.45f);
+    dim->raycastTarget = true;
+    veil->SetActive(false);
     engine::Object* panel = ui::Rect(canvas, "AdPanel", ui::Center(), {}, {1200, 675});
     auto* img = panel->AddComponent<engine::Image>();
     img->raycastTarget = true;
@@ -76,6 +82,13 @@ engine::Object* AddAdPanel(engine::Object* canvas) {
     icon->type = engine::Image::Type::Filled;
     icon->fillMethod = engine::Image::FillMethod::Radial360;
     ad->closeIcon = icon;
+    auto* keys = panel->AddComponent<engine::ModalLayer>();
+    keys->onBack = keys->onEnter = [r = engine::Ref<AdOffline>(ad)] {
+        if (r) r->CloseOfflineAd();  // nothing while the close button is blocked
+    };
+    keys->setEnabled(false);
+    ad->keys = keys;
+    ad->veil = veil;
     panel->setLocalScale({0, 0, 0});
     return panel;
 }

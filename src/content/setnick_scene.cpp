@@ -51,7 +51,8 @@ void BuildSetNickScene(engine::Engine& e) {
     Object* card =
         &ui::Image(canvas, "Card", ui::Center(), {0, 150}, {960, 420}, "ui_panel")->gameObject();
 
-    DarkCaption(card, "NickTitle", "NICK_YOUR_NICK", -48);
+    // The title says why, in red, when a name is refused.
+    gm->refusalLab = DarkCaption(card, "NickTitle", "NICK_YOUR_NICK", -48);
     engine::Image* box = ui::Image(card, "NickInput", ui::At(0.5f, 1), {-120, -135}, {540, 86}, "",
                                    Color::Hex(0xfffdf5));
     box->raycastTarget = true;

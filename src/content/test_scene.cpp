@@ -76,6 +76,8 @@ class GM_Test : public engine::Behaviour<GM_Test> {
     }
 
     void OnGUI() override {
+        // An ad that is up has its close button in this corner; the box waits.
+        if (engine().modalLayer()) return;
         char text[64];
         std::snprintf(text, sizeof text, "%.1f fps", double(fps_));
         engine::GuiStyle style;
@@ -411,9 +413,25 @@ class AdTestStatus : public engine::Behaviour<AdTestStatus> {
         if (failLoads) s += "   |   loads fail";
         if (failVideos) s += "   |   videos fail";
         if (label->text != s) label->text = s;
+        MakeRoomForBanner();
     }
     bool failLoads = false;
     bool failVideos = false;
+    bool bottomBanner = false;  // the last banner asked for was at the bottom
+    // The controls along the bottom edge and where they sit without a banner.
+    std::vector<std::pair<engine::Ref<engine::RectTransform>, float>> bottomRow;
+
+  private:
+    // A banner at the bottom covers the strip it sits on: what is there moves
+    // up over it while it is up, so the buttons that take it away stay in reach.
+    void MakeRoomForBanner() {
+        static constexpr float kBannerRoom = 100;  // the banner's 90 and a margin
+        AdMobManager* m = AdMobManager::Instance();
+        const float lift = bottomBanner && m && m->hasBanner() ? kBannerRoom : 0;
+        for (auto& [rt, baseY] : bottomRow)
+            if (rt && rt->anchoredPosition.y != baseY + lift)
+                rt->anchoredPosition = {rt->anchoredPosition.x, baseY + lift};
+    }
 };
 
 void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object* anchorPanel) {
@@ -455,6 +473,7 @@ void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object
         {"Banner top",
          [=] {
              if (AdMobManager* m = admob()) m->ShowBanner(engine::AdPosition::Top);
+             if (st) st->bottomBanner = false;
              note("banner: top");
          }},
         {"Banner bottom",
@@ -463,11 +482,13 @@ void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object
                  m->DestroyBanner();
                  m->ShowBanner(engine::AdPosition::Bottom);
              }
+             if (st) st->bottomBanner = true;
              note("banner: bottom");
          }},
         {"Hide banner",
          [=] {
              if (AdMobManager* m = admob()) m->HideBaner();
+             if (st) st->bottomBanner = false;
              note("banner: hidden");
          }},
         {"Rewarded video",
@@ -518,6 +539,14 @@ void BuildAdButtons(engine::Engine& e, engine::Object* canvasObj, engine::Object
             if (panelRef) panelRef->SetActive(!panelRef->activeSelf());
         },
         Color::Hex(0x2f8f5b));
+    // The panel and the buttons along the bottom edge (the scene's own too).
+    auto lift = [status](engine::Object* o) {
+        if (auto* rt = o ? o->GetComponent<engine::RectTransform>() : nullptr)
+            status->bottomRow.emplace_back(rt, rt->anchoredPosition.y);
+    };
+    lift(panel);
+    for (engine::Object* o : anchorPanel->children())
+        if (o->name() == "Ads" || o->name() == "Scores" || o->name() == "Back") lift(o);
     content::AddAdPanel(canvasObj);
 }
 

@@ -3,7 +3,10 @@
 //
 // Hooks, in the order the engine calls them within one frame (Engine::Step;
 // FramePhase in frame_phase.h names each step):
-//   1. UI events: taps on buttons, scroll drags, text typed into fields.
+//   0. A modal layer that is up (engine/ui.h) takes the frame's keys, and
+//      stops scaled time if it holds the game's time.
+//   1. UI events: taps on buttons, scroll drags, text typed into fields; then
+//      the modal layer's Escape or Enter.
 //   2. Start: once per component, before its first Update, when it is enabled
 //      and its object is active in the hierarchy. A component added, cloned or
 //      activated during a frame starts in the next one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/ui_system.h"
 
@@ -350,6 +351,10 @@ bool Engine::HasScene(std::string_view name) const {
     return scenes_.find(name) != scenes_.end();
 }
 
+Button* Engine::clickedButton() const {
+    return ui_->clicked();
+}
+
 void Engine::FocusInputField(InputField* field) {
     ui_->FocusField(field);
 }
@@ -431,16 +436,51 @@ void Engine::RunRoutines(bool endOfFrame) {
     }
 }
 
+bool Engine::RouteKeysToModal() {
+    ModalLayer* top = nullptr;
+    int topOrder = 0;
+    bool holds = false;
+    for (ModalLayer* m : modals_) {
+        Object* o = m->owner_;
+        if (!m->enabled_ || !o->activeInHierarchy_ || o->pendingDestroy_) continue;
+        Object* root = o;
+        while (root->parent()) root = root->parent();
+        const Canvas* c = root->GetComponent<Canvas>();
+        const int order = c ? c->sortingOrder : 0;
+        if (!top || order >= topOrder) {
+            top = m;
+            topOrder = order;
+        }
+        holds = holds || m->holdsTime;
+    }
+    modal_ = top;
+    modalKeys_ = InputState{};
+    if (!top) return false;
+    // The pointer stays: what lies under a layer is for its own picture to cover.
+    InputState& in = frameInput_;
+    modalKeys_.backDown = std::exchange(in.backDown, false);
+    modalKeys_.enterDown = std::exchange(in.enterDown, false);
+    modalKeys_.spaceDown = std::exchange(in.spaceDown, false);
+    modalKeys_.focusStep = std::exchange(in.focusStep, 0);
+    modalKeys_.arrowX = std::exchange(in.arrowX, 0);
+    modalKeys_.arrowY = std::exchange(in.arrowY, 0);
+    modalKeys_.pageStep = std::exchange(in.pageStep, 0);
+    modalKeys_.backspaces = std::exchange(in.backspaces, 0);
+    modalKeys_.textTyped = std::exchange(in.textTyped, std::string());
+    return holds;
+}
+
 void Engine::Step(float dt) {
     g_current = this;
+    platform_.input->BeginFrame();
+    frameInput_ = platform_.input->state();
+    const bool held = RouteKeysToModal();
+
     time_.unscaledDeltaTime = dt;
-    time_.deltaTime = dt * time_.timeScale;
+    time_.deltaTime = held ? 0.f : dt * time_.timeScale;
     time_.time += time_.deltaTime;
     time_.unscaledTime += dt;
     ++time_.frameCount;
-
-    platform_.input->BeginFrame();
-    frameInput_ = platform_.input->state();
     if (platform_.http) platform_.http->Poll();
 
     if (componentsDirty_) {
@@ -455,6 +495,13 @@ void Engine::Step(float dt) {
     phase_ = FramePhase::Input;
     UpdateLayout();
     ui_->Handle(*this);
+    if (ModalLayer* m = modal_.get()) {
+        // Copied: a handler may close the layer and destroy it.
+        std::function<void()> act = modalKeys_.backDown    ? m->onBack
+                                    : modalKeys_.enterDown ? m->onEnter
+                                                           : nullptr;
+        if (act) act();
+    }
 
     phase_ = FramePhase::Start;
     size_t keep = 0;

@@ -54,6 +54,10 @@ class Engine {
     const InputState& inputState() const { return frameInput_; }
     bool pointerDownForGame() const { return frameInput_.pointerDown && !pointerOnUi_; }
     bool pointerUpForGame() const { return frameInput_.pointerUp && !pointerOnUi_; }
+    // The button the pointer clicked in this frame, for a keyboard focus to follow.
+    Button* clickedButton() const;
+    // The layer that has the keyboard in this frame (an ad that is up), or null.
+    ModalLayer* modalLayer() const { return modal_.get(); }
     // Gives the typing focus to a text field, as a tap on it would (the keyboard's way in).
     void FocusInputField(InputField* field);
 
@@ -108,6 +112,8 @@ class Engine {
     void Unregister(SpriteRenderer* r) { std::erase(renderers_, r); }
     void Register(Canvas* c) { canvases_.push_back(c); }
     void Unregister(Canvas* c) { std::erase(canvases_, c); }
+    void Register(ModalLayer* m) { modals_.push_back(m); }
+    void Unregister(ModalLayer* m) { std::erase(modals_, m); }
 
   private:
     friend class Object;
@@ -129,6 +135,9 @@ class Engine {
     void BuildDrawList();
     void CollectUi(Object* obj, std::vector<DrawItem>& out, bool clip, Rect clipRect);
     void HandleUiEvents();
+    // Finds the layer that is up and takes the keys from the frame's input;
+    // returns whether a layer holds the game's time.
+    bool RouteKeysToModal();
     Object* CloneTree(const Object& src, Object* parent, detail::CloneContext& ctx,
                       std::vector<std::pair<const Component*, Component*>>& comps);
 
@@ -138,6 +147,10 @@ class Engine {
     Physics2D physics_;
     Gui gui_;
     InputState frameInput_;
+    // The keys of this frame, when a modal layer took them from the game.
+    InputState modalKeys_;
+    Ref<ModalLayer> modal_;
+    std::vector<ModalLayer*> modals_;
     bool pointerOnUi_ = false;
     std::unique_ptr<class UiSystem> ui_;
 

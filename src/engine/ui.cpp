@@ -40,6 +40,13 @@ void Canvas::OnDetach() {
     engine().Unregister(this);
 }
 
+void ModalLayer::OnAttach() {
+    engine().Register(this);
+}
+void ModalLayer::OnDetach() {
+    engine().Unregister(this);
+}
+
 void RectTransform::OnAttach() {
     gameObject().SetPositionListener(this);
 }
@@ -265,6 +272,30 @@ void ScrollRect::setVerticalNormalizedPosition(float y) {
     setNormalizedPosition({normalizedPosition().x, y});
 }
 
+void ScrollRect::ScrollIntoView(const RectTransform& inside) {
+    auto* view = gameObject().GetComponent<RectTransform>();
+    if (!content || !view) return;
+    const Rect v = ScreenRectOf(*view), r = ScreenRectOf(inside), c = ScreenRectOf(*content);
+    const Vec2 size = content->size();
+    if (size.x <= 0 || size.y <= 0 || c.w <= 0 || c.h <= 0) return;
+    const float pxPerX = c.w / size.x, pxPerY = c.h / size.y;
+    Vec2 p = content->anchoredPosition;
+    if (horizontal) {
+        if (r.x < v.x)
+            p.x += (v.x - r.x) / pxPerX;
+        else if (r.x + r.w > v.x + v.w)
+            p.x -= (r.x + r.w - (v.x + v.w)) / pxPerX;
+    }
+    if (vertical) {  // screen y is up: content moves up to show what lies below
+        if (r.y < v.y)
+            p.y += (v.y - r.y) / pxPerY;
+        else if (r.y + r.h > v.y + v.h)
+            p.y -= (r.y + r.h - (v.y + v.h)) / pxPerY;
+    }
+    content->anchoredPosition = p;
+    setNormalizedPosition(normalizedPosition());  // no further than the content reaches
+}
+
 // ---- immediate mode -----------------------------------------------------------------
 
 void Gui::Label(Rect screenRect, const std::string& text, const GuiStyle& style) {
@@ -327,6 +358,7 @@ void UiSystem::FocusField(InputField* field) {
 
 void UiSystem::Handle(Engine& e) {
     const InputState& in = e.inputState();
+    clicked_ = nullptr;
     if (in.pointerDown) {
         Object* hit = HitTest(e, in.pointerPosition);
         e.pointerOnUi_ = hit != nullptr;
@@ -387,6 +419,7 @@ void UiSystem::Handle(Engine& e) {
             auto* rt = b->gameObject().GetComponent<RectTransform>();
             if (pressActive_ && rt && ScreenRectOf(*rt).Contains(in.pointerPosition) &&
                 b->onClick) {
+                clicked_ = b;
                 auto action = b->onClick;  // the action may destroy the button
                 action();
             }

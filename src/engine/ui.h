@@ -169,6 +169,9 @@ class ScrollRect : public Behaviour<ScrollRect> {
     void setHorizontalNormalizedPosition(float x);
     float verticalNormalizedPosition() const { return normalizedPosition().y; }
     void setVerticalNormalizedPosition(float y);
+    // Moves the content the least that brings a rectangle inside it into
+    // view, as far as the content reaches (a keyboard focus that went there).
+    void ScrollIntoView(const RectTransform& inside);
 
   private:
     friend class UiSystem;
@@ -176,6 +179,24 @@ class ScrollRect : public Behaviour<ScrollRect> {
     bool dragging_ = false;
     Vec2 dragStartPointer;
     Vec2 dragStartContent;
+};
+
+// A layer that takes the keyboard while it is up, as a full-screen ad does:
+// nothing under it sees a key or typed text; Escape (the back key) and Enter
+// reach its handlers instead. One that holds the game's time also stops every
+// scaled clock under it, as a phone's ad activity stops the game behind it
+// (unscaled time runs on, for the layer's own countdowns). It is up while
+// enabled on an active object; of two up at once, the one on the higher canvas
+// (then the later made) has the keys. The engine decides at the start of each
+// frame, so a layer raised by a key press takes the keys from the next frame.
+class ModalLayer : public Behaviour<ModalLayer> {
+  public:
+    std::function<void()> onBack;
+    std::function<void()> onEnter;
+    bool holdsTime = false;
+
+    void OnAttach() override;
+    void OnDetach() override;
 };
 
 // Immediate-mode labels, valid only inside OnGUI.

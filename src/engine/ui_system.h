@@ -13,12 +13,15 @@ class UiSystem {
     void Handle(Engine& e);
     // Gives the typing focus to a field (null: to none), as a tap on it would.
     void FocusField(InputField* field);
+    // The button the pointer clicked in this frame, if any.
+    Button* clicked() const { return clicked_.get(); }
 
   private:
     Object* HitTest(Engine& e, Vec2 screen) const;
     Ref<Button> pressed_;
     Ref<ScrollRect> dragging_;
     Ref<InputField> focused_;
+    Ref<Button> clicked_;
     Vec2 downAt_;
     bool pressActive_ = false;
 };

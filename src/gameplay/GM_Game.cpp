@@ -205,6 +205,7 @@ engine::Routine GM_Game::ShareScreenshot() {
     // active when it never showed, it would cover the results panel.
     const bool pauseWasActive = pauseHud && pauseHud->activeSelf();
     if (pauseHud) pauseHud->SetActive(false);
+    if (shareNotice) shareNotice->HideForCapture();
     co_await engine::EndOfFrame{};
 
     engine::Engine& e = engine();
@@ -221,6 +222,7 @@ engine::Routine GM_Game::ShareScreenshot() {
         co_await engine::NextFrame{};
         waited += unscaledDeltaTime();
     }
+    if (shareNotice) shareNotice->EndCapture();
     if (!written->done || !written->value) {
         engine::Log::Error("Share: the screenshot " + fullPath + " could not be taken");
         Notify(shareNotice, ShareNotice::Kind::Failed);

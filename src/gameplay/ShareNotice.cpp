@@ -18,12 +18,27 @@ std::string ShareNotice::Text(Kind kind, const std::string& language) {
 }
 
 void ShareNotice::Show(const std::string& text) {
+    hiddenForCapture_ = false;
     text_ = text;
     left_ = showSeconds;
     if (!label) return;
     label->text = text;
     Fade(1);
     if (engine::Object* o = Box()) o->SetActive(true);
+}
+
+void ShareNotice::HideForCapture() {
+    engine::Object* o = Box();
+    if (!o || !o->activeSelf()) return;
+    o->SetActive(false);
+    hiddenForCapture_ = true;
+}
+
+void ShareNotice::EndCapture() {
+    if (!hiddenForCapture_) return;
+    hiddenForCapture_ = false;
+    if (left_ > 0)
+        if (engine::Object* o = Box()) o->SetActive(true);
 }
 
 engine::Object* ShareNotice::Box() const {

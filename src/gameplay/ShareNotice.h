@@ -18,6 +18,10 @@ class ShareNotice : public engine::Behaviour<ShareNotice> {
     static std::string Text(Kind kind, const std::string& language);
 
     void Show(const std::string& text);
+    // Out of the picture while a screenshot is taken: the last notice names a
+    // folder of the player's. Back after it if it still runs.
+    void HideForCapture();
+    void EndCapture();
     void Update() override;
     const std::string& text() const { return text_; }
     bool showing() const { return left_ > 0; }
@@ -27,4 +31,5 @@ class ShareNotice : public engine::Behaviour<ShareNotice> {
     void Fade(float a);
     std::string text_;
     float left_ = 0;
+    bool hiddenForCapture_ = false;
 };

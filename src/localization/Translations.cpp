@@ -155,6 +155,13 @@ std::vector<Row> BuildRows() {
         R("SCORES_HEAD_WAVE", "Wave", "Fala", "波次", "ウェーブ", "Welle"),
         R("SCORES_MY_PLAYS_ON", "My plays: on", "Moje gry: wł.", "我的成绩：开",
           "自分のプレイ：オン", "Meine Spiele: an"),
+        // Why the nickname screen refused a name.
+        R("NICK_REFUSED_BLANK", "Type a nickname first", "Najpierw wpisz nick", "请先输入昵称",
+          "ニックネームを入力してください", "Gib zuerst einen Nickname ein"),
+        R("NICK_REFUSED_TOO_LONG", "At most 20 characters", "Najwyżej 20 znaków", "最多 20 个字符",
+          "20文字までです", "Höchstens 20 Zeichen"),
+        R("NICK_REFUSED_CHARACTERS", "A character here cannot be used", "Niedozwolony znak w nicku",
+          "含有不能使用的字符", "使えない文字があります", "Ein Zeichen ist nicht erlaubt"),
     };
 }
 

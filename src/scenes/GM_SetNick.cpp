@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "localization/Translations.h"
 #include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
 #include "scores/WebServices.h"
 
 namespace {
-
-bool Blank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); });
-}
 
 std::string WithoutPlus(std::string s) {
     std::erase(s, '+');
@@ -86,10 +82,51 @@ void GM_SetNick::SetRandomNick() {
     SudClick();
 }
 
+const char* GM_SetNick::RefusalKey(records::NickVerdict verdict) {
+    switch (verdict) {
+        case records::NickVerdict::Ok:
+            return "";
+        case records::NickVerdict::Blank:
+            return "NICK_REFUSED_BLANK";
+        case records::NickVerdict::TooLong:
+            return "NICK_REFUSED_TOO_LONG";
+        case records::NickVerdict::InvalidUtf8:
+        case records::NickVerdict::Control:
+        case records::NickVerdict::BidiControl:
+            return "NICK_REFUSED_CHARACTERS";
+    }
+    return "NICK_REFUSED_CHARACTERS";
+}
+
+void GM_SetNick::Update() {
+    // The reason goes as soon as the player changes what it was about.
+    if (refusalShown_ && (!nickInput || nickInput->text() != refused_)) {
+        if (refusalLab) {
+            refusalLab->text = labelText_;
+            refusalLab->color = labelColor_;
+        }
+        refusalShown_ = false;
+    }
+}
+
 void GM_SetNick::SaveNickAndBack() {
     std::string nick = nickInput ? nickInput->text() : std::string();
-    if (Blank(nick)) {
+    // The same rule as the scores service's, so a stored name is never refused there.
+    const records::NickVerdict verdict = records::CheckNick(nick, records::kGameNickMaxCodePoints);
+    if (verdict != records::NickVerdict::Ok) {
         SudLock();
+        if (refusalLab) {
+            if (!refusalShown_) {
+                labelText_ = refusalLab->text;
+                labelColor_ = refusalLab->color;
+            }
+            refusalLab->text = Translations::GetTranslationByKey(RefusalKey(verdict));
+            refusalLab->color = engine::Color::Hex(0xb3261e);
+            refused_ = nick;
+            refusalShown_ = true;
+        }
+        // Enter took the typing from the field; the next keys are still the name's.
+        if (nickInput) engine().FocusInputField(nickInput.get());
         return;
     }
     GamePrefs::SetNickName(nick);

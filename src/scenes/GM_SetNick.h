@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "scores/NickRule.h"
 
 class LoadingScene;
 
 class GM_SetNick : public engine::Behaviour<GM_SetNick> {
   public:
-    static constexpr int kMaxNickLength = 20;  // code points
+    static constexpr int kMaxNickLength = int(records::kGameNickMaxCodePoints);  // code points
 
     engine::Ref<LoadingScene> loadingScene;
     engine::Ref<engine::AudioSource> sudLock;
@@ -21,9 +22,13 @@ class GM_SetNick : public engine::Behaviour<GM_SetNick> {
     engine::Ref<engine::Object> cancelButt;
     std::vector<engine::Ref<engine::Label>> ageTextList;
     engine::Ref<engine::ScrollRect> ageScroll;
+    // Designer-set, optional: says why a nickname was refused (in red) until
+    // the name changes, then shows its own text again (the screen's title).
+    engine::Ref<engine::Label> refusalLab;
 
     GM_SetNick();
     void Start() override;
+    void Update() override;
 
     void SaveNickAndBack();
     void BackToMenu();
@@ -35,6 +40,8 @@ class GM_SetNick : public engine::Behaviour<GM_SetNick> {
     // What a nickname may hold: letters of the game's five languages, digits,
     // spaces and "-_.".
     static bool IsNickChar(char32_t c);
+    // The translation key of what the player is told when a nickname is refused.
+    static const char* RefusalKey(records::NickVerdict verdict);
     const std::vector<std::string>& names() const { return namesList; }
     // Where the strip was asked to scroll by the age alone (may lie beyond 1).
     float agePosition() const { return ageScrollTarget; }
@@ -47,4 +54,8 @@ class GM_SetNick : public engine::Behaviour<GM_SetNick> {
     bool canPlaySound = true;
     std::vector<std::string> namesList;
     float ageScrollTarget = 0;
+    bool refusalShown_ = false;
+    std::string refused_;    // the text the shown refusal is about
+    std::string labelText_;  // what refusalLab showed before
+    engine::Color labelColor_;
 };

@@ -46,6 +46,28 @@ void UIFocus::Focus(engine::Button* b) {
         rt->Layout();
     }
     frame->SetActive(true);
+    for (engine::Object* o = b->gameObject().parent(); o; o = o->parent()) {
+        if (auto* scroll = o->GetComponent<engine::ScrollRect>()) {
+            if (auto* rt = b->gameObject().GetComponent<engine::RectTransform>())
+                scroll->ScrollIntoView(*rt);
+            break;
+        }
+    }
+}
+
+bool UIFocus::IsCandidate(engine::Button* b) const {
+    std::vector<engine::Button*> all = Candidates();
+    return std::find(all.begin(), all.end(), b) != all.end();
+}
+
+void UIFocus::FollowPlayer(bool typingStarted) {
+    if (!current) return;  // the mark has not shown: the player uses the mouse
+    engine::Button* to = engine().clickedButton();
+    if (typingStarted) {
+        for (auto& f : fields)
+            if (f && f->focused()) to = f->gameObject().GetComponent<engine::Button>();
+    }
+    if (to && to != current.get() && IsCandidate(to)) Focus(to);
 }
 
 bool UIFocus::Typing() const {
@@ -96,6 +118,7 @@ void UIFocus::Update() {
     if (current && !current->gameObject().activeInHierarchy()) Focus(nullptr);
     bool wasTyping = typing;
     typing = Typing();
+    FollowPlayer(typing && !wasTyping);
     if (loading && loading->closing()) return;
     const engine::InputState& in = engine().inputState();
     if (in.backDown && onBack) {

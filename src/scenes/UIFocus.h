@@ -4,8 +4,11 @@
 // one; Escape calls onBack; Enter with no button focused calls onEnter.
 //
 // Nothing is focused until the first Tab or arrow, so a mouse player never
-// sees the mark. Keys do nothing while the curtain is closing, and Space is
-// typed text while a text field has focus.
+// sees the mark. Once it shows, it follows the player: to a button clicked
+// with the mouse, and to a field that takes the typing. A button inside a
+// scroll view is scrolled into sight when it takes the focus. Keys do nothing
+// while the curtain is closing, and Space is typed text while a text field has
+// focus.
 #include <functional>
 #include <vector>
 
@@ -31,6 +34,8 @@ class UIFocus : public engine::Behaviour<UIFocus> {
     std::vector<engine::Button*> Candidates() const;
 
   private:
+    bool IsCandidate(engine::Button* b) const;
+    void FollowPlayer(bool typingStarted);
     void Step(int step);
     void Move(int dx, int dy);
     bool Typing() const;

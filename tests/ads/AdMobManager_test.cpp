@@ -210,7 +210,39 @@ TEST_F(AdMobTest, LoadThatNeverAnswersGivesUpAfterTenSeconds) {
     h.ads->AnswerWaiting(true);
     Step(2);
     EXPECT_EQ(h.ads->interstitialsShown, 0) << "a late answer does not pop an ad over the menu";
+    EXPECT_FALSE(m->hasInterstitial()) << "given up with the bar";
+    // The end of the next play: the pace allowed nothing, so nothing shows.
+    m->ShowInterstitialAd();
+    EXPECT_EQ(h.ads->interstitialsShown, 0);
 }
+
+struct FutureStartCase {
+    const char* name;
+    DateTime stored;
+};
+
+class FutureFirstStartTest : public AdMobTest,
+                             public ::testing::WithParamInterface<FutureStartCase> {};
+
+TEST_P(FutureFirstStartTest, ReadsAsNowWithOneLogLine) {
+    h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, GetParam().stored.ToIso());
+    AdMobManager* m = Make(/*firstRun=*/true);
+    EXPECT_FALSE(m->CheckGameTime()) << "a first start of now is inside the gate";
+    EXPECT_EQ(h.prefs->GetString(AdMobManager::ADMOB_GAMESTART_PREFS), kNow.ToIso());
+    EXPECT_EQ(log.CountErrors(), 1) << log.All();
+    Advance(31);
+    h.ads->interstitialOutcome = AdOutcome::Loaded;
+    EXPECT_TRUE(m->TryLoadAndShowInterstitialAd(10)) << "not held back until that date";
+    Step();
+    EXPECT_EQ(h.ads->interstitialsShown, 1);
+    EXPECT_EQ(log.CountErrors(), 1) << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, FutureFirstStartTest,
+    ::testing::Values(FutureStartCase{"AnHourAhead", kNow.AddSeconds(3600)},
+                      FutureStartCase{"Year9999", DateTime::FromParts(9999, 12, 31, 23, 59, 59)}),
+    [](const ::testing::TestParamInfo<FutureStartCase>& i) { return std::string(i.param.name); });
 
 TEST_F(AdMobTest, CallbacksFromAnotherThreadAreHandledInTheNextFrame) {
     AdMobManager* m = Make();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/AdMobManager.h"
 #include "content/art.h"
 #include "content/sounds.h"
 #include "support/harness.h"
@@ -36,6 +37,42 @@ TEST_F(TestSceneTest, ShowsEverySpriteAndTheSampleLines) {
         if (it.label) texts.insert(it.label->text);
     for (const std::string& line : TestSampleLines()) EXPECT_TRUE(texts.count(line)) << line;
     EXPECT_EQ(engine().drawList().gui.size(), 1u);  // the frame rate
+}
+
+// An ad's close button sits in the top-right corner, where the box is.
+TEST_F(TestSceneTest, TheFrameRateStepsAsideWhileAnAdIsUp) {
+    engine::Object* ad = engine().CreateObject("Ad");
+    ad->AddComponent<engine::ModalLayer>();
+    Step(2);
+    EXPECT_TRUE(engine().drawList().gui.empty());
+    engine().Destroy(ad);
+    Step(2);
+    EXPECT_EQ(engine().drawList().gui.size(), 1u);
+}
+
+TEST_F(TestSceneTest, ABottomBannerLeavesTheButtonsAlongTheBottomInReach) {
+    h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2020-01-01T00:00:00.0000000");
+    h.ads->bannerOutcome = headless::AdOutcome::Loaded;
+    auto press = [&](const char* name) {
+        engine::Object* o = engine().Find(name);
+        ASSERT_NE(o, nullptr) << name;
+        o->GetComponent<engine::Button>()->onClick();
+        Step(2);
+    };
+    auto bottom = [&](const char* name) {
+        return engine::ScreenRectOf(*engine().Find(name)->GetComponent<engine::RectTransform>()).y;
+    };
+    press("Ads");
+    press("Ad Banner bottom");
+    ASSERT_TRUE(AdMobManager::Instance()->hasBanner());
+    for (const char* name : {"Ads", "Scores", "Back", "AdTests"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(bottom(name), 90.f) << "above the 90 pixels of the banner";
+    }
+    press("Ad Hide banner");
+    EXPECT_FLOAT_EQ(bottom("Ads"), 10.f) << "back in its place";
+    press("Ad Banner top");
+    EXPECT_FLOAT_EQ(bottom("Ads"), 10.f) << "a banner at the top takes nothing at the bottom";
 }
 
 TEST_F(TestSceneTest, TappingACreatureChangesItsAnimation) {

@@ -361,6 +361,29 @@ TEST_F(GameControllerTest, ShareNoticeSaysWhereThePictureIs) {
     EXPECT_FALSE(notice->showing()) << "it goes away by itself";
 }
 
+TEST_F(GameControllerTest, ASecondShareLeavesTheFirstSharesNoticeOutOfThePicture) {
+    BuildPlay();
+    Step();
+    h.share->savedTo = "/home/player/Pictures/SKN-1.png";
+    gm->Share();
+    Step();
+    auto* notice = engine().FindComponent<ShareNotice>();
+    ASSERT_NE(notice, nullptr);
+    engine::Object* box = &notice->gameObject();
+    ASSERT_TRUE(box->activeSelf());
+    Step(60);  // well within the notice's four seconds
+    h.app->captureWaits = true;
+    h.share->savedTo = "/home/player/Pictures/SKN-2.png";
+    gm->Share();
+    EXPECT_FALSE(box->activeSelf()) << "the folder path is not in the new picture";
+    Step(3);
+    EXPECT_FALSE(box->activeSelf()) << "nor while the capture is written";
+    h.app->FinishCaptures();
+    Step();
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_NE(notice->text().find("SKN-2.png"), std::string::npos);
+}
+
 TEST_F(GameControllerTest, RefusedShareStillRestoresThePanelAndAllowsAnotherShare) {
     BuildPlay();
     Step();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/AdMobManager.h"
 #include "content/art.h"
+#include "content/scenes.h"
 #include "engine/engine.h"
+#include "gameplay/GM_Game.h"
 #include "platform/headless/headless.h"
+#include "model/GamePrefs.h"
 
 namespace {
 
@@ -160,6 +164,108 @@ TEST_F(HouseNetworkTest, BannerStripShowsHidesAndGoesWithItsObject) {
     banner.reset();
     Step();
     EXPECT_EQ(e->Find("HouseBanner"), nullptr);
+}
+
+// ---- the keyboard and the time under a full-screen ad ----
+
+TEST_F(HouseNetworkTest, EscapeOrEnterClosesAnInterstitialOnceItsCloseButtonShows) {
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Enter");
+        auto ad = network->CreateInterstitial("unit");
+        int closed = 0;
+        ad->SetHandlers({nullptr, nullptr, nullptr, [&] { ++closed; }});
+        ad->Load({});
+        Step(40);
+        ad->Show();
+        Step();
+        auto press = [&] { escape ? h.input->Back() : h.input->Enter(); };
+        press();
+        Step();
+        EXPECT_EQ(closed, 0) << "not before closing is allowed";
+        EXPECT_NE(e->Find("HouseInterstitial"), nullptr);
+        Step(120);
+        press();
+        Step(2);
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(e->Find("HouseInterstitial"), nullptr);
+        EXPECT_EQ(e->modalLayer(), nullptr) << "the keys are the game's again";
+    }
+}
+
+TEST_F(HouseNetworkTest, EscapeSkipsAVideoOnceSkippableAndClosesItAtTheEnd) {
+    std::vector<VideoResult> results;
+    video->Show([&](VideoResult r) { results.push_back(r); });
+    Step(60);
+    h.input->Back();
+    Step();
+    EXPECT_TRUE(results.empty()) << "not skippable yet";
+    Step(60 * 5);
+    h.input->Back();
+    Step(2);
+    video->Show([&](VideoResult r) { results.push_back(r); });
+    Step(60 * 10 + 5);
+    h.input->Enter();
+    Step(2);
+    EXPECT_EQ(results, (std::vector<VideoResult>{VideoResult::Skipped, VideoResult::Finished}));
+    EXPECT_EQ(e->Find("HouseVideo"), nullptr);
+}
+
+TEST_F(HouseNetworkTest, TheOverlaysWordsAreThePlayersLanguage) {
+    settings().translate = [](const std::string& key) -> std::string {
+        if (key == "AD_CLOSE") return "Zamknij X";
+        if (key == "AD_TAG") return "Reklama";
+        if (key == "AD_VIDEO_ENDS_IN") return "Film kończy się za {n} s";
+        return key;  // unknown: the English word stays
+    };
+    auto label = [&](const char* name) {
+        engine::Object* o = e->Find(name);
+        return o ? o->GetComponentInChildren<engine::Label>()->text : std::string("<none>");
+    };
+    auto ad = network->CreateInterstitial("unit");
+    ad->Load({});
+    Step(40);
+    ad->Show();
+    Step(121);
+    EXPECT_EQ(label("CloseAd"), "Zamknij X");
+    EXPECT_EQ(label("AdTag"), "Reklama");
+    h.input->Back();
+    Step(2);
+    video->Show(nullptr);
+    Step(60 * 6);
+    EXPECT_EQ(label("Countdown"), "Film kończy się za 4 s");
+    EXPECT_EQ(label("SkipVideo"), "Skip >>");
+}
+
+// The play after an end-of-play ad does not start (nor does its clock run)
+// until the ad is closed, as on a phone, where the ad stops the game.
+TEST_F(HouseNetworkTest, AnEndOfPlayAdHoldsTheGameUnderItUntilClosed) {
+    content::RegisterScenes(*e);
+    GamePrefs::SetNickName("Ola");
+    GamePrefs::SetGameMode(GameMode::TIME_FOR_BIRDS);
+    h.prefs->SetString(AdMobManager::ADMOB_GAMESTART_PREFS, "2020-01-01T00:00:00.0000000");
+    ASSERT_TRUE(e->LoadSceneNow("Game"));
+    Step(60 * 12);  // the dog's walk-in, and the play has begun
+    auto* gm = e->FindComponent<GM_Game>("_GM");
+    ASSERT_NE(gm, nullptr);
+    AdMobManager::Instance()->LoadInterstitialAd(AdMobManager::InterstitialAdMode::ModeA);
+    Step(40);
+    const long long loads = e->sceneLoads();
+    gm->PlayAgain();
+    Step();
+    ASSERT_NE(e->Find("HouseInterstitial"), nullptr);
+    const float clock = gm->playTime();
+    Step(60 * 13);
+    EXPECT_EQ(e->sceneLoads(), loads) << "no new play under the ad";
+    EXPECT_FLOAT_EQ(gm->playTime(), clock) << "nor a clock running";
+    h.input->Back();
+    Step();
+    ASSERT_EQ(e->Find("HouseInterstitial"), nullptr);
+    for (int i = 0; i < 120 && e->sceneLoads() == loads; ++i) Step();
+    ASSERT_EQ(e->sceneLoads(), loads + 1);
+    Step();
+    auto* next = e->FindComponent<GM_Game>("_GM");
+    ASSERT_NE(next, nullptr);
+    EXPECT_LT(next->playTime(), 2.f) << "the new play starts with its own clock at the start";
 }
 
 TEST_F(HouseNetworkTest, OverlayOutlivesSceneLoads) {

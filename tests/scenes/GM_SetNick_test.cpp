@@ -9,6 +9,7 @@
 
 #include "content/sounds.h"
 #include "engine/ui_system.h"
+#include "localization/Translations.h"
 #include "model/GamePrefs.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
@@ -56,6 +57,20 @@ class SetNickTest : public testing_support::MenuTest {
         int n = 0;
         for (const auto& r : h.http->sent) n += r.url.find("ChangeUserNick") != std::string::npos;
         return n;
+    }
+    UIFocus* Keys() { return engine().FindComponent<UIFocus>("Canvas"); }
+    std::string FocusedName() {
+        engine::Button* b = Keys()->focused();
+        return b ? b->gameObject().name() : "<none>";
+    }
+    // Tabs until the named control has the focus mark.
+    bool TabTo(const std::string& name) {
+        for (int i = 0; i < 80; ++i) {
+            if (FocusedName() == name) return true;
+            h.input->Tab();
+            Step();
+        }
+        return false;
     }
     GM_SetNick* gm = nullptr;
 };
@@ -217,6 +232,106 @@ TEST_F(SetNickTest, TheKeyboardAloneTypesANameAndSaves) {
     h.input->Enter();
     Step();
     EXPECT_EQ(GamePrefs::GetNickName(), "A B");
+}
+
+// Typed over an age picked with the keyboard (the mark left on it), as in
+// play: a refused Enter keeps the typing in the field, so a Space that
+// follows is a letter, not a press of the age under the mark.
+TEST_F(SetNickTest, ARefusedNameKeepsTheFieldFocusedAndSaysWhy) {
+    struct Row {
+        const char* name;
+        std::string nick;  // what the field holds when Enter is pressed
+        const char* key;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "", "NICK_REFUSED_BLANK"},
+        {"spaces", "   ", "NICK_REFUSED_BLANK"},
+        {"a tab stored by an older game", "Ola\tK", "NICK_REFUSED_CHARACTERS"},
+        {"a direction override", "\xE2\x80\xAEOla", "NICK_REFUSED_CHARACTERS"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        GamePrefs::SetNickName("Ola");
+        GamePrefs::SetUserAge(20);
+        OpenSetNick();
+        ASSERT_TRUE(TabTo("Age 9"));
+        Tap("NickInput");
+        ASSERT_TRUE(gm->nickInput->focused());
+        gm->nickInput->SetText(r.nick);
+        const int locks = Plays(content::Sounds().menuClickLock);
+        h.input->Enter();
+        Step();
+        EXPECT_EQ(Plays(content::Sounds().menuClickLock), locks + 1);
+        EXPECT_EQ(GamePrefs::GetNickName(), "Ola") << "nothing stored";
+        EXPECT_TRUE(gm->nickInput->focused()) << "the field keeps the keyboard";
+        EXPECT_EQ(Text("NickTitle"), Translations::GetTranslationByKey(r.key));
+        EXPECT_EQ(FocusedName(), "NickInput") << "the mark is where the keys go";
+
+        h.input->Space();
+        h.input->Type(" ");
+        Step();
+        EXPECT_EQ(GamePrefs::GetUserAge().year(), 2026 - 20) << "the age under the mark is kept";
+        EXPECT_EQ(gm->nickInput->text(), r.nick + " ");
+        EXPECT_EQ(Text("NickTitle"), Translations::GetTranslationByKey("NICK_YOUR_NICK"))
+            << "the reason goes once the name changes";
+        Step(30);
+        EXPECT_EQ(engine().sceneName(), "SetNick");
+    }
+}
+
+TEST_F(SetNickTest, TheRefusalIsInThePlayersLanguage) {
+    GamePrefs::SetLanguage("JA");
+    GamePrefs::SetNickName("Ola");
+    OpenSetNick();
+    gm->nickInput->SetText(" ");
+    Tap("SaveButton");
+    EXPECT_EQ(Text("NickTitle"), "ニックネームを入力してください");
+    EXPECT_NE(Translations::GetTranslationByKey("NICK_REFUSED_TOO_LONG")
+                  .find(std::to_string(GM_SetNick::kMaxNickLength)),
+              std::string::npos)
+        << "the limit it names is the rule's";
+}
+
+TEST_F(SetNickTest, TheFocusMarkFollowsTheMouseOnceTheKeyboardShowedIt) {
+    GamePrefs::SetNickName("Ola");
+    OpenSetNick();
+    Tap("RandomButton");
+    EXPECT_EQ(Keys()->focused(), nullptr) << "a mouse player never sees the mark";
+    h.input->Tab();
+    Step();
+    ASSERT_NE(Keys()->focused(), nullptr);
+    Tap("RandomButton");
+    EXPECT_EQ(FocusedName(), "RandomButton");
+    Tap("Age 12");
+    EXPECT_EQ(FocusedName(), "Age 12");
+    h.input->Arrow(1, 0);
+    Step();
+    EXPECT_EQ(FocusedName(), "Age 13") << "the keys go on from where the mouse left the mark";
+}
+
+TEST_F(SetNickTest, TabbingThroughTheAgeStripKeepsTheFocusedAgeInSight) {
+    GamePrefs::SetNickName("Ola");
+    OpenSetNick();
+    std::set<std::string> seen;
+    for (int i = 0; i < 80; ++i) {
+        h.input->Tab();
+        Step();
+        const std::string name = FocusedName();
+        if (name.rfind("Age ", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        seen.insert(name);
+        EXPECT_TRUE(Visible(AgeLabel(name.substr(4))));
+    }
+    EXPECT_EQ(seen.size(), gm->ageTextList.size()) << "every age was reached";
+    // And back the other way, from the right end.
+    for (int i = 0; i < 20; ++i) {
+        h.input->Tab(-1);
+        Step();
+        const std::string name = FocusedName();
+        if (name.rfind("Age ", 0) == 0) {
+            EXPECT_TRUE(Visible(AgeLabel(name.substr(4)))) << name;
+        }
+    }
 }
 
 TEST_F(SetNickTest, EscapeGoesBackWhenThereIsABackButton) {

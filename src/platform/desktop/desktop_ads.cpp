@@ -66,6 +66,12 @@ class HouseAds : public std::enable_shared_from_this<HouseAds> {
     std::string CaptionText(const std::string& caption) const {
         return settings.translate ? settings.translate(caption) : caption;
     }
+    // One of the overlay's own words in the player's language; the English one
+    // when nothing translates its key.
+    std::string Word(const std::string& key, const std::string& english) const {
+        std::string t = settings.translate ? settings.translate(key) : std::string();
+        return t.empty() || t == key ? english : t;
+    }
 
     void ShowInterstitial(std::function<void()> closed);
     Object* MakeBanner(engine::AdPosition pos);
@@ -188,17 +194,23 @@ void HouseAds::ShowInterstitial(std::function<void()> closed) {
     Picture(pic, c.sprite, Color::White(), true)->preserveAspect = true;
     pic->AddComponent<engine::Button>()->onClick = [link = c.link, &e] { e.app().OpenURL(link); };
     Text(pic, "Caption", {0.5f, 0}, {0.5f, 0}, {0, 110}, {960, 110}, 46, CaptionText(c.caption));
-    Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, "Ad");
-    engine::Ref<Object> closeRef;
+    Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, Word("AD_TAG", "Ad"));
     auto shared = std::make_shared<bool>(false);  // closed
-    engine::Button* close =
-        ButtonAt(root, "CloseAd", {1, 1}, {-110, -44}, {190, 70}, "Close X", [shared, closed] {
-            if (*shared) return;
-            *shared = true;
-            if (closed) closed();
-        });
+    auto closeNow = [shared, closed] {
+        if (*shared) return;
+        *shared = true;
+        if (closed) closed();
+    };
+    engine::Button* close = ButtonAt(root, "CloseAd", {1, 1}, {-110, -44}, {190, 70},
+                                     Word("AD_CLOSE", "Close X"), closeNow);
     close->gameObject().SetActive(false);
-    closeRef = &close->gameObject();
+    engine::Ref<Object> closeRef = &close->gameObject();
+    // The keys are the ad's while it is up, and the game under it stands still.
+    auto* modal = root->AddComponent<engine::ModalLayer>();
+    modal->holdsTime = true;
+    modal->onBack = modal->onEnter = [closeRef, closeNow] {
+        if (closeRef && closeRef->activeSelf()) closeNow();
+    };
     const float closeAfter = settings.closeAfterSeconds;
     pieces_.push_back({root, 0, [closeRef, closeAfter, shared](Piece& p, float) {
                            if (p.t >= closeAfter && closeRef && !closeRef->activeSelf())
@@ -259,7 +271,7 @@ void HouseAds::ShowVideo(bool rewarded, std::function<void(double)> onReward,
     if (!dogFrames.empty()) dog->sprite = dogFrames.front();
     engine::Label* count =
         Text(root, "Countdown", {0.5f, 1}, {0.5f, 1}, {0, -60}, {900, 80}, 44, "");
-    Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, "Ad");
+    Text(root, "AdTag", {0, 1}, {0, 1}, {60, -28}, {100, 40}, 24, Word("AD_TAG", "Ad"));
 
     struct State {
         bool over = false, earned = false, finished = false;
@@ -271,13 +283,26 @@ void HouseAds::ShowVideo(bool rewarded, std::function<void(double)> onReward,
         if (done) done(skipped ? engine::VideoResult::Skipped : engine::VideoResult::Finished);
         (void)rewarded;
     };
-    engine::Button* skip = ButtonAt(root, "SkipVideo", {1, 1}, {-110, -44}, {190, 70}, "Skip >>",
-                                    [finish] { finish(true); });
+    engine::Button* skip = ButtonAt(root, "SkipVideo", {1, 1}, {-110, -44}, {190, 70},
+                                    Word("AD_SKIP", "Skip >>"), [finish] { finish(true); });
     skip->gameObject().SetActive(false);
-    engine::Button* close = ButtonAt(root, "CloseVideo", {1, 1}, {-110, -44}, {190, 70}, "Close X",
-                                     [finish] { finish(false); });
+    engine::Button* close = ButtonAt(root, "CloseVideo", {1, 1}, {-110, -44}, {190, 70},
+                                     Word("AD_CLOSE", "Close X"), [finish] { finish(false); });
     close->gameObject().SetActive(false);
     engine::Ref<Object> skipRef = &skip->gameObject(), closeRef = &close->gameObject();
+    // Escape and Enter do what the button on show does: skip, then close.
+    auto* modal = root->AddComponent<engine::ModalLayer>();
+    modal->holdsTime = true;
+    modal->onBack = modal->onEnter = [skipRef, closeRef, finish] {
+        if (closeRef && closeRef->activeSelf())
+            finish(false);
+        else if (skipRef && skipRef->activeSelf())
+            finish(true);
+    };
+    const std::string rewardIn = Word("AD_REWARD_IN", "Reward in {n} s");
+    const std::string endsIn = Word("AD_VIDEO_ENDS_IN", "Video ends in {n} s");
+    const std::string earned = Word("AD_REWARD_EARNED", "Reward earned!");
+    const std::string thanks = Word("AD_THANKS", "Thanks for watching!");
     engine::Ref<engine::Label> countRef = count;
     engine::Ref<engine::Image> dogRef = dog;
     const float length = settings.videoSeconds, skipAfter = settings.skipAfterSeconds;
@@ -297,15 +322,17 @@ void HouseAds::ShowVideo(bool rewarded, std::function<void(double)> onReward,
                  dogRef->sprite = dogFrames[size_t(t * 8.f) % dogFrames.size()];
              if (t < length) {
                  int left = int(std::ceil(length - t));
-                 if (countRef)
-                     countRef->text =
-                         (rewarded ? "Reward in " : "Video ends in ") + std::to_string(left) + " s";
+                 if (countRef) {
+                     std::string text = rewarded ? rewardIn : endsIn;
+                     if (size_t at = text.find("{n}"); at != std::string::npos)
+                         text.replace(at, 3, std::to_string(left));
+                     countRef->text = text;
+                 }
                  if (t >= skipAfter && skipRef && !skipRef->activeSelf()) skipRef->SetActive(true);
              } else if (!st->finished) {
                  st->finished = true;
                  if (rewarded && onReward) onReward(amount);
-                 if (countRef)
-                     countRef->text = rewarded ? "Reward earned!" : "Thanks for watching!";
+                 if (countRef) countRef->text = rewarded ? earned : thanks;
                  if (skipRef) skipRef->SetActive(false);
                  if (closeRef) closeRef->SetActive(true);
              }

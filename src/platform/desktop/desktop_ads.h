@@ -33,7 +33,10 @@ struct HouseAdSettings {
     double rewardAmount = 10;
     bool failVideos = false;  // the video network reports a failed show
     std::vector<HouseAdCampaign> campaigns;
-    std::function<std::string(const std::string&)> translate;  // caption to text; null: as is
+    // A caption, or one of the overlay's own words by key ("AD_CLOSE", "AD_TAG",
+    // "AD_SKIP", "AD_REWARD_IN"...), to the player's language; null: captions
+    // as they are and the words in English.
+    std::function<std::string(const std::string&)> translate;
 };
 
 class HouseAds;  // the overlay and the timers both networks use
