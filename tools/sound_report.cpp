@@ -77,25 +77,28 @@ const char* Verdict(bool ok) {
 }
 
 void ReportClips(const fs::path& dir) {
-    std::printf("%-14s %6s %8s %8s %9s %9s %7s %9s %8s  %s\n", "clip", "secs", "peak", "rms",
-                "loud400", "integr", "volume", "in play", "target", "");
+    std::printf("%-14s %6s %8s %8s %8s %9s %9s %7s %9s %8s  %s\n", "clip", "secs", "peak",
+                "true pk", "rms", "loud400", "integr", "volume", "in play", "target", "");
     for (const content::ClipLevel& level : content::ClipLevels()) {
         const engine::AudioClip clip = content::ClipByName(level.name);
         if (!clip) continue;
         const std::vector<float> s = loudness::ToFloat(*clip);
         WriteWav(dir / (std::string(level.name) + ".wav"), s, clip->sampleRate);
-        const float peak = loudness::PeakDb(s), loud = loudness::MomentaryMax(s, clip->sampleRate);
+        const float truePeak = loudness::TruePeakDb(s);
+        const float loud = loudness::MomentaryMax(s, clip->sampleRate);
         const float measured = level.music ? loudness::Integrated(s, clip->sampleRate) : loud;
         const bool ok =
-            peak <= content::kClipPeakDb + 0.05f && std::abs(measured - level.loudness) <= 1.f;
-        std::printf("%-14s %6.2f %8.1f %8.1f %9.1f %9.1f %7.2f %9.1f %8.1f  %s\n", level.name,
-                    clip->Seconds(), peak, loudness::RmsDb(s), loud,
+            truePeak <= content::kClipPeakDb + 0.05f && std::abs(measured - level.loudness) <= 1.f;
+        std::printf("%-14s %6.2f %8.1f %8.1f %8.1f %9.1f %9.1f %7.2f %9.1f %8.1f  %s\n", level.name,
+                    clip->Seconds(), loudness::PeakDb(s), truePeak, loudness::RmsDb(s), loud,
                     loudness::Integrated(s, clip->sampleRate), level.volume,
                     measured + Db(std::min(level.volume, 1.f)), level.loudness, Verdict(ok));
     }
     std::printf(
-        "(dBFS and LUFS; loud400: the loudest 400 ms; in play: the clip's measure at its volume;\n"
-        " the target is on loud400 for effects and on the integrated loudness for music)\n");
+        "(dBFS, dBTP and LUFS; true pk: 4x oversampled; loud400: the loudest 400 ms; in play: the\n"
+        " clip's measure at its volume; the target is on loud400 for effects and on the "
+        "integrated\n"
+        " loudness for music)\n");
 }
 
 void ReportMusicBands() {

@@ -87,7 +87,9 @@ void ExpectCleanClip(const engine::AudioClipData& c) {
     EXPECT_TRUE(c.sampleRate == 22050 || c.sampleRate == 44100) << c.sampleRate;
     const content::ClipLevel& level = LevelOf(c.name);
     const std::vector<float> s = loudness::ToFloat(c);
-    EXPECT_LE(loudness::PeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
+    // Between the samples too: a clip with room at its samples can still
+    // overshoot full scale once resampled to another pitch or rate.
+    EXPECT_LE(loudness::TruePeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
     const float loud = level.music ? loudness::Integrated(s, c.sampleRate)
                                    : loudness::MomentaryMax(s, c.sampleRate);
     EXPECT_NEAR(loud, level.loudness, 1.f) << "off its level";
