@@ -224,6 +224,8 @@ engine::AudioClip Bird2() {
 constexpr Formant kBarkFormants[3] = {{650, 2.0f, 1.0f}, {1400, 3.0f, 0.8f}, {2600, 4.0f, 0.4f}};
 
 // "Woof! woof!": each bark jumps up to its pitch and falls, gruff at the onset.
+constexpr float kBarkGrit = 2.f;
+
 engine::AudioClip DogBark() {
     Signal s = Silence(0.48f);
     for (int k = 0; k < 2; ++k) {
@@ -237,6 +239,13 @@ engine::AudioClip DogBark() {
         Put(s, Voiced(0.14f, pitch, amp, kBarkFormants, 0.3f, 20 + k), 0.005f + k * 0.2f,
             k == 0 ? 1.f : 0.85f);
     }
+    // The buzz of a throat is all spikes, each far above the bark's loudness;
+    // the dog barks as the shots go on, and a spike on a shot's crest would
+    // reach full scale. A growl's grit rounds them: the bark keeps its
+    // loudness with a third of the room over it.
+    synth::Normalise(s, 1.f);
+    const float knee = std::tanh(kBarkGrit);
+    for (float& v : s) v = std::tanh(kBarkGrit * v) / knee;
     return Finish("dogBark", s);
 }
 

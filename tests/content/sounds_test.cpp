@@ -274,15 +274,16 @@ TEST(SoundMusicKeys, KeysAreMatchedInAnyCaseAndOthersHaveNoTrack) {
     EXPECT_EQ(content::MusicTrack("SCORES"), nullptr);
 }
 
-TEST(SoundMusicKeys, BothTracksAreEquallyLoudAtTheirVolumes) {
+// The menu's tune plays alone and must reach a play's loudness (whole plays
+// are measured against it in tests/tools); the game's sits under the shots.
+TEST(SoundMusicKeys, TheMenuTuneIsLouderThanTheGameTune) {
     const engine::AudioClip menu = content::MusicTrack("MENU"), game = content::MusicTrack("GAME");
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(game, nullptr);
-    EXPECT_NEAR(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) +
-                    20 * std::log10(LevelOf("MENU").volume),
-                loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) +
-                    20 * std::log10(LevelOf("GAME").volume),
-                0.5f);
+    EXPECT_GT(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) +
+                  20 * std::log10(LevelOf("MENU").volume),
+              loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) +
+                  20 * std::log10(LevelOf("GAME").volume) + 6.f);
 }
 
 TEST(SoundMusicKeys, TheGameTuneIsLivelierThanTheMenuTune) {
