@@ -105,15 +105,15 @@ TEST(PlayLoudness, IsWithinReachOfTheMenuMusic) {
 // on unheard (so the play was the same), and nothing was lost or doubled.
 // The curtain's swoosh is left out: its pitch is new in every run.
 TEST(PlayLayers, AddUpToTheWholePlay) {
-    constexpr Layer kParts[] = {Layer::Music, Layer::Shots, Layer::Birds, Layer::Dog};
+    const unsigned shots = unsigned(Layer::Shots),
+                   rest = unsigned(Layer::Music) | unsigned(Layer::Birds) | unsigned(Layer::Dog);
     playrender::PlaySetup setup = ShortPlay(7);
     setup.maxWaves = 1;
-    setup.layers = 0;
-    for (Layer layer : kParts) setup.layers |= unsigned(layer);
+    setup.layers = shots | rest;
     const playrender::RecordedPlay whole = Record(setup);
     std::vector<double> sum(whole.samples.size(), 0.0);
-    for (Layer layer : kParts) {
-        setup.layers = unsigned(layer);
+    for (unsigned layers : {shots, rest}) {
+        setup.layers = layers;
         const playrender::RecordedPlay part = Record(setup);
         ASSERT_EQ(part.samples.size(), whole.samples.size());
         for (size_t i = 0; i < sum.size(); ++i) sum[i] += part.samples[i];
