@@ -83,7 +83,7 @@ bench: build
 # the mix's targets; spectrograms beside them where sox is installed.
 sound-report: build
 	./build/release/tools/sound_report build/sound-report
-	@if command -v sox >/dev/null; then for f in shot MENU GAME play_mix; do \
+	@if command -v sox >/dev/null; then for f in shot MENU GAME play_WAVES_7; do \
 	  sox build/sound-report/$$f.wav -n spectrogram -t $$f -o build/sound-report/$$f.png; done; \
 	  echo "spectrograms: build/sound-report/*.png"; fi
 

@@ -1,14 +1,13 @@
-// Renders every synthesised clip and a simulated minute of play to WAV and
+// Renders every synthesised clip and real plays of every mode to WAV and
 // prints how loud each is, so that a changed sound can be checked against the
 // mix before anyone has to listen for it: `make sound-report`.
-#include <AL/alext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "content/sounds.h"
 #include "content/synth.h"
 #include "engine/log.h"
-#include "platform/openal/openal_backend.h"
+#include "tools/play_render.h"
 
 namespace {
 
@@ -26,8 +25,6 @@ namespace fs = std::filesystem;
 using content::Layer;
 
 constexpr int kMixRate = 44100;
-constexpr float kMixSeconds = 60.f;
-constexpr uint32_t kMixSeed = 7;
 
 void Put16(std::ofstream& f, uint16_t v) {
     f.put(char(v & 0xff)), f.put(char(v >> 8));
@@ -54,14 +51,6 @@ float Db(float gain) {
     return gain > 0 ? 20.f * std::log10(gain) : loudness::kSilence;
 }
 
-// A level for the table; a stem silent most of the time has no median.
-std::string Level(float lufs) {
-    if (lufs <= loudness::kSilence) return "silent";
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", lufs);
-    return text;
-}
-
 float Median(std::vector<float> v) {
     if (v.empty()) return loudness::kSilence;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -77,25 +66,28 @@ const char* Verdict(bool ok) {
 }
 
 void ReportClips(const fs::path& dir) {
-    std::printf("%-14s %6s %8s %8s %9s %9s %7s %9s %8s  %s\n", "clip", "secs", "peak", "rms",
-                "loud400", "integr", "volume", "in play", "target", "");
+    std::printf("%-14s %6s %8s %8s %8s %9s %9s %7s %9s %8s  %s\n", "clip", "secs", "peak",
+                "true pk", "rms", "loud400", "integr", "volume", "in play", "target", "");
     for (const content::ClipLevel& level : content::ClipLevels()) {
         const engine::AudioClip clip = content::ClipByName(level.name);
         if (!clip) continue;
         const std::vector<float> s = loudness::ToFloat(*clip);
         WriteWav(dir / (std::string(level.name) + ".wav"), s, clip->sampleRate);
-        const float peak = loudness::PeakDb(s), loud = loudness::MomentaryMax(s, clip->sampleRate);
+        const float truePeak = loudness::TruePeakDb(s);
+        const float loud = loudness::MomentaryMax(s, clip->sampleRate);
         const float measured = level.music ? loudness::Integrated(s, clip->sampleRate) : loud;
         const bool ok =
-            peak <= content::kClipPeakDb + 0.05f && std::abs(measured - level.loudness) <= 1.f;
-        std::printf("%-14s %6.2f %8.1f %8.1f %9.1f %9.1f %7.2f %9.1f %8.1f  %s\n", level.name,
-                    clip->Seconds(), peak, loudness::RmsDb(s), loud,
+            truePeak <= content::kClipPeakDb + 0.05f && std::abs(measured - level.loudness) <= 1.f;
+        std::printf("%-14s %6.2f %8.1f %8.1f %8.1f %9.1f %9.1f %7.2f %9.1f %8.1f  %s\n", level.name,
+                    clip->Seconds(), loudness::PeakDb(s), truePeak, loudness::RmsDb(s), loud,
                     loudness::Integrated(s, clip->sampleRate), level.volume,
                     measured + Db(std::min(level.volume, 1.f)), level.loudness, Verdict(ok));
     }
     std::printf(
-        "(dBFS and LUFS; loud400: the loudest 400 ms; in play: the clip's measure at its volume;\n"
-        " the target is on loud400 for effects and on the integrated loudness for music)\n");
+        "(dBFS, dBTP and LUFS; true pk: 4x oversampled; loud400: the loudest 400 ms; in play: the\n"
+        " clip's measure at its volume; the target is on loud400 for effects and on the "
+        "integrated\n"
+        " loudness for music)\n");
 }
 
 void ReportMusicBands() {
@@ -110,136 +102,95 @@ void ReportMusicBands() {
     }
 }
 
-// The same play rendered by the game's own OpenAL code: a pool of voices in
-// rotation for the effects and one looping voice for the music.
-std::vector<float> RenderThroughOpenAl(const std::vector<content::MixEvent>& events, bool limiter) {
-    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return {};
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!open || !render) return {};
-    ALCdevice* device = open(nullptr);
-    if (!device) return {};
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_MONO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 kMixRate,
-                                 ALC_OUTPUT_LIMITER_SOFT,
-                                 limiter ? ALC_TRUE : ALC_FALSE,
-                                 0};
-    openal::OpenAlAudio audio(device, attributes);
-    if (!audio.available()) return {};
-    constexpr int kPool = 20;
-    std::vector<engine::VoiceId> pool;
-    for (int i = 0; i < kPool; ++i) pool.push_back(audio.CreateVoice());
-    const engine::VoiceId music = audio.CreateVoice();
-    std::vector<float> out(static_cast<size_t>(kMixSeconds * kMixRate), 0.f);
-    size_t done = 0;
-    int next = 0;
-    auto renderTo = [&](size_t end) {
-        end = std::min(end, out.size());
-        if (end > done) render(device, out.data() + done, static_cast<ALCsizei>(end - done));
-        done = std::max(done, end);
-    };
-    for (const content::MixEvent& e : events) {
-        renderTo(static_cast<size_t>(std::lround(e.atSeconds * kMixRate)));
-        const engine::VoiceId v = e.loop ? music : pool[next = (next + 1) % kPool];
-        audio.Play(v, e.clip, e.pitch, e.volume, e.loop);
-    }
-    renderTo(out.size());
-    return out;
-}
-
 // Seconds (of the whole ones) in which the signal reaches full scale.
-int SecondsOverFullScale(const std::vector<float>& s) {
+int SecondsOverFullScale(const std::vector<float>& s, int rate) {
     int over = 0;
-    for (size_t at = 0; at < s.size(); at += kMixRate) {
+    for (size_t at = 0; at < s.size(); at += rate) {
         float m = 0;
-        for (size_t i = at; i < std::min(s.size(), at + kMixRate); ++i)
+        for (size_t i = at; i < std::min(s.size(), at + size_t(rate)); ++i)
             m = std::max(m, std::abs(s[i]));
         over += m >= 1.f;
     }
     return over;
 }
 
-void ReportMix(const fs::path& dir) {
-    const std::vector<content::MixEvent> events = content::TypicalPlay(kMixSeconds, kMixSeed);
-    struct Stem {
-        const char* name;
-        unsigned layers;
-    };
-    const Stem stems[] = {{"music", unsigned(Layer::Music)},
-                          {"shots", unsigned(Layer::Shots)},
-                          {"birds", unsigned(Layer::Birds)},
-                          {"dog", unsigned(Layer::Dog)},
-                          {"mix", content::kAllLayers}};
-    std::printf(
-        "\nA simulated minute of play (seed %u): music, 7 birds every 3-8 s, a shot every 0.5-1.2 "
-        "s, the dog\n",
-        kMixSeed);
-    std::printf("%-6s %8s %9s %11s %11s\n", "stem", "peak", "integr", "short med", "short max");
-    std::vector<float> musicShort, shotShort;
-    std::vector<float> mix;
-    for (const Stem& stem : stems) {
-        std::vector<float> s = content::Mixdown(events, kMixSeconds, kMixRate, stem.layers);
-        WriteWav(dir / (std::string("play_") + stem.name + ".wav"), s, kMixRate);
-        std::vector<float> st = loudness::ShortTerm(s, kMixRate);
-        const float top = st.empty() ? loudness::kSilence : *std::max_element(st.begin(), st.end());
-        std::printf("%-6s %8.1f %9.1f %11s %11s\n", stem.name, loudness::PeakDb(s),
-                    loudness::Integrated(s, kMixRate), Level(Median(st)).c_str(),
-                    Level(top).c_str());
-        if (stem.layers == unsigned(Layer::Music)) musicShort = st;
-        if (stem.layers == unsigned(Layer::Shots)) shotShort = st;
-        if (stem.layers == content::kAllLayers) mix = std::move(s);
-    }
-    std::vector<float> margin;
-    for (size_t i = 0; i < std::min(musicShort.size(), shotShort.size()); ++i)
-        margin.push_back(shotShort[i] - musicShort[i]);
-    const float least = margin.empty() ? 0.f : *std::min_element(margin.begin(), margin.end());
-    std::printf(
-        "shots over music, short-term: median %+.1f LU, least %+.1f LU (target >= %+.0f)  %s\n",
-        Median(margin), least, content::kShotOverMusicLu,
-        Verdict(least >= content::kShotOverMusicLu));
-    const float peak = loudness::PeakDb(mix);
-    std::printf("mix peak %.1f dBFS, %d of %d s at full scale (target peak <= %.0f dBFS)  %s\n",
-                peak, SecondsOverFullScale(mix), int(kMixSeconds), content::kMixPeakDb,
-                Verdict(peak <= content::kMixPeakDb));
+struct PlayCase {
+    GameMode mode;
+    uint64_t seed;
+};
+// The modes' plays as the autoplayer plays them: waves twice over, as they
+// have the densest stretches, then each other mode once.
+constexpr PlayCase kPlays[] = {{GameMode::WAVES, 7},
+                               {GameMode::WAVES, 8},
+                               {GameMode::BBIRDS_100, 7},
+                               {GameMode::TIME_FOR_BIRDS, 7},
+                               {GameMode::PASSING_TIME, 7}};
 
+std::optional<playrender::RecordedPlay> Record(const PlayCase& c, unsigned layers) {
+    playrender::PlaySetup setup;
+    setup.mode = c.mode;
+    setup.seed = c.seed;
+    setup.rate = kMixRate;
+    setup.layers = layers;
+    std::string error;
+    auto play = playrender::RecordPlay(setup, error);
+    if (!play) std::printf("OpenAL: %s; no play could be heard\n", error.c_str());
+    return play;
+}
+
+// The shots' short-term loudness over the music's, in the 3 s windows where
+// shots are heard at all.
+float ShotsOverMusic(const std::vector<float>& shots, const std::vector<float>& music) {
+    const std::vector<float> a = loudness::ShortTerm(shots, kMixRate),
+                             b = loudness::ShortTerm(music, kMixRate);
+    std::vector<float> margin;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] > -60.f) margin.push_back(a[i] - b[i]);
+    return Median(margin);
+}
+
+void ReportPlays(const fs::path& dir) {
+    std::printf(
+        "\nReal plays, as `skarnel --headless --autoplay --mode M --seed N` plays them, heard "
+        "through\nthe game's OpenAL code on a mono loopback device at %d Hz\n",
+        kMixRate);
+    std::printf("%-15s %4s %6s %7s %7s %8s %8s %9s %10s  %s\n", "mode", "seed", "secs", "shots/s",
+                "cries/s", "peak", "true pk", "integr", "shots/mus", "");
     engine::Log::Quiet(true);
-    const std::vector<float> plain = RenderThroughOpenAl(events, false);
-    const std::vector<float> limited = RenderThroughOpenAl(events, true);
-    if (plain.empty() || limited.empty()) {
-        std::printf(
-            "OpenAL: no loopback device here; the mix above is the game's own arithmetic only\n");
-        return;
-    }
-    WriteWav(dir / "play_openal.wav", limited, kMixRate);
-    // The limiter looks ahead, so its render lags the plain one: line them up
-    // first, then see how far the limited render falls under the plain one in
-    // 10 ms windows that are not near silence.
-    size_t lag = 0;
-    double best = 1e30;
-    for (size_t d = 0; d < kMixRate / 50; ++d) {
-        double diff = 0;
-        for (size_t i = 0; i + d < plain.size() && i < size_t(kMixRate); ++i)
-            diff += std::abs(double(limited[i + d]) - plain[i]);
-        if (diff < best) best = diff, lag = d;
-    }
-    float ducked = 0;
-    const size_t w = kMixRate / 100;
-    for (size_t at = 0; at + w + lag <= plain.size(); at += w) {
-        const float a = loudness::RmsDb({plain.data() + at, w}),
-                    b = loudness::RmsDb({limited.data() + at + lag, w});
-        if (a > -60.f) ducked = std::max(ducked, a - b);
+    float loudest = loudness::kSilence, quietest = 0;
+    for (const PlayCase& c : kPlays) {
+        auto mix = Record(c, content::kAllLayers);
+        auto shots = Record(c, unsigned(Layer::Shots));
+        auto music = Record(c, unsigned(Layer::Music));
+        if (!mix || !shots || !music) return;
+        const std::string name = mix->mode + "_" + std::to_string(c.seed);
+        WriteWav(dir / ("play_" + name + ".wav"), mix->samples, kMixRate);
+        // Shots and cries a second of play, from the dog's attack on.
+        const float playing = std::max(1.f, mix->playTime);
+        const float peak = loudness::PeakDb(mix->samples);
+        const float integrated = loudness::Integrated(mix->samples, kMixRate);
+        const float margin = ShotsOverMusic(shots->samples, music->samples);
+        loudest = std::max(loudest, integrated);
+        quietest = std::min(quietest, integrated);
+        const bool ok = peak <= content::kMixPeakDb && margin >= content::kShotOverMusicLu &&
+                        SecondsOverFullScale(mix->samples, kMixRate) == 0;
+        std::printf("%-15s %4llu %6.1f %7.2f %7.2f %8.2f %8.2f %9.1f %+9.1f  %s\n",
+                    mix->mode.c_str(), static_cast<unsigned long long>(c.seed), mix->Seconds(),
+                    mix->Plays(Layer::Shots) / playing, mix->Plays(Layer::Birds) / playing, peak,
+                    loudness::TruePeakDb(mix->samples), integrated, margin, Verdict(ok));
     }
     std::printf(
-        "OpenAL render: peak %.1f dBFS, integrated %.1f LUFS, %d s at full scale; the limiter "
-        "ducks by %.2f dB\n",
-        loudness::PeakDb(plain), loudness::Integrated(plain, kMixRate), SecondsOverFullScale(plain),
-        ducked);
+        "(peak: dBFS, held to <= %.0f; shots/mus: the shots' median short-term loudness over the "
+        "music's, >= %+.0f LU)\n",
+        content::kMixPeakDb, content::kShotOverMusicLu);
+    // A play starting after a menu must not jump at the ear.
+    const engine::AudioClip menu = content::MusicTrack("MENU");
+    const float menuLufs = loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate);
+    std::printf(
+        "menu music %.1f LUFS, plays %.1f to %.1f LUFS: the jump into a play is %+.1f LU "
+        "(target <= %.0f)  %s\n",
+        menuLufs, quietest, loudest, loudest - menuLufs, content::kMenuUnderPlayLu,
+        Verdict(loudest - menuLufs <= content::kMenuUnderPlayLu));
 }
 
 }  // namespace
@@ -255,7 +206,7 @@ int main(int argc, char** argv) {
     }
     ReportClips(dir);
     ReportMusicBands();
-    ReportMix(dir);
+    ReportPlays(dir);
     std::printf("\nWAV files in %s\n", dir.c_str());
     return failed ? 1 : 0;
 }

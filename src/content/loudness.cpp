@@ -1,6 +1,7 @@
 #include "content/loudness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -70,6 +71,57 @@ std::vector<float> ToFloat(const engine::AudioClipData& clip) {
 float PeakDb(std::span<const float> s) {
     float m = 0;
     for (float v : s) m = std::max(m, std::abs(v));
+    return m > 0 ? 20.f * std::log10(m) : kSilence;
+}
+
+namespace {
+
+// Windowed-sinc interpolation at the three points between two samples. Twelve
+// samples each side keep the error well under 0.1 dB up to 0.9 of the
+// Nyquist frequency; the Blackman window keeps the ripple from the far taps low.
+constexpr int kOversample = 4;
+constexpr int kHalfTaps = 12;
+using Phase = std::array<float, 2 * kHalfTaps>;
+
+std::array<Phase, kOversample - 1> InterpolationTaps() {
+    std::array<Phase, kOversample - 1> phases{};
+    for (int p = 1; p < kOversample; ++p) {
+        Phase& taps = phases[p - 1];
+        double sum = 0;
+        for (int j = -kHalfTaps + 1; j <= kHalfTaps; ++j) {
+            const double x = j - double(p) / kOversample;
+            const double w = 0.5 + x / (2.0 * kHalfTaps);  // 0..1 across the window
+            const double blackman = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * w) +
+                                    0.08 * std::cos(4 * std::numbers::pi * w);
+            const double sinc = std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+            taps[j + kHalfTaps - 1] = static_cast<float>(sinc * blackman);
+            sum += sinc * blackman;
+        }
+        // Unity gain for a steady level: the interpolation must not lift it.
+        for (float& t : taps) t = static_cast<float>(t / sum);
+    }
+    return phases;
+}
+
+}  // namespace
+
+float TruePeakDb(std::span<const float> s) {
+    static const std::array<Phase, kOversample - 1> phases = InterpolationTaps();
+    const long n = static_cast<long>(s.size());
+    float m = 0;
+    for (float v : s) m = std::max(m, std::abs(v));
+    for (long i = -1; i < n; ++i) {
+        // The waveform between samples i and i+1 (before the first sample too:
+        // a signal that starts at full scale overshoots on the way in).
+        for (const Phase& taps : phases) {
+            float y = 0;
+            for (int j = -kHalfTaps + 1; j <= kHalfTaps; ++j) {
+                const long at = i + j;
+                if (at >= 0 && at < n) y += taps[j + kHalfTaps - 1] * s[at];
+            }
+            m = std::max(m, std::abs(y));
+        }
+    }
     return m > 0 ? 20.f * std::log10(m) : kSilence;
 }
 

@@ -17,6 +17,10 @@ constexpr float kSilence = -120.f;
 std::vector<float> ToFloat(const engine::AudioClipData& clip);
 
 float PeakDb(std::span<const float> s);
+// The peak of the waveform the samples stand for, found between them too by
+// 4x oversampling: what a resampler or a converter meets, and what clips
+// there though no sample reaches full scale. dBTP; silence outside the signal.
+float TruePeakDb(std::span<const float> s);
 float RmsDb(std::span<const float> s);
 // The RMS level of the band from low to high Hz.
 float BandDb(std::span<const float> s, int rate, float low, float high);

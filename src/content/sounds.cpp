@@ -20,6 +20,9 @@ using synth::TimeOf;
 
 // Effects keep their crisp top end.
 constexpr int kFxRate = 44100;
+// Where the noisiest effects are rounded off: sharpness enough, and room
+// below the Nyquist frequency for their peaks to fall on the samples.
+constexpr float kRoundingHz = 12000;
 
 // Shared finish of every effect: no click at either end, centred, and as loud
 // as the mix wants it (its peak kept under the ceiling all the same).
@@ -90,10 +93,13 @@ Signal Strike(float seconds, const std::vector<Mode>& modes, float tickTau, uint
     Signal s(synth::Samples(seconds, kFxRate));
     Rng rng(seed);
     Biquad hp = Biquad::Highpass(2500, 0.7f, kFxRate);
+    // White noise up to the Nyquist frequency would peak well between the
+    // samples; the tick needs nothing above the top of hearing's sharpness.
+    Biquad lp = Biquad::Lowpass(kRoundingHz, 0.6f, kFxRate);
     std::vector<Osc> osc(modes.size(), Osc(kFxRate));
     for (size_t i = 0; i < s.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kFxRate);
-        float v = hp.Process(rng.Uniform()) * synth::AttackDecay(t, 0.0003f, tickTau);
+        float v = lp.Process(hp.Process(rng.Uniform())) * synth::AttackDecay(t, 0.0003f, tickTau);
         for (size_t m = 0; m < modes.size(); ++m)
             v += modes[m].amp * synth::AttackDecay(t, 0.0005f, modes[m].tau) *
                  osc[m].Sine(modes[m].hz);
@@ -118,10 +124,15 @@ void Put(Signal& dst, const Signal& src, float atSeconds, float gain = 1.f) {
 // an echo off the far hills. It has to carry at a third of full volume.
 engine::AudioClip Shot() {
     constexpr float kHold = 0.08f;  // seconds the blast stays at its full roar
+    constexpr float kSag = 0.1f;    // how far it falls over them
     Signal blast = Silence(0.35f);
     Rng rng(11);
     Biquad crackHp = Biquad::Highpass(2000, 0.7f, kFxRate);
     Biquad low = Biquad::Bandpass(700, 0.8f, kFxRate), high = Biquad::Bandpass(2200, 1.0f, kFxRate);
+    // The drive squares the blast off; the corners it leaves ring past full
+    // scale between the samples once the clip is resampled. Rounded just
+    // above what the ear takes from a blast, they peak where the samples do.
+    Biquad rounding = Biquad::Lowpass(kRoundingHz, 0.6f, kFxRate);
     Osc thump(kFxRate);
     for (size_t i = 0; i < blast.size(); ++i) {
         float t = TimeOf(static_cast<int>(i), kFxRate);
@@ -133,9 +144,11 @@ engine::AudioClip Shot() {
         float boom = thump.Sine(hz) * synth::AttackDecay(t, 0.0015f, 0.08f) * 0.9f;
         // Driven hard, the flattened top is what makes a blast sound big; the
         // decay comes after the drive, so the blast dies away smoothly
-        // instead of staying flat-topped until it is cut off.
-        float decay = t < kHold ? 1.f : std::exp(-(t - kHold) / 0.09f);
-        blast[i] = std::tanh(6.f * (crack + body + boom)) * decay;
+        // instead of staying flat-topped until it is cut off. Even while it
+        // roars it sags a little: the first instant is the loudest.
+        float decay =
+            t < kHold ? 1.f - kSag * t / kHold : (1.f - kSag) * std::exp(-(t - kHold) / 0.09f);
+        blast[i] = rounding.Process(std::tanh(10.f * (crack + body + boom)) * decay);
     }
     synth::FadeOut(blast, 0.03f, kFxRate);
 
@@ -211,6 +224,8 @@ engine::AudioClip Bird2() {
 constexpr Formant kBarkFormants[3] = {{650, 2.0f, 1.0f}, {1400, 3.0f, 0.8f}, {2600, 4.0f, 0.4f}};
 
 // "Woof! woof!": each bark jumps up to its pitch and falls, gruff at the onset.
+constexpr float kBarkGrit = 2.f;
+
 engine::AudioClip DogBark() {
     Signal s = Silence(0.48f);
     for (int k = 0; k < 2; ++k) {
@@ -224,6 +239,13 @@ engine::AudioClip DogBark() {
         Put(s, Voiced(0.14f, pitch, amp, kBarkFormants, 0.3f, 20 + k), 0.005f + k * 0.2f,
             k == 0 ? 1.f : 0.85f);
     }
+    // The buzz of a throat is all spikes, each far above the bark's loudness;
+    // the dog barks as the shots go on, and a spike on a shot's crest would
+    // reach full scale. A growl's grit rounds them: the bark keeps its
+    // loudness with a third of the room over it.
+    synth::Normalise(s, 1.f);
+    const float knee = std::tanh(kBarkGrit);
+    for (float& v : s) v = std::tanh(kBarkGrit * v) / knee;
     return Finish("dogBark", s);
 }
 

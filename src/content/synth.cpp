@@ -231,7 +231,8 @@ void Normalise(Signal& s, float peak) {
 void ScaleTo(Signal& s, int rate, float lufs, bool integrated, float peakDb) {
     const float now = integrated ? loudness::Integrated(s, rate) : loudness::MomentaryMax(s, rate);
     if (now <= loudness::kSilence) return;
-    const float peak = loudness::PeakDb(s);
+    // The peak between the samples counts: the device's resampler meets it.
+    const float peak = loudness::TruePeakDb(s);
     const float gainDb = std::min(lufs - now, peakDb - peak);
     const float g = std::pow(10.f, gainDb / 20.f);
     for (float& v : s) v *= g;

@@ -96,7 +96,8 @@ void FadeEdges(Signal& s, int fadeIn, int fadeOut);
 void RemoveDc(Signal& s);  // subtracts the mean: keeps a loop a loop
 void Normalise(Signal& s, float peak);
 // Scales s to a loudness in LUFS: of its loudest 400 ms, or with integrated
-// true, of the whole; then lower still if its peak would pass peakDb.
+// true, of the whole; then lower still if its true peak (between the samples
+// too) would pass peakDb.
 void ScaleTo(Signal& s, int rate, float lufs, bool integrated, float peakDb);
 // Fades the last seconds out to nothing: a note or syllable that ends there
 // stops without a tick.

@@ -1,8 +1,22 @@
 #include "scenes/LoadingScene.h"
 
+#include <random>
+
 #include "model/GamePrefs.h"
 
 namespace {
+// The swoosh's pitch comes from a generator of its own: a scene change must
+// not move the play's random sequence (a seed replays the same play). It is
+// one for the whole run and seeded from the system, not one per curtain from
+// a fixed seed, or every curtain would draw the same first pitch.
+engine::Random& PitchRandom() {
+    static engine::Random random = [] {
+        std::random_device device;
+        return engine::Random((uint64_t(device()) << 32) ^ device());
+    }();
+    return random;
+}
+
 engine::Vec3 Lerp(engine::Vec3 a, engine::Vec3 b, float t) {
     t = engine::Clamp01(t);
     return a + (b - a) * t;
@@ -31,7 +45,7 @@ void LoadingScene::MoveTo(const engine::Ref<engine::Object>& point) {
 
 void LoadingScene::PlaySound() {
     if (!GamePrefs::CanPlaySounds() || !audio) return;
-    audio->setPitch(pitchRandom.Range(0.8f, 1.0f));
+    audio->setPitch(PitchRandom().Range(0.8f, 1.0f));
     audio->Play();
 }
 

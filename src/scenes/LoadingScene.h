@@ -44,7 +44,4 @@ class LoadingScene : public engine::Behaviour<LoadingScene> {
     std::string sceneToLoad = "Game0";
     engine::Ref<engine::RectTransform> rt;
     engine::Ref<engine::AudioSource> audio;
-    // The swoosh's pitch has a generator of its own: a scene change must not
-    // move the play's random sequence (a seed replays the same play).
-    engine::Random pitchRandom{0xc0ffee};
 };

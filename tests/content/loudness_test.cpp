@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -75,6 +76,54 @@ TEST(Loudness, ShortTermFollowsTheLevel) {
     const std::vector<float> st = loudness::ShortTerm(s, kRate);
     ASSERT_EQ(st.size(), 4u);
     EXPECT_NEAR(st.front() - st.back(), 6.02f, 0.1f);
+}
+
+// Faded in and out over 200 samples: a tone cut off abruptly really does
+// overshoot at its ends, which is not what these cases are about.
+std::vector<float> Faded(std::vector<float> s) {
+    const size_t fade = std::min<size_t>(200, s.size() / 2);
+    for (size_t i = 0; i < fade; ++i) {
+        const float g = 0.5f - 0.5f * static_cast<float>(std::cos(std::numbers::pi * i / fade));
+        s[i] *= g, s[s.size() - 1 - i] *= g;
+    }
+    return s;
+}
+
+// The peak between the samples: the tones' true peak is known from their
+// amplitude wherever their samples happen to fall.
+TEST(Loudness, TruePeakFindsThePeakBetweenTheSamples) {
+    constexpr int kRate = 44100;
+    auto quarterRate = [](float amplitude, float phase) {
+        // A tone at a quarter of the rate, sampled 45 degrees off its crests:
+        // every sample lies 3 dB under the peak.
+        std::vector<float> s(2000);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] =
+                amplitude * static_cast<float>(std::sin(std::numbers::pi / 2 * double(i) + phase));
+        return Faded(s);
+    };
+    struct Row {
+        const char* name;
+        std::vector<float> signal;
+        float samplePeak, truePeak;
+    };
+    const Row rows[] = {
+        {"crests between samples", quarterRate(1.f, std::numbers::pi / 4), -3.01f, 0.f},
+        {"crests on samples", quarterRate(0.5f, 0.f), -6.02f, -6.02f},
+        {"a low tone", Faded(Tone(100, 0.5f, 0.5f, kRate)), -6.02f, -6.02f},
+        {"a high tone", Faded(Tone(15000, 0.5f, 0.5f, kRate)), -6.3f, -6.02f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NEAR(loudness::PeakDb(r.signal), r.samplePeak, 0.3f);
+        EXPECT_NEAR(loudness::TruePeakDb(r.signal), r.truePeak, 0.1f);
+    }
+    // A lone full-scale sample rings either side of itself but peaks on itself.
+    std::vector<float> impulse(64, 0.f);
+    impulse[32] = 0.5f;
+    EXPECT_NEAR(loudness::TruePeakDb(impulse), -6.02f, 0.01f);
+    EXPECT_EQ(loudness::TruePeakDb(std::vector<float>(100, 0.f)), loudness::kSilence);
+    EXPECT_EQ(loudness::TruePeakDb({}), loudness::kSilence);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kMenuFingerprint = 0x6abf1fd600a72e17ull;
+constexpr uint64_t kMenuFingerprint = 0x32e0b779d366de3bull;
 constexpr uint64_t kGameFingerprint = 0x380705fd82084ee1ull;
 
 // FNV-1a over the samples: any change of a single sample shows.

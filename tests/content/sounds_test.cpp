@@ -87,7 +87,9 @@ void ExpectCleanClip(const engine::AudioClipData& c) {
     EXPECT_TRUE(c.sampleRate == 22050 || c.sampleRate == 44100) << c.sampleRate;
     const content::ClipLevel& level = LevelOf(c.name);
     const std::vector<float> s = loudness::ToFloat(c);
-    EXPECT_LE(loudness::PeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
+    // Between the samples too: a clip with room at its samples can still
+    // overshoot full scale once resampled to another pitch or rate.
+    EXPECT_LE(loudness::TruePeakDb(s), content::kClipPeakDb + 0.05f) << "no headroom";
     const float loud = level.music ? loudness::Integrated(s, c.sampleRate)
                                    : loudness::MomentaryMax(s, c.sampleRate);
     EXPECT_NEAR(loud, level.loudness, 1.f) << "off its level";
@@ -272,15 +274,16 @@ TEST(SoundMusicKeys, KeysAreMatchedInAnyCaseAndOthersHaveNoTrack) {
     EXPECT_EQ(content::MusicTrack("SCORES"), nullptr);
 }
 
-TEST(SoundMusicKeys, BothTracksAreEquallyLoudAtTheirVolumes) {
+// The menu's tune plays alone and must reach a play's loudness (whole plays
+// are measured against it in tests/tools); the game's sits under the shots.
+TEST(SoundMusicKeys, TheMenuTuneIsLouderThanTheGameTune) {
     const engine::AudioClip menu = content::MusicTrack("MENU"), game = content::MusicTrack("GAME");
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(game, nullptr);
-    EXPECT_NEAR(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) +
-                    20 * std::log10(LevelOf("MENU").volume),
-                loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) +
-                    20 * std::log10(LevelOf("GAME").volume),
-                0.5f);
+    EXPECT_GT(loudness::Integrated(loudness::ToFloat(*menu), menu->sampleRate) +
+                  20 * std::log10(LevelOf("MENU").volume),
+              loudness::Integrated(loudness::ToFloat(*game), game->sampleRate) +
+                  20 * std::log10(LevelOf("GAME").volume) + 6.f);
 }
 
 TEST(SoundMusicKeys, TheGameTuneIsLivelierThanTheMenuTune) {

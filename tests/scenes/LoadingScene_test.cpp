@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "model/GamePrefs.h"
 #include "support/harness.h"
 #include "support/play_fixture.h"
@@ -173,6 +176,25 @@ TEST_F(CurtainTest, TheSoundsPitchLeavesThePlaysRandomSequenceAlone) {
     curtain->LoadScene("Next");
     Open();
     EXPECT_EQ(engine().random().NextU64(), before.NextU64());
+}
+
+// Every scene brings a curtain of its own; the pitch each one opens with must
+// still differ from the last one's, or the random pitch is heard as a fixed one.
+TEST_F(CurtainTest, EachNewCurtainOpensAtAPitchOfItsOwn) {
+    Build(true);
+    std::vector<float> openings;
+    for (const char* next : {"Next", "Other", "Next", "Other", "Next"}) {
+        Open();
+        openings.push_back(sound->pitch());
+        curtain->LoadScene(next);
+        ASSERT_TRUE(StepUntil([&] { return engine().sceneName() == next; }, 5, kDt));
+    }
+    for (float p : openings) {
+        EXPECT_GE(p, 0.8f);
+        EXPECT_LE(p, 1.0f);
+    }
+    EXPECT_EQ(std::set<float>(openings.begin(), openings.end()).size(), openings.size())
+        << "two curtains opened at the same pitch";
 }
 
 }  // namespace
