@@ -141,6 +141,8 @@ std::vector<Row> BuildRows() {
         R("TITLE_TAP_TO_START", "Tap to start", "Dotknij, aby zacząć", "点击开始",
           "タップしてスタート", "Tippen zum Starten"),
         R("SCORES_MY_PLAYS", "My plays", "Moje gry", "我的成绩", "自分のプレイ", "Meine Spiele"),
+        R("TURN_YOUR_SCREEN", "Turn your screen", "Obróć ekran", "请旋转屏幕",
+          "画面を横にしてください", "Dreh den Bildschirm"),
     };
 }
 
