@@ -66,6 +66,7 @@ void BuildMenuScene(engine::Engine& e) {
     engine::Label* nick = ui::Label(nickCard, "NicknameLab", ui::At(0, 0), {22, 14}, {290, 56}, 36,
                                     engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
     nick->wrap = false;
+    nick->ellipsis = true;
     gm->nicknameLab = nick;
     Bind(IconButton(nickCard, "ChangeNickButton", ui::At(1, 0.5f), {-56, 0}, 82, "icon_pencil",
                     nullptr),
