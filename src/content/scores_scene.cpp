@@ -74,11 +74,15 @@ void BuildScoresScene(engine::Engine& e) {
                                         "ui_button", [ref, action] {
                                             if (ref) (ref.get()->*action)();
                                         });
-        ui::Caption(&b->gameObject(), "Caption", s.caption, ui::At(0.5f, 1), {0, -8}, {250, 34}, 22,
-                    engine::TextAnchor::MiddleCenter, Color::Hex(0xfff1d6))
-            ->wrap = false;
+        // Dark on the button's light gloss, with a light rim: the caption
+        // reads there in every language, and large enough on a small phone.
+        engine::Label* caption =
+            ui::Caption(&b->gameObject(), "Caption", s.caption, ui::At(0.5f, 1), {0, -6}, {282, 38},
+                        30, engine::TextAnchor::MiddleCenter, Color::Hex(0x4a2408));
+        caption->wrap = false;
+        caption->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.45f};
         engine::Label* value =
-            ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 14}, {260, 48}, 32);
+            ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 8}, {260, 46}, 34);
         value->wrap = false;
         ui::AddShadow(value, 3);
         gm->*(s.label) = value;

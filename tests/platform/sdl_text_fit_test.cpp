@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -349,6 +350,44 @@ TEST_F(LabelFitTest, AnUprightWindowGetsTheTurnCardAndAWideOneDoesNot) {
             if (r->name() == "TurnScreenCanvas") card = r->FindChild("TurnScreenCard");
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->activeSelf(), row.card);
+    }
+}
+
+// The small captions of the Scores screen's selectors sit on the buttons'
+// white gloss: dark enough to read there, and not tiny on a small phone.
+TEST_F(LabelFitTest, TheScoresSelectorsCaptionsReadOnTheirButtons) {
+    auto luminance = [](engine::Color c) {
+        auto lin = [](float v) {
+            return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    content::RegisterArt();
+    content::RegisterScenes(engine());
+    for (const char* lang : {"ZH", "JA", "PL"}) {
+        SCOPED_TRACE(lang);
+        h.renderer->Resize(480, 320);
+        GamePrefs::SetLanguage(lang);
+        ASSERT_TRUE(engine().LoadSceneNow("Scores"));
+        Step(3);
+        const engine::DrawList& list = engine().drawList();
+        const sdl::View view = sdl::View::Of(list, 480, 320);
+        sdl::TextFitter fitter(*fonts_);
+        int captions = 0;
+        for (const engine::DrawItem& item : list.ui) {
+            if (item.kind != engine::DrawItem::Kind::Text) continue;
+            const engine::Object& o = item.label->gameObject();
+            if (o.name() != "Caption" || !o.parent() || o.parent()->name() == "MyPlaysButton" ||
+                o.parent()->name() == "BackButton" ||
+                o.parent()->name().find("Button") == std::string::npos)
+                continue;
+            ++captions;
+            SCOPED_TRACE(o.parent()->name());
+            const float l = luminance(item.label->color);
+            EXPECT_GE((1.0f + 0.05f) / (l + 0.05f), 4.5f) << "contrast against the white gloss";
+            EXPECT_GE(fitter.Fit(item, view).px, 10) << "pixels high at 480x320";
+        }
+        EXPECT_EQ(captions, 3);
     }
 }
 
