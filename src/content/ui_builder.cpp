@@ -40,7 +40,9 @@ void AddShadow(engine::Label* label, float distance) {
 }
 
 void AddOutline(engine::Label* label, float width) {
-    auto* s = label->gameObject().AddComponent<engine::Shadow>();
+    // A caption's soft shadow becomes the rim: a label draws one shadow only.
+    auto* s = label->gameObject().GetComponent<engine::Shadow>();
+    if (!s) s = label->gameObject().AddComponent<engine::Shadow>();
     s->effectColor = engine::Color::Hex(0x2b1b12);
     s->effectDistance = {width, -width};
     s->outline = true;
