@@ -453,6 +453,7 @@ void BuildGameScene(Engine& e) {
     // The rows sit 44 units apart so that the week's best fits below the bonuses.
     Object* over = Dialog(canvas, "GameOverPanel", {700, 680}, &card);
     auto* overHud = over->AddComponent<GameOverHUD>();
+    overHud->card = card->GetComponent<engine::RectTransform>();
     overHud->gm = gm;
     overHud->scoresManager = scores;
     overHud->flags = flags;
