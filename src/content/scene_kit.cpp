@@ -88,8 +88,9 @@ LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
 }
 
 TurnScreenCard* AddTurnScreenCard(engine::Engine& e, engine::Camera* cam) {
-    // Above the curtain: a closed curtain must not hide why nothing fits.
-    Object* canvas = ui::Canvas(e, "TurnScreenCanvas", cam, 1500);
+    // Above everything, the curtain and the ads' overlay too: nothing else
+    // fits such a window, and what is under the card must not hide it.
+    Object* canvas = ui::Canvas(e, "TurnScreenCanvas", cam, 3000);
     engine::Image* veil = ui::Image(canvas, "TurnScreenCard", ui::Stretch(), {}, {}, "",
                                     Color{0.06f, 0.05f, 0.08f, 0.94f});
     veil->raycastTarget = true;  // nothing under the card takes a tap
