@@ -59,9 +59,12 @@ void BuildSetNickScene(engine::Engine& e) {
     auto* field = boxObj->AddComponent<engine::InputField>();
     field->characterLimit = GM_SetNick::kMaxNickLength;
     field->acceptCodePoint = GM_SetNick::IsNickChar;
-    field->textLabel = ui::Label(boxObj, "NickText", ui::Stretch(), {0, 0}, {-30, 0}, 44,
+    // Sized so that the longest nick (20 wide CJK characters) still fits once shrunk.
+    field->textLabel = ui::Label(boxObj, "NickText", ui::Stretch(), {0, 0}, {-20, 0}, 40,
                                  engine::TextAnchor::MiddleCenter, Color::Hex(0x2f3a1f));
     field->textLabel->wrap = false;
+    field->textLabel->ellipsis = true;  // on the smallest screens
+    field->textLabel->keepEnd = true;
     // The keyboard reaches the field as a button: Enter or Space starts the typing.
     boxObj->AddComponent<engine::Button>()->onClick = [eng = &e,
                                                        f = Ref<engine::InputField>(field)] {

@@ -105,6 +105,9 @@ class Label : public Behaviour<Label> {
     // A one-line text that is too long even at the smallest readable size is
     // cut and ends in "…" (a player's nickname, which may be anything).
     bool ellipsis = false;
+    // Cut from the start instead ("…" first): a field being typed in keeps
+    // its end, where the caret is, in view.
+    bool keepEnd = false;
 };
 
 class Image : public Behaviour<Image> {

@@ -100,6 +100,8 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
     content::RegisterArt();
     content::RegisterScenes(engine());
     GamePrefs::SetLanguage(c.language);
+    // The player's own nick at its longest: the menu's card and the nickname field show it.
+    GamePrefs::SetNickName(LongNicknames().scores.front().userNick);
     ASSERT_TRUE(engine().LoadSceneNow(c.scene));
     Step();
     // Every panel at once, with the popups a shot can bring up.
@@ -421,6 +423,12 @@ TEST(TextFitter, CutsWhatStillDoesNotFitAndEndsItWithAnEllipsis) {
         {"cjk, whole characters", "最高の射手はここにいる最高の射手はここに", 150, true},
         {"no room at all", "Wanderer", 2, true},
     };
+    // A field being typed in keeps its end.
+    const std::string typed = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWa";
+    const std::string end = fitter.Cut(typed, 20, true, 172, true);
+    EXPECT_EQ(end.substr(0, 3), "\u2026");
+    EXPECT_EQ(end.back(), 'a');
+    EXPECT_LE(fonts.Measure(end, 20, true, 0).x, 172.5f);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string cut = fitter.Cut(row.text, 20, true, row.box);

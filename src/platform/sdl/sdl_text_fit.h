@@ -39,14 +39,15 @@ class TextFitter {
     // text fits the box (the minimum when none does).
     int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
 
-    // The longest start of text that fits boxW with "…" after it (the whole
-    // text when it fits as it is).
-    std::string Cut(const std::string& text, int px, bool bold, float boxW);
+    // The longest start of text that fits boxW with "…" after it, or with
+    // keepEnd the longest end with "…" before it (the whole text when it fits
+    // as it is).
+    std::string Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd = false);
 
   private:
     FontChain& fonts_;
     std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
-    std::map<std::tuple<std::string, int, bool, int>, std::string> cuts_;
+    std::map<std::tuple<std::string, int, bool, int, bool>, std::string> cuts_;
 };
 
 }  // namespace sdl
