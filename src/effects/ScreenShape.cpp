@@ -58,9 +58,10 @@ void TurnScreenCard::Refresh() {
     bool needed = false;
     if (engine().platform().renderer)
         needed = Needed(engine().renderer().width(), engine().renderer().height());
-    if (needed == card->activeSelf()) return;
-    card->SetActive(needed);
+    if (needed != card->activeSelf()) card->SetActive(needed);
     if (!needed) return;
+    // Kept paused while the card is up: the back key must not resume a play
+    // that cannot be seen.
     if (auto* gm = engine().FindComponent<GM_Game>("_GM"); gm && !gm->isPause && !gm->isGameEnd)
         gm->SetPause(true);
 }

@@ -37,6 +37,7 @@ class TurnScreenCard : public engine::Behaviour<TurnScreenCard> {
     void Update() override;
     // Whether a screen of this many pixels needs the card.
     static bool Needed(int width, int height);
+    bool up() const { return card && card->activeSelf(); }
 
   private:
     void Refresh();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/ScreenShape.h"
 #include "scenes/LoadingScene.h"
 
 namespace {
@@ -97,6 +98,9 @@ void UIFocus::Update() {
     bool wasTyping = typing;
     typing = Typing();
     if (loading && loading->closing()) return;
+    // Nothing under the turn-your-screen card takes a key, as it takes no tap.
+    if (auto* turn = engine().FindComponent<TurnScreenCard>("TurnScreenCanvas"); turn && turn->up())
+        return;
     const engine::InputState& in = engine().inputState();
     if (in.backDown && onBack) {
         auto back = onBack;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/GM_Game.h"
+#include "scenes/UIFocus.h"
+#include "scores/GamePrefs.h"
 #include "support/harness.h"
+#include "support/menu_fixture.h"
 
 namespace {
 
@@ -74,6 +78,44 @@ TEST(TurnScreenCardTest, OnlyAWindowNarrowerThan4To3NeedsTheCard) {
         SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
         EXPECT_EQ(TurnScreenCard::Needed(row.w, row.h), row.needed);
     }
+}
+
+// Held upright the card is up: no tap, key or back press reaches the scene,
+// and a play stays paused until the window is wide again.
+class TurnCardScene : public testing_support::MenuTest {};
+
+TEST_F(TurnCardScene, NothingUnderTheCardTakesATapOrAKeyAndThePlayWaits) {
+    GamePrefs::SetNickName("Ola");
+    Open("Menu");
+    h.renderer->Resize(720, 1280);
+    Step(2);
+    const int loads = engine().sceneLoads();
+    Tap("Play WAVES");
+    for (int i = 0; i < 4; ++i) {
+        h.input->Tab();
+        Step();
+    }
+    auto* keys = engine().FindComponent<UIFocus>();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->focused(), nullptr) << "Tab finds no button under the card";
+    h.input->Enter();
+    Step(30);
+    EXPECT_EQ(engine().sceneLoads(), loads) << "no button under the card was pressed";
+    EXPECT_EQ(engine().sceneName(), "Menu");
+
+    Open("Game");
+    auto* gm = engine().FindComponent<GM_Game>("_GM");
+    ASSERT_NE(gm, nullptr);
+    EXPECT_TRUE(gm->isPause);
+    PressBack();
+    Step(2);
+    EXPECT_TRUE(gm->isPause) << "the back key does not resume a play nobody can see";
+    h.renderer->Resize(1280, 720);
+    Step(2);
+    EXPECT_TRUE(gm->isPause) << "turned back, the player resumes when ready";
+    gm->SetPause(false);
+    Step(2);
+    EXPECT_FALSE(gm->isPause);
 }
 
 }  // namespace
