@@ -65,7 +65,7 @@ class Breathe : public engine::Behaviour<Breathe> {
         // far enough to be hard to read.
         const float wave = std::sin(t * 3.f);
         if (label) {
-            label->color.a = 0.85f + 0.15f * wave;
+            label->color.a = 0.9f + 0.1f * wave;
             const float k = 1.f + 0.05f * wave;
             label->gameObject().setLocalScale({k, k, 1});
         }
