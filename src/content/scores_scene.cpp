@@ -96,9 +96,11 @@ void BuildScoresScene(engine::Engine& e) {
         ->wrap = false;
 
     ScoreListLayout layout;
-    layout.anchors = ui::At(0.5f, 0);
+    // From the bottom edge up to below the selectors: a taller window shows
+    // more rows instead of an empty band (460 high at 16:9).
+    layout.anchors = {{0.5f, 0}, {0.5f, 1}, {0.5f, 0}};
     layout.position = {0, 24};
-    layout.size = {1160, 460};
+    layout.size = {1160, -260};
     layout.fontSize = 26;
     Object* list = BuildScoreList(canvas, *scores, layout);
     if (Object* viewport = list->FindChild("Viewport"))
