@@ -1,6 +1,7 @@
 #include "ads/AdMobManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/GamePrefs.h"
 
@@ -316,6 +317,11 @@ AdMobManager::Texture AdMobManager::MakeTex(int width, int height, engine::Color
     return t;
 }
 
+namespace {
+// The share of the screen's height above the resting "Loading ad" bar.
+constexpr float kLoadingBarTop = 0.2f;
+}  // namespace
+
 void AdMobManager::OnGUI() {
     if (!interstitialLoading) return;
     if (timer < 1)
@@ -326,7 +332,10 @@ void AdMobManager::OnGUI() {
     const int m = std::min(sw, sh);
     const int h = (15 * m) / 200;
     const int fontSize = (12 * m) / 200;
-    const float y = -float(h) + float(h) * std::clamp(timer, 0.f, 1.f);
+    // It comes to rest below the scenes' top row of controls (the menu's
+    // nickname card, the play's counters) rather than over it.
+    const float rest = std::round(kLoadingBarTop * float(sh));
+    const float y = -float(h) + (rest + float(h)) * std::clamp(timer, 0.f, 1.f);
     static const Texture black = MakeTex(2, 2, engine::Color(0, 0, 0, 1));
     engine::GuiStyle style;
     style.fontSize = fontSize;

@@ -28,6 +28,7 @@ constexpr std::array kMenuArt = {
     MenuEntry{"icon_more", {1.f, 1.f}},      MenuEntry{"icon_ok", {1.f, 1.f}},
     MenuEntry{"mode_waves", {1.f, 1.f}},     MenuEntry{"mode_100", {1.f, 1.f}},
     MenuEntry{"mode_time", {1.f, 1.f}},      MenuEntry{"mode_passing", {1.f, 1.f}},
+    MenuEntry{"turn_phone", {2.f, 2.f}},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "effects/Background.h"
 #include "effects/Cloud.h"
 #include "effects/HudPanel.h"
+#include "effects/ScreenShape.h"
 #include "gameplay/Bird.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/BonusHit.h"
@@ -227,7 +228,8 @@ Object* BonusPopup(Engine& e, const std::string& name, const std::string& key, C
     auto* s = o->AddComponent<engine::Shadow>();
     s->effectDistance = {3, -3};
     o->AddComponent<TranslationLabel>()->TranslationKey = key;
-    o->AddComponent<BonusHit>();
+    // Below the counters along the top edge.
+    o->AddComponent<BonusHit>()->topInset = 96;
     return o;
 }
 
@@ -241,6 +243,7 @@ void BuildGameScene(Engine& e) {
     auto* cam = camObj->AddComponent<engine::Camera>();
     cam->orthographicSize = 5;
     cam->backgroundColor = Color::Hex(0x9fd3f2);
+    camObj->AddComponent<PlayView>()->camera = cam;
 
     AddMusicManager(e);
     AddAdManagers(e);
@@ -450,6 +453,7 @@ void BuildGameScene(Engine& e) {
     // The rows sit 44 units apart so that the week's best fits below the bonuses.
     Object* over = Dialog(canvas, "GameOverPanel", {700, 680}, &card);
     auto* overHud = over->AddComponent<GameOverHUD>();
+    overHud->card = card->GetComponent<engine::RectTransform>();
     overHud->gm = gm;
     overHud->scoresManager = scores;
     overHud->flags = flags;
@@ -482,6 +486,7 @@ void BuildGameScene(Engine& e) {
         ui::Label(card, "Best Nick", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {0, -486}, {330, 48}, 32,
                   engine::TextAnchor::MiddleLeft, Color::Hex(0x5a3a1a));
     overHud->bestUser->wrap = false;
+    overHud->bestUser->ellipsis = true;  // anyone's nick, up to 32 characters
     for (Object* o : {&overHud->bestLab->gameObject(), &overHud->bestVal->gameObject(),
                       &overHud->bestFlag->gameObject(), &overHud->bestUser->gameObject()})
         o->SetActive(false);

@@ -8,12 +8,34 @@
 #include "scenes/GM_LangSwitch.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
+#include "model/GamePrefs.h"
 
 namespace content {
+namespace {
 
 using engine::Color;
 using engine::Object;
 using engine::Ref;
+
+// The button of the language in use looks chosen (green, with a tick), at
+// once after a tap too.
+class CurrentLanguageMark : public engine::Behaviour<CurrentLanguageMark> {
+  public:
+    std::string code;
+    Ref<engine::Image> face;
+    Ref<Object> tick;
+    void Start() override { Refresh(); }
+    void Update() override { Refresh(); }
+
+  private:
+    void Refresh() {
+        const bool current = GamePrefs::GetLanguage() == code;
+        if (face) face->sprite = content::Sprite(current ? "ui_button_green" : "ui_button");
+        if (tick && tick->activeSelf() != current) tick->SetActive(current);
+    }
+};
+
+}  // namespace
 
 void BuildLangSwitchScene(engine::Engine& e) {
     engine::Camera* cam = MenuCamera(e, {-6, 0, -10});
@@ -37,14 +59,15 @@ void BuildLangSwitchScene(engine::Engine& e) {
     struct Lang {
         const char* name;  // in its own language
         const char* flag;
+        const char* code;
         void (GM_LangSwitch::*action)();
     };
     const Lang langs[] = {
-        {"English", "flag_en", &GM_LangSwitch::SetEnglishLang},
-        {"Polski", "flag_pl", &GM_LangSwitch::SetPolishLang},
-        {"Deutsch", "flag_de", &GM_LangSwitch::SetGermanLang},
-        {"日本語", "flag_ja", &GM_LangSwitch::SetJapanLang},
-        {"中文", "flag_zh", &GM_LangSwitch::SetChinaLang},
+        {"English", "flag_en", "EN", &GM_LangSwitch::SetEnglishLang},
+        {"Polski", "flag_pl", "PL", &GM_LangSwitch::SetPolishLang},
+        {"Deutsch", "flag_de", "DE", &GM_LangSwitch::SetGermanLang},
+        {"日本語", "flag_ja", "JA", &GM_LangSwitch::SetJapanLang},
+        {"中文", "flag_zh", "ZH", &GM_LangSwitch::SetChinaLang},
     };
     for (int i = 0; i < 5; ++i) {
         // Three on the upper row, two below, centred.
@@ -57,10 +80,17 @@ void BuildLangSwitchScene(engine::Engine& e) {
                                         });
         ui::Image(&b->gameObject(), "Flag", ui::At(0, 0.5f), {34, 4}, {96, 64}, langs[i].flag);
         engine::Label* l =
-            ui::Label(&b->gameObject(), "Name", ui::Stretch(), {57, 4}, {-154, 0}, 40);
+            ui::Label(&b->gameObject(), "Name", ui::Stretch(), {30, 4}, {-208, 0}, 40);
         l->text = langs[i].name;
         l->wrap = false;
         ui::AddShadow(l, 3);
+        // The tick sits on the button's right end, clear of the name.
+        engine::Image* tick =
+            ui::Image(&b->gameObject(), "Current", ui::At(1, 0.5f), {-12, 4}, {52, 52}, "icon_ok");
+        auto* mark = b->gameObject().AddComponent<CurrentLanguageMark>();
+        mark->code = langs[i].code;
+        mark->face = b->gameObject().GetComponent<engine::Image>();
+        mark->tick = &tick->gameObject();
     }
 
     engine::Button* back =

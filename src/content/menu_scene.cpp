@@ -66,6 +66,7 @@ void BuildMenuScene(engine::Engine& e) {
     engine::Label* nick = ui::Label(nickCard, "NicknameLab", ui::At(0, 0), {22, 14}, {290, 56}, 36,
                                     engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
     nick->wrap = false;
+    nick->ellipsis = true;
     gm->nicknameLab = nick;
     Bind(IconButton(nickCard, "ChangeNickButton", ui::At(1, 0.5f), {-56, 0}, 82, "icon_pencil",
                     nullptr),
@@ -102,11 +103,20 @@ void BuildMenuScene(engine::Engine& e) {
         IconButton(canvas, "DifficultyButton", ui::At(1, 1), {-104, -20}, 86, "", nullptr);
     Bind(diff, gm, "ScreenDifficultMode");
     const char* levels[] = {"diff_easy", "diff_normal", "diff_hard"};
+    const char* words[] = {"MENU_DIFFICULT_EASY", "MENU_DIFFICULT_NORMAL", "MENU_DIFFICULT_HARD"};
     Ref<Object>* marks[] = {&gm->difficultEasy, &gm->difficultNormal, &gm->difficultHard};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         *marks[i] = &ui::Image(&diff->gameObject(), std::string("Difficult ") + levels[i],
                                ui::Stretch(), {}, {-14, -14}, levels[i])
                          ->gameObject();
+        // One to three bars read in any language; the word under the button
+        // says it in the player's own.
+        engine::Label* word =
+            ui::Caption(marks[i]->get(), "Word", words[i], {{0.5f, 0}, {0.5f, 0}, {0.5f, 1}},
+                        {0, -12}, {160, 34}, 24);
+        word->wrap = false;
+        ui::AddOutline(word, 2);
+    }
 
     // ---- the title and the four plays ------------------------------------------------
     engine::Label* title = ui::Label(canvas, "Title", ui::At(0.5f, 1), {0, -124}, {800, 96}, 84);

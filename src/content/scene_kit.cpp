@@ -4,6 +4,7 @@
 #include "content/art.h"
 #include "content/sound_supply.h"
 #include "content/sounds.h"
+#include "effects/ScreenShape.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
 
@@ -81,7 +82,27 @@ LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam) {
     loading->startPoint = start;
     loading->loadPoint = load;
     loading->endPoint = end;
+    // Every scene has a curtain, so every scene gets the card this way.
+    AddTurnScreenCard(e, cam);
     return loading;
+}
+
+TurnScreenCard* AddTurnScreenCard(engine::Engine& e, engine::Camera* cam) {
+    // Above everything, the curtain and the ads' overlay too: nothing else
+    // fits such a window, and what is under the card must not hide it.
+    Object* canvas = ui::Canvas(e, "TurnScreenCanvas", cam, 3000);
+    engine::Image* veil = ui::Image(canvas, "TurnScreenCard", ui::Stretch(), {}, {}, "",
+                                    Color{0.06f, 0.05f, 0.08f, 0.94f});
+    veil->raycastTarget = true;  // nothing under the card takes a tap
+    Object* card = &veil->gameObject();
+    ui::Image(card, "TurnScreenPicture", ui::Center(), {0, 110}, {300, 300}, "turn_phone");
+    engine::Label* text = ui::Caption(card, "TurnScreenText", "TURN_YOUR_SCREEN", ui::Center(),
+                                      {0, -120}, {1100, 160}, 64);
+    text->color = Color::Hex(0xffd34d);
+    card->SetActive(false);
+    auto* turn = canvas->AddComponent<TurnScreenCard>();
+    turn->card = card;
+    return turn;
 }
 
 engine::AudioSource* AddSound(engine::Engine& e, const std::string& name,

@@ -39,6 +39,8 @@ ScoreRow* AddColumns(engine::Object* t, const ScoreListLayout& l) {
     row->flagImg->preserveAspect = true;
     x += 58;
     row->nickLab = Column(t, "Nick", x, nickW, TextAnchor::MiddleLeft, l);
+    row->nickLab->wrap = false;
+    row->nickLab->ellipsis = true;  // a 32-character nick must not run under the score
     x += nickW + 6;
     row->scoreLab = Column(t, "Score", x, 112, TextAnchor::MiddleRight, l);
     x += 120;

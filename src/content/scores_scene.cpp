@@ -74,11 +74,15 @@ void BuildScoresScene(engine::Engine& e) {
                                         "ui_button", [ref, action] {
                                             if (ref) (ref.get()->*action)();
                                         });
-        ui::Caption(&b->gameObject(), "Caption", s.caption, ui::At(0.5f, 1), {0, -8}, {250, 34}, 22,
-                    engine::TextAnchor::MiddleCenter, Color::Hex(0xfff1d6))
-            ->wrap = false;
+        // Dark on the button's light gloss, with a light rim: the caption
+        // reads there in every language, and large enough on a small phone.
+        engine::Label* caption =
+            ui::Caption(&b->gameObject(), "Caption", s.caption, ui::At(0.5f, 1), {0, -6}, {282, 38},
+                        30, engine::TextAnchor::MiddleCenter, Color::Hex(0x4a2408));
+        caption->wrap = false;
+        caption->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.45f};
         engine::Label* value =
-            ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 14}, {260, 48}, 32);
+            ui::Label(&b->gameObject(), "Value", ui::At(0.5f, 0), {0, 8}, {260, 46}, 34);
         value->wrap = false;
         ui::AddShadow(value, 3);
         gm->*(s.label) = value;
@@ -92,9 +96,11 @@ void BuildScoresScene(engine::Engine& e) {
         ->wrap = false;
 
     ScoreListLayout layout;
-    layout.anchors = ui::At(0.5f, 0);
+    // From the bottom edge up to below the selectors: a taller window shows
+    // more rows instead of an empty band (460 high at 16:9).
+    layout.anchors = {{0.5f, 0}, {0.5f, 1}, {0.5f, 0}};
     layout.position = {0, 24};
-    layout.size = {1160, 460};
+    layout.size = {1160, -260};
     layout.fontSize = 26;
     Object* list = BuildScoreList(canvas, *scores, layout);
     if (Object* viewport = list->FindChild("Viewport"))

@@ -49,7 +49,7 @@ void BuildSetNickScene(engine::Engine& e) {
     Object* canvas = ui::Canvas(e, "Canvas", cam, 0);
     Veil(canvas, 0.25f);
     Object* card =
-        &ui::Image(canvas, "Card", ui::Center(), {0, 150}, {960, 420}, "ui_panel")->gameObject();
+        &ui::Image(canvas, "Card", ui::Center(), {0, 115}, {960, 470}, "ui_panel")->gameObject();
 
     // The title says why, in red, when a name is refused.
     gm->refusalLab = DarkCaption(card, "NickTitle", "NICK_YOUR_NICK", -48);
@@ -60,9 +60,12 @@ void BuildSetNickScene(engine::Engine& e) {
     auto* field = boxObj->AddComponent<engine::InputField>();
     field->characterLimit = GM_SetNick::kMaxNickLength;
     field->acceptCodePoint = GM_SetNick::IsNickChar;
-    field->textLabel = ui::Label(boxObj, "NickText", ui::Stretch(), {0, 0}, {-30, 0}, 44,
+    // Sized so that the longest nick (20 wide CJK characters) still fits once shrunk.
+    field->textLabel = ui::Label(boxObj, "NickText", ui::Stretch(), {0, 0}, {-20, 0}, 40,
                                  engine::TextAnchor::MiddleCenter, Color::Hex(0x2f3a1f));
     field->textLabel->wrap = false;
+    field->textLabel->ellipsis = true;  // on the smallest screens
+    field->textLabel->keepEnd = true;
     // The keyboard reaches the field as a button: Enter or Space starts the typing.
     boxObj->AddComponent<engine::Button>()->onClick = [eng = &e,
                                                        f = Ref<engine::InputField>(field)] {
@@ -80,7 +83,8 @@ void BuildSetNickScene(engine::Engine& e) {
         ->wrap = false;
 
     DarkCaption(card, "AgeTitle", "NICK_YOUR_AGE", -222);
-    Object* strip = &ui::Image(card, "AgeScroll", ui::At(0.5f, 1), {0, -320}, {840, 104}, "",
+    // Inside the card's frame on every side, with a margin under it.
+    Object* strip = &ui::Image(card, "AgeScroll", ui::At(0.5f, 1), {0, -300}, {800, 104}, "",
                                Color{0.23f, 0.14f, 0.09f, 0.85f})
                          ->gameObject();
     strip->GetComponent<engine::Image>()->raycastTarget = true;
@@ -116,13 +120,13 @@ void BuildSetNickScene(engine::Engine& e) {
 
     // Save above cancel: on the first run cancel goes and save takes its place.
     engine::Button* save = ui::Button(
-        canvas, "SaveButton", ui::At(0.5f, 0), {0, 196}, {380, 96}, "ui_button_green", "OK",
+        canvas, "SaveButton", ui::At(0.5f, 0), {0, 132}, {380, 96}, "ui_button_green", "OK",
         [ref] {
             if (ref) ref->SaveNickAndBack();
         },
         40);
     engine::Button* cancel = ui::Button(
-        canvas, "CancelButton", ui::At(0.5f, 0), {0, 84}, {380, 96}, "ui_button", "MENU_BACK",
+        canvas, "CancelButton", ui::At(0.5f, 0), {0, 20}, {380, 96}, "ui_button", "MENU_BACK",
         [ref] {
             if (ref) {
                 ref->SudClick();

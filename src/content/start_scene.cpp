@@ -61,7 +61,14 @@ class Breathe : public engine::Behaviour<Breathe> {
     float t = 0;
     void Update() override {
         t += deltaTime();
-        if (label) label->color.a = 0.55f + 0.45f * std::sin(t * 3.f);
+        // A pulse of size with a little of the alpha: the text never fades
+        // far enough to be hard to read.
+        const float wave = std::sin(t * 3.f);
+        if (label) {
+            label->color.a = 0.9f + 0.1f * wave;
+            const float k = 1.f + 0.05f * wave;
+            label->gameObject().setLocalScale({k, k, 1});
+        }
     }
 };
 
@@ -106,6 +113,7 @@ void BuildStartScene(engine::Engine& e) {
     ui::AddShadow(title, 7);
     engine::Label* tap = ui::Caption(canvas, "TapToStart", "TITLE_TAP_TO_START", ui::At(0.5f, 0),
                                      {0, 70}, {900, 70}, 44);
+    ui::AddOutline(tap, 3);
     canvas->AddComponent<Breathe>()->label = tap;
 
     // The maker's logo stands on black, above everything but the curtain.

@@ -30,7 +30,7 @@ using engine::Color;
 using engine::Vec2;
 namespace ui = content::ui;
 
-// Layout units: the canvas keeps a height of 720 whatever the window.
+// Layout units: the canvas shows at least 1280x720 whatever the window.
 constexpr float kRowHeight = 30;
 constexpr float kCell = 104;
 

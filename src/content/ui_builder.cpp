@@ -15,7 +15,9 @@ engine::Object* Canvas(engine::Engine& e, const std::string& name, engine::Camer
     c->camera = camera;
     c->sortingOrder = order;
     c->referenceResolution = {1280, 720};
-    c->match = 1;  // keep the height: wide screens just see more sky at the sides
+    // Every shape from 4:3 to 21:9 shows the whole 1280x720 design: the
+    // longer side gets the spare room, where the edge controls move.
+    c->expand = true;
     return o;
 }
 
@@ -38,7 +40,9 @@ void AddShadow(engine::Label* label, float distance) {
 }
 
 void AddOutline(engine::Label* label, float width) {
-    auto* s = label->gameObject().AddComponent<engine::Shadow>();
+    // A caption's soft shadow becomes the rim: a label draws one shadow only.
+    auto* s = label->gameObject().GetComponent<engine::Shadow>();
+    if (!s) s = label->gameObject().AddComponent<engine::Shadow>();
     s->effectColor = engine::Color::Hex(0x2b1b12);
     s->effectDistance = {width, -width};
     s->outline = true;

@@ -1,6 +1,9 @@
 #include "displays/GameOverHUD.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "displays/EndWaveHUD.h"
 #include "gameplay/BirdsManager.h"
@@ -88,6 +91,49 @@ void GameOverHUD::Refresh() {
 
     difficultVal->text =
         Translations::GetTranslationByKey("MENU_DIFFICULT_" + NameOf(GamePrefs::GetDiffcult()));
+    Restack();
+}
+
+void GameOverHUD::Restack() {
+    if (!card) return;
+    // Rows are the objects hanging from the card's top edge below its title
+    // band; the title and the corner button above them stay where they are.
+    constexpr float kRowsFrom = -100;
+    if (designed_.empty()) {
+        designedHeight_ = card->sizeDelta.y;
+        for (engine::Object* c : card->gameObject().children()) {
+            auto* rt = c->GetComponent<engine::RectTransform>();
+            if (rt && rt->anchorMin.y == 1 && rt->anchorMax.y == 1 &&
+                rt->anchoredPosition.y <= kRowsFrom)
+                designed_.push_back({rt, rt->anchoredPosition.y});
+        }
+    }
+    // A row shows when one of its objects shows something.
+    std::map<float, bool, std::greater<float>> rows;
+    for (auto& [rt, y] : designed_) {
+        if (!rt) continue;
+        engine::Object& o = rt->gameObject();
+        bool shows = o.activeSelf();
+        if (auto* l = o.GetComponent<engine::Label>(); shows && l) shows = !l->text.empty();
+        rows[y] = rows[y] || shows;
+    }
+    // A hidden row gives up the space down to the next row (the last one,
+    // the space up to the row above), and everything below moves up by it.
+    const std::vector<std::pair<float, bool>> order(rows.begin(), rows.end());
+    std::map<float, float> lift;
+    float removed = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (!order[i].second) {
+            if (i + 1 < order.size())
+                removed += order[i].first - order[i + 1].first;
+            else if (i > 0)
+                removed += order[i - 1].first - order[i].first;
+        }
+        lift[order[i].first] = removed;
+    }
+    for (auto& [rt, y] : designed_)
+        if (rt) rt->anchoredPosition.y = y + lift[y];
+    card->sizeDelta.y = designedHeight_ - removed;
 }
 
 void GameOverHUD::SetBestScores(ResultStatuses, const WS_Content* scores) {
@@ -112,4 +158,5 @@ void GameOverHUD::SetBestScores(ResultStatuses, const WS_Content* scores) {
     }
     if (bestUser) bestUser->text = best.userNick;
     if (bestFlag && flags) bestFlag->sprite = flags->GetFlagSprite(best.language);
+    Restack();
 }

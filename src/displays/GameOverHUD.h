@@ -1,5 +1,8 @@
 #pragma once
 // The results panel at the end of a play.
+#include <utility>
+#include <vector>
+
 #include "engine/engine.h"
 #include "model/Dictionaries.h"
 #include "scores/WebServices.h"
@@ -30,6 +33,9 @@ class GameOverHUD : public engine::Behaviour<GameOverHUD> {
     engine::Ref<engine::Label> bonus3Lab, bonus3Val;
     engine::Ref<engine::Label> bonusMLab, bonusMVal;
     bool r = false;
+    // The card the rows sit on (optional): rows of it that show nothing close
+    // up, and the card shrinks by their height, so no gap is left.
+    engine::Ref<engine::RectTransform> card;
 
     void Awake() override;
     void Update() override;
@@ -37,5 +43,10 @@ class GameOverHUD : public engine::Behaviour<GameOverHUD> {
     void SetBestScores(ResultStatuses status, const WS_Content* scores);
 
   private:
+    void Restack();
     GameMode gameMode = GameMode::WAVES;
+    // The card's rows as designed: each object's height on the card, and the
+    // card's own height.
+    std::vector<std::pair<engine::Ref<engine::RectTransform>, float>> designed_;
+    float designedHeight_ = 0;
 };

@@ -17,7 +17,7 @@ void Canvas::Fit() {
         H = float(std::max(1, engine().renderer().height()));
     }
     float lw = std::log(W / referenceResolution.x), lh = std::log(H / referenceResolution.y);
-    float s = std::exp(lw + (lh - lw) * Clamp01(match));
+    float s = expand ? std::exp(std::min(lw, lh)) : std::exp(lw + (lh - lw) * Clamp01(match));
     layoutSize_ = {W / s, H / s};
     float ortho = cam ? cam->orthographicSize : 5.f;
     worldPerUnit_ = 2.f * ortho / H * s;

@@ -28,11 +28,15 @@ class RectTransform;
 
 // The root of a UI tree. It sits in front of its camera, scaled so that the
 // reference resolution fits the screen (match 0: by width, 1: by height).
+// With expand on, the tighter of width and height sets the scale instead:
+// the whole reference rectangle shows at any window shape and the spare
+// room goes to the side that is longer, where edge-anchored controls move.
 class Canvas : public Behaviour<Canvas> {
   public:
     Ref<Camera> camera;
     Vec2 referenceResolution{1280, 720};
     float match = 0.5f;
+    bool expand = false;
     int sortingOrder = 0;
 
     Vec2 layoutSize() const { return layoutSize_; }
@@ -98,6 +102,12 @@ class Label : public Behaviour<Label> {
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
     bool wrap = true;
+    // A one-line text that is too long even at the smallest readable size is
+    // cut and ends in "…" (a player's nickname, which may be anything).
+    bool ellipsis = false;
+    // Cut from the start instead ("…" first): a field being typed in keeps
+    // its end, where the caret is, in view.
+    bool keepEnd = false;
 };
 
 class Image : public Behaviour<Image> {

@@ -1,5 +1,8 @@
 #include "gameplay/BonusHit.h"
 
+#include <algorithm>
+#include <cmath>
+
 using engine::Color;
 using engine::Vec3;
 
@@ -19,6 +22,29 @@ void BonusHit::Start() {
     engine::Object& self = gameObject();
     self.Rotate(static_cast<float>(random().Range(-20, 20)));
     self.setLocalScale({1.2f, 1.2f, 1});
+    KeepInside();
+}
+
+void BonusHit::KeepInside() {
+    engine::Object& self = gameObject();
+    auto* rt = self.GetComponent<engine::RectTransform>();
+    engine::Object* parent = self.parent();
+    auto* prt = parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rt || !prt) return;
+    const engine::Rect area = prt->rect();
+    const engine::Vec2 size = rt->size();
+    const float rad = self.localRotation() * 3.14159265f / 180.f;
+    const float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    const float grow = 1.2f;  // the pop-in's largest scale
+    const float hx = 0.5f * grow * (size.x * c + size.y * s);
+    const float hy = 0.5f * grow * (size.x * s + size.y * c);
+    auto clamp = [](float v, float lo, float hi) {
+        return lo > hi ? (lo + hi) * 0.5f : std::clamp(v, lo, hi);
+    };
+    engine::Vec3 p = self.localPosition();
+    p.x = clamp(p.x, area.x + hx, area.x + area.w - hx);
+    p.y = clamp(p.y, area.y + hy, area.y + area.h - topInset - hy);
+    self.setLocalPosition(p);
 }
 
 void BonusHit::Update() {

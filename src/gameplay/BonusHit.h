@@ -5,11 +5,17 @@
 
 class BonusHit : public engine::Behaviour<BonusHit> {
   public:
+    // Layout units kept clear at the top of the layer, where the counters are.
+    float topInset = 0;
+
     void Awake() override;
     void Start() override;
     void Update() override;
 
   private:
+    // A shot near an edge must not cut the text: the popup, at its largest
+    // and tilted, moves inwards until it is whole inside its layer.
+    void KeepInside();
     engine::Color colorA;
     engine::Color colorB;
     engine::Ref<engine::Label> text;

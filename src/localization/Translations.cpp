@@ -162,6 +162,8 @@ std::vector<Row> BuildRows() {
           "20文字までです", "Höchstens 20 Zeichen"),
         R("NICK_REFUSED_CHARACTERS", "A character here cannot be used", "Niedozwolony znak w nicku",
           "含有不能使用的字符", "使えない文字があります", "Ein Zeichen ist nicht erlaubt"),
+        R("TURN_YOUR_SCREEN", "Turn your screen", "Obróć ekran", "请旋转屏幕",
+          "画面を横にしてください", "Dreh den Bildschirm"),
     };
 }
 

@@ -71,7 +71,11 @@ void LoadingScene::Update() {
                 gameObject().setPosition(Lerp(endPoint->position(), loadPoint->position(), t));
             if (timer == 0) MoveTo(startPoint);
         }
-    } else if (isLoading) {
+    } else if (!isLoading) {
+        // At rest the curtain keeps to its start point, which moves with the
+        // window's shape: after a resize it must not show at the edge.
+        MoveTo(startPoint);
+    } else {
         isLoading = false;
         if (!engine().HasScene(sceneToLoad)) {
             // A name no scene answers to: uncover this scene again rather than

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/ScreenShape.h"
 #include "scenes/LoadingScene.h"
 
 namespace {
@@ -120,6 +121,9 @@ void UIFocus::Update() {
     typing = Typing();
     FollowPlayer(typing && !wasTyping);
     if (loading && loading->closing()) return;
+    // Nothing under the turn-your-screen card takes a key, as it takes no tap.
+    if (auto* turn = engine().FindComponent<TurnScreenCard>("TurnScreenCanvas"); turn && turn->up())
+        return;
     const engine::InputState& in = engine().inputState();
     if (in.backDown && onBack) {
         auto back = onBack;

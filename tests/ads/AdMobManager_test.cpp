@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/GamePrefs.h"
 #include "support/harness.h"
 
@@ -190,9 +192,12 @@ TEST_F(AdMobTest, BarSlidesInWithItsSizesAtFullHd) {
     EXPECT_EQ(bar->style.alignment, static_cast<int>(engine::TextAnchor::UpperCenter));
     EXPECT_EQ(bar->style.textColor, engine::Color(1, 1, 1, 1));
     EXPECT_EQ(bar->style.background, engine::Color(0, 0, 0, 1));
-    EXPECT_NEAR(bar->screenRect.y, -81.f * 0.75f, 0.01f) << "a quarter of the way in";
+    // At rest its top is a fifth of the way down, below the scenes' top row.
+    const float rest = std::round(0.2f * 1080);
+    EXPECT_NEAR(bar->screenRect.y, -81.f + (rest + 81.f) * 0.25f, 0.01f)
+        << "a quarter of the way in";
     Step(4, 0.125f);
-    EXPECT_FLOAT_EQ(Bar()->screenRect.y, 0.f);
+    EXPECT_FLOAT_EQ(Bar()->screenRect.y, rest);
     EXPECT_FLOAT_EQ(m->timer, 1.f);
 }
 

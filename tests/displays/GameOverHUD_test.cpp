@@ -7,6 +7,7 @@
 #include "localization/Flags.h"
 #include "localization/Translations.h"
 #include "scores/ScoresManager.h"
+#include "support/menu_fixture.h"
 
 using engine::Label;
 
@@ -255,6 +256,56 @@ TEST_F(BestLineTest, StaysHiddenOfflineOrWithNoPlayThisWeek) {
         EXPECT_FALSE(LineShown());
         EXPECT_EQ(scoreVal->text, "1250") << "the rest of the panel never depends on the service";
     }
+}
+
+}  // namespace
+
+// The results panel as the game builds it: rows that show nothing close up,
+// so a play with no bonuses and no week's best leaves no empty band above the
+// buttons, and the best line, once it comes, has its room back.
+namespace {
+
+class ResultsCardTest : public testing_support::MenuTest {
+  protected:
+    engine::Rect Box(const std::string& name) {
+        engine::Object* o = Obj(name);
+        return o ? engine::ScreenRectOf(*o->GetComponent<engine::RectTransform>()) : engine::Rect{};
+    }
+    // Layout units (pixels at 1280x720) between the lowest row that shows and
+    // the buttons' top.
+    float GapAboveButtons(const std::vector<std::string>& rows) {
+        float lowest = 1e9f;
+        for (const std::string& r : rows) lowest = std::min(lowest, Box(r).y);
+        const engine::Rect again = Box("AgainButton");
+        return lowest - (again.y + again.h);
+    }
+};
+
+TEST_F(ResultsCardTest, HiddenRowsLeaveNoGapAndTheBestLineGetsItsRoomBack) {
+    h.prefs->SetInt(GamePrefs::GAME_MODE_PREFS, static_cast<int>(GameMode::WAVES));
+    Open("Game");
+    auto* gm = engine().FindComponent<GM_Game>("_GM");
+    ASSERT_NE(gm, nullptr);
+    gm->SetGameOver();
+    Step(40);
+    const float bare = GapAboveButtons({"Difficulty Value"});
+    EXPECT_FALSE(gm->gameOverHUD->bonus2Val->gameObject().activeSelf()) << "no bonus in this play";
+    EXPECT_LT(bare, 70.f) << "no empty band above the buttons";
+    EXPECT_GT(bare, 8.f);
+    // The rows keep their order and spacing.
+    EXPECT_NEAR(Box("Accuracy Value").y - Box("Difficulty Value").y, 44, 0.5f);
+
+    WS_Content best;
+    WS_Score play;
+    play.value1 = 500;
+    play.userNick = "Ola";
+    play.language = "PL";
+    best.scores.push_back(play);
+    gm->gameOverHUD->SetBestScores(ResultStatuses::SUCCESS, &best);
+    Step();
+    const float withBest = GapAboveButtons({"Best Nick"});
+    EXPECT_NEAR(withBest, bare, 8.f) << "the card grows by the best line's height";
+    EXPECT_LT(Box("Best Value").y, Box("Difficulty Value").y);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "gameplay/BonusHit.h"
 #include "support/harness.h"
@@ -180,6 +182,49 @@ TEST_F(PopupTest, PopupsTiltIndependently) {
     Step();
     for (Object* c : layer->children()) tilts.insert(c->rotation());
     EXPECT_GT(tilts.size(), 1u);
+}
+
+// A double hit near a corner used to show as "BLE HI": the popup moves inwards
+// until it is whole inside its layer, below the counters' band at the top.
+TEST(PopupPlacement, AShotAtAnEdgeKeepsTheWholePopupInsideItsLayer) {
+    struct Row {
+        const char* name;
+        engine::Vec2 at;  // where the shot lands, in the layer's units from its centre
+    };
+    const Row rows[] = {{"top left", {-640, 360}},     {"top right", {640, 360}},
+                        {"bottom left", {-640, -360}}, {"bottom right", {640, -360}},
+                        {"left edge", {-700, 0}},      {"middle", {0, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine::Engine e(headless::MakePlatform(nullptr));
+        Object* layer = e.CreateObject("layer");
+        auto* lrt = layer->AddComponent<engine::RectTransform>();
+        lrt->sizeDelta = {1280, 720};
+        Object* tmpl = e.CreateTemplate("double");
+        tmpl->AddComponent<engine::RectTransform>()->sizeDelta = {460, 80};
+        tmpl->AddComponent<engine::Label>()->text = "DOUBLE HIT";
+        tmpl->AddComponent<BonusHit>()->topInset = 96;
+        Object* p = e.Clone(*tmpl, Vec3{row.at.x, row.at.y, 0}, 0.f, layer);
+        e.Step(1.f / 60.f);
+        // The popup's corners at its largest, in the layer's space.
+        const float rad = p->localRotation() * 3.14159265f / 180.f;
+        const float c = std::cos(rad), s = std::sin(rad);
+        const Vec3 at = p->localPosition();
+        for (float sx : {-1.f, 1.f}) {
+            for (float sy : {-1.f, 1.f}) {
+                const float x = sx * 230 * 1.2f, y = sy * 40 * 1.2f;
+                const float cx = at.x + x * c - y * s, cy = at.y + x * s + y * c;
+                EXPECT_GE(cx, -640.5f);
+                EXPECT_LE(cx, 640.5f);
+                EXPECT_GE(cy, -360.5f);
+                EXPECT_LE(cy, 360.5f - 96);
+            }
+        }
+        if (std::string(row.name) == "middle") {
+            EXPECT_FLOAT_EQ(at.x, 0) << "a popup with room stays where the shot was";
+            EXPECT_FLOAT_EQ(at.y, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ TEST_F(CurtainTest, WithoutStartShowItRestsSilentlyUntilAsked) {
     EXPECT_EQ(Swooshes(), 0);
 }
 
+// A wider window moves the start point further out: a curtain at rest must
+// follow it, after the opening and when it never moved at all.
+TEST_F(CurtainTest, AtRestItFollowsTheStartPointWhenTheWindowChanges) {
+    for (bool startShow : {true, false}) {
+        SCOPED_TRACE(startShow ? "after the opening" : "resting from the start");
+        Build(startShow);
+        Open();
+        ASSERT_FLOAT_EQ(X(), kStartX);
+        curtain->startPoint->setPosition({kStartX * 2, 0, 0});
+        Step(1, kDt);
+        EXPECT_FLOAT_EQ(X(), kStartX * 2);
+    }
+}
+
 TEST_F(CurtainTest, ClosesThenLoadsInTheFollowingFrame) {
     Build(false);
     Step();

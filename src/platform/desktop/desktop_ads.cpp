@@ -176,7 +176,7 @@ Object* HouseAds::EnsureOverlay() {
     auto* c = o->AddComponent<engine::Canvas>();
     c->sortingOrder = 2000;  // over every scene's own canvases, the curtain too
     c->referenceResolution = {1280, 720};
-    c->match = 1;
+    c->expand = true;  // the whole ad shows at any window shape
     o->AddComponent<OverlayDriver>()->ads = weak_from_this();
     e->DontDestroyOnLoad(o);
     overlay_ = o;

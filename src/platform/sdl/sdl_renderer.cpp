@@ -1172,7 +1172,7 @@ bool Renderer::LayoutLabel(const DrawItem& item, LabelLayout& out) {
     // box) but placed at the designed scale, so a shrunk text stays sharp.
     int col = int(label->alignment) % 3, row = int(label->alignment) / 3;
     TextAlign align = col == 0 ? TextAlign::Left : col == 1 ? TextAlign::Center : TextAlign::Right;
-    const Texture* t = Text(label->text, fit.px, label->bold, fit.wrap, align);
+    const Texture* t = Text(fit.text, fit.px, label->bold, fit.wrap, align);
     if (!t) return false;
     float w = float(t->w) * fit.unitsPerPx, h = float(t->h) * fit.unitsPerPx;
     const Rect& r = item.local;

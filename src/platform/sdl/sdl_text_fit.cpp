@@ -27,7 +27,39 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
     f.boxW = item.local.w / f.unitsPerPx;
     f.boxH = item.local.h / f.unitsPerPx;
     f.px = FitPixels(label->text, f.basePx, label->bold, f.wrap, f.boxW, f.boxH);
+    f.text =
+        label->ellipsis && f.wrap == 0 ? Cut(label->text, f.px, label->bold, f.boxW) : label->text;
     return f;
+}
+
+std::string TextFitter::Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd) {
+    if (fonts_.empty()) return text;
+    auto key = std::make_tuple(text, px, bold, int(boxW), keepEnd);
+    if (auto it = cuts_.find(key); it != cuts_.end()) return it->second;
+    if (cuts_.size() > kCacheLimit) cuts_.clear();
+    if (float(fonts_.Measure(text, px, bold, 0).x) <= boxW + 0.5f) return cuts_[key] = text;
+    const std::u32string cps = engine::DecodeUtf8(text);
+    // n code points of the text with the ellipsis where the rest was.
+    auto start = [&](size_t n) {
+        std::string s;
+        if (keepEnd) {
+            s = "\u2026";
+            for (size_t i = cps.size() - n; i < cps.size(); ++i) s += engine::EncodeUtf8(cps[i]);
+            return s;
+        }
+        for (size_t i = 0; i < n; ++i) s += engine::EncodeUtf8(cps[i]);
+        return s + "\u2026";
+    };
+    // The longest start that fits, found by halving.
+    size_t lo = 0, hi = cps.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (float(fonts_.Measure(start(mid), px, bold, 0).x) <= boxW + 0.5f)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cuts_[key] = start(lo);
 }
 
 int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,

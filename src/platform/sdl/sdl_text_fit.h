@@ -28,6 +28,7 @@ struct LabelFit {
     int wrap = 0;              // the wrapping width in pixels (0: one line per paragraph)
     float boxW = 0, boxH = 0;  // the label's box, in pixels
     bool visible = false;      // false for empty text or text under two pixels
+    std::string text;          // what is drawn: the label's text, or its cut form
 };
 
 class TextFitter {
@@ -38,9 +39,15 @@ class TextFitter {
     // text fits the box (the minimum when none does).
     int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
 
+    // The longest start of text that fits boxW with "…" after it, or with
+    // keepEnd the longest end with "…" before it (the whole text when it fits
+    // as it is).
+    std::string Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd = false);
+
   private:
     FontChain& fonts_;
     std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
+    std::map<std::tuple<std::string, int, bool, int, bool>, std::string> cuts_;
 };
 
 }  // namespace sdl

@@ -1,0 +1,67 @@
+#include "effects/ScreenShape.h"
+
+#include <algorithm>
+
+#include "gameplay/GM_Game.h"
+
+namespace {
+float ScreenAspect(engine::Engine& e) {
+    if (!e.platform().renderer) return 16.f / 9.f;
+    const int w = std::max(1, e.renderer().width()), h = std::max(1, e.renderer().height());
+    return float(w) / float(h);
+}
+}  // namespace
+
+float PlayView::OrthoFor(float baseOrtho, float designAspect, float aspect) {
+    if (aspect <= 0 || aspect >= designAspect) return baseOrtho;
+    return baseOrtho * designAspect / aspect;
+}
+
+void PlayView::Start() {
+    // Read after the play has set its view size (in its Awake).
+    if (camera) baseOrtho_ = camera->orthographicSize;
+    Apply();
+}
+
+void PlayView::LateUpdate() {
+    Apply();
+}
+
+void PlayView::Apply() {
+    if (!camera || baseOrtho_ <= 0) return;
+    const float ortho = OrthoFor(baseOrtho_, designAspect, ScreenAspect(engine()));
+    const float raise = ortho - baseOrtho_;
+    if (ortho == camera->orthographicSize && raise == raised_) return;
+    camera->orthographicSize = ortho;
+    engine::Object& o = camera->gameObject();
+    engine::Vec3 p = o.position();
+    o.setPosition({p.x, p.y + raise - raised_, p.z});
+    raised_ = raise;
+}
+
+bool TurnScreenCard::Needed(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    // A hair of slack: a 1024x768 window is 4:3, not "narrower".
+    return float(width) / float(height) < kMinAspect - 0.005f;
+}
+
+void TurnScreenCard::Start() {
+    Refresh();
+}
+
+void TurnScreenCard::Update() {
+    Refresh();
+}
+
+void TurnScreenCard::Refresh() {
+    if (!card) return;
+    bool needed = false;
+    if (engine().platform().renderer)
+        needed = Needed(engine().renderer().width(), engine().renderer().height());
+    if (needed != card->activeSelf()) card->SetActive(needed);
+    if (!needed) return;
+    // Kept paused while the card is up: the back key must not resume a play
+    // that cannot be seen.
+    if (auto* gm = engine().FindComponent<GM_Game>("_GM"); gm && !gm->isPause && !gm->isGameEnd)
+        gm->SetPause(true);
+}
