@@ -8,9 +8,9 @@
 #include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
+#include "model/GamePrefs.h"
 #include "platform/headless/headless.h"
 #include "platform/openal/openal_loopback.h"
-#include "model/GamePrefs.h"
 
 namespace playrender {
 namespace {

@@ -5,10 +5,10 @@
 #include "content/scenes.h"
 #include "content/sounds.h"
 #include "content/ui_builder.h"
+#include "model/GamePrefs.h"
 #include "scenes/GM_LangSwitch.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UIFocus.h"
-#include "model/GamePrefs.h"
 
 namespace content {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "gameplay/GM_Game.h"
-
 namespace {
 float ScreenAspect(engine::Engine& e) {
     if (!e.platform().renderer) return 16.f / 9.f;
@@ -55,13 +53,10 @@ void TurnScreenCard::Update() {
 
 void TurnScreenCard::Refresh() {
     if (!card) return;
-    bool needed = false;
-    if (engine().platform().renderer)
-        needed = Needed(engine().renderer().width(), engine().renderer().height());
+    const bool needed = NeededNow(engine());
     if (needed != card->activeSelf()) card->SetActive(needed);
-    if (!needed) return;
-    // Kept paused while the card is up: the back key must not resume a play
-    // that cannot be seen.
-    if (auto* gm = engine().FindComponent<GM_Game>("_GM"); gm && !gm->isPause && !gm->isGameEnd)
-        gm->SetPause(true);
+}
+
+bool TurnScreenCard::NeededNow(engine::Engine& e) {
+    return e.platform().renderer && Needed(e.renderer().width(), e.renderer().height());
 }

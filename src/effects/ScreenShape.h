@@ -26,8 +26,9 @@ class PlayView : public engine::Behaviour<PlayView> {
 };
 
 // Over every scene: the card shows while the window is narrower than 4:3 and
-// stops every tap from reaching the scene under it. A play is paused when
-// the card comes up, so that no time runs while the player turns the phone.
+// stops every tap from reaching the scene under it. The play pauses itself
+// while the card is needed (GM_Game asks NeededNow), so that no time runs
+// while the player turns the phone.
 class TurnScreenCard : public engine::Behaviour<TurnScreenCard> {
   public:
     static constexpr float kMinAspect = 4.f / 3.f;
@@ -37,6 +38,9 @@ class TurnScreenCard : public engine::Behaviour<TurnScreenCard> {
     void Update() override;
     // Whether a screen of this many pixels needs the card.
     static bool Needed(int width, int height);
+    // Whether the card is needed on the engine's screen now (never without
+    // a renderer: a headless run has no window to turn).
+    static bool NeededNow(engine::Engine& e);
     bool up() const { return card && card->activeSelf(); }
 
   private:

@@ -11,6 +11,7 @@
 #include "displays/GameOverHUD.h"
 #include "effects/Cloud.h"
 #include "effects/HudPanel.h"
+#include "effects/ScreenShape.h"
 #include "gameplay/BirdsManager.h"
 #include "gameplay/ShareNotice.h"
 #include "gameplay/ShotsManager.h"
@@ -78,6 +79,9 @@ void GM_Game::Start() {
 }
 
 void GM_Game::Update() {
+    // Kept paused while the turn card is up: the back key must not resume a
+    // play that cannot be seen.
+    if (!isPause && !isGameEnd && TurnScreenCard::NeededNow(engine())) SetPause(true);
     if (!isPause && !isGameEnd) timer += deltaTime();
     if (!isGameEnd && engine().inputState().backDown) SetPause(!isPause);
 }

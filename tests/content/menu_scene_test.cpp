@@ -8,9 +8,9 @@
 
 #include "ads/AdMobManager.h"
 #include "localization/Translations.h"
+#include "model/GamePrefs.h"
 #include "platform/headless/headless_ads.h"
 #include "scenes/GM_Menu.h"
-#include "model/GamePrefs.h"
 #include "support/menu_fixture.h"
 
 namespace {

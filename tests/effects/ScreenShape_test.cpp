@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/GM_Game.h"
-#include "scenes/UIFocus.h"
 #include "model/GamePrefs.h"
+#include "scenes/UIFocus.h"
 #include "support/harness.h"
 #include "support/menu_fixture.h"
 

@@ -7,8 +7,8 @@
 #include "content/scenes.h"
 #include "engine/engine.h"
 #include "gameplay/GM_Game.h"
-#include "platform/headless/headless.h"
 #include "model/GamePrefs.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
