@@ -3,8 +3,11 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
 
 #include "connection_pool.h"
 #include "game_ids.h"
@@ -48,6 +51,10 @@ CREATE INDEX plays_by_score ON plays (game_id, game_mode, difficult, value1 DESC
 CREATE INDEX plays_by_time ON plays (game_id, game_mode, difficult, value2, value3 DESC, created, id);
 CREATE INDEX plays_by_date ON plays (game_id, created, id);
 CREATE INDEX plays_by_user ON plays (user_id);
+)sql",
+    R"sql(
+ALTER TABLE plays ADD COLUMN play_id TEXT;
+CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id IS NOT NULL;
 )sql",
 };
 
@@ -98,7 +105,13 @@ class Result {
 
 class Connection {
   public:
-    explicit Connection(const std::string& url) : url_(url) { Connect(); }
+    // `budget`: the statement_timeout of every statement on this
+    // connection; zero for none.
+    explicit Connection(const std::string& url,
+                        std::chrono::milliseconds budget = std::chrono::milliseconds(0))
+        : url_(url), budget_(budget) {
+        Connect();
+    }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -109,6 +122,10 @@ class Connection {
             // The server went away since the last call: one fresh try.
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) Fail("the database is unreachable");
+            if (budget_.count() > 0) {
+                std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
+                PQclear(PQexec(conn_, set.c_str()));
+            }
         }
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -128,7 +145,10 @@ class Connection {
             std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
                                   ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
                                   : PQerrorMessage(conn_);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            bool cancelled = state && std::string_view(state) == "57014";  // query_canceled
             PQclear(r);
+            if (cancelled) throw StoreTimeout("postgresql: a query ran past its time budget");
             Fail(why);
         }
         return Result(r);
@@ -145,6 +165,11 @@ class Connection {
             throw StoreError("postgresql: cannot connect: " + FirstLine(why));
         }
         PQsetClientEncoding(conn_, "UTF8");
+        if (budget_.count() > 0) {
+            // Set on the session, so it holds after a reset as well.
+            std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
+            PQclear(PQexec(conn_, set.c_str()));
+        }
     }
     static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
     [[noreturn]] void Fail(const std::string& why) {
@@ -152,6 +177,7 @@ class Connection {
     }
 
     std::string url_;
+    std::chrono::milliseconds budget_;
     PGconn* conn_ = nullptr;
 };
 
@@ -163,23 +189,24 @@ class PostgresStore final : public Store {
         Migrate(*first);
         primary_.Add(std::move(first));
         for (size_t i = 1; i < count; ++i) primary_.Add(std::make_unique<Connection>(url));
-        if (!options.readReplicaUrl.empty()) {
-            for (size_t i = 0; i < count; ++i)
-                replica_.Add(std::make_unique<Connection>(options.readReplicaUrl));
-            hasReplica_ = true;
-        }
+        // Lists read on connections of their own, each statement bounded by
+        // the read budget; writes and key lookups keep theirs unbounded.
+        const std::string& readUrl = options.readReplicaUrl.empty() ? url : options.readReplicaUrl;
+        for (size_t i = 0; i < count; ++i)
+            readers_.Add(std::make_unique<Connection>(readUrl, options.readBudget));
+        hasReplica_ = !options.readReplicaUrl.empty();
+        // The health check never waits for a pool's connection.
+        constexpr std::chrono::milliseconds kPingBudget{1000};
+        pingPrimary_ = std::make_unique<Connection>(url, kPingBudget);
+        if (hasReplica_)
+            pingReplica_ = std::make_unique<Connection>(options.readReplicaUrl, kPingBudget);
     }
 
     bool Ping() override {
         try {
-            {
-                Lease c(primary_);
-                c->Exec("SELECT 1");
-            }
-            if (hasReplica_) {
-                Lease c(replica_);
-                c->Exec("SELECT 1");
-            }
+            std::lock_guard lock(pingMutex_);
+            pingPrimary_->Exec("SELECT 1");
+            if (pingReplica_) pingReplica_->Exec("SELECT 1");
             return true;
         } catch (const StoreError&) {
             return false;
@@ -211,20 +238,36 @@ class PostgresStore final : public Store {
         return r.Affected() > 0;
     }
 
-    void AddPlay(const NewPlay& p) override {
+    bool AddPlay(const NewPlay& p) override {
         Lease c(primary_);
         int64_t gameId = GameId(*c, p.gameKey, true).value();
-        c->Exec(
+        std::vector<Param> params{P(gameId),   P(p.userId), P(p.createdTicks), P(p.value1),
+                                  P(p.value2), P(p.value3), P(p.difficult),    P(p.gameMode),
+                                  P(p.group1), P(p.group2), P(p.group3)};
+        std::string sql =
             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
-            "game_mode, "
-            "group1, group2, group3) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-            {P(gameId), P(p.userId), P(p.createdTicks), P(p.value1), P(p.value2), P(p.value3),
-             P(p.difficult), P(p.gameMode), P(p.group1), P(p.group2), P(p.group3)});
+            "game_mode, group1, group2, group3, play_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+            "$9, $10, $11, ";
+        if (p.playId.empty()) {
+            sql += "NULL)";
+        } else {
+            params.push_back(P(p.playId));
+            sql += "$12) ON CONFLICT (user_id, play_id) WHERE play_id IS NOT NULL DO NOTHING";
+        }
+        return c->Exec(sql, params).Affected() > 0;
+    }
+
+    bool HasPlay(int64_t userId, const std::string& playId) override {
+        // The primary: the first copy may not have reached a replica yet.
+        Lease c(primary_);
+        return c->Exec("SELECT 1 FROM plays WHERE user_id = $1 AND play_id = $2",
+                       {P(userId), P(playId)})
+                   .Rows() > 0;
     }
 
     void ScanPlays(const PlayScan& scan, size_t batchHint,
                    const std::function<bool(const ScannedPlay&)>& visit) override {
-        Lease c(hasReplica_ ? replica_ : primary_);
+        Lease c(readers_);
         std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
         if (!gameId) return;
         std::vector<Param> params{P(*gameId)};
@@ -245,8 +288,11 @@ class PostgresStore final : public Store {
         filter("p.group2", scan.group2);
         filter("p.group3", scan.group3);
         if (!scan.language.empty()) {
+            // The language part of the culture code: "en" is "en" and "en-US".
             params.push_back(P(scan.language));
-            sql += " AND lower(u.language) = lower($" + std::to_string(params.size()) + ")";
+            std::string n = std::to_string(params.size());
+            sql += " AND (lower(u.language) = lower($" + n + ") OR lower(u.language) LIKE lower($" +
+                   n + ") || '-%')";
         }
         if (scan.sinceTicks) {
             params.push_back(P(*scan.sinceTicks));
@@ -350,8 +396,10 @@ class PostgresStore final : public Store {
     }
 
     ConnectionPool<Connection> primary_;
-    ConnectionPool<Connection> replica_;
+    ConnectionPool<Connection> readers_;  // on the replica when there is one
     bool hasReplica_ = false;
+    std::mutex pingMutex_;
+    std::unique_ptr<Connection> pingPrimary_, pingReplica_;
     GameIds gameIds_;
 };
 

@@ -80,6 +80,13 @@ std::vector<Row> Rows() {
         {"create_nick_control_char", "CreateUser", With("nick", "An\nn"), 400},
         {"create_nick_bad_utf8", "CreateUser", With("nick", "An\xff"), 400},
         {"create_nick_overlong_utf8", "CreateUser", With("nick", "\xc0\xaf"), 400},
+        {"create_nick_only_zero_width_space", "CreateUser", With("nick", "\xe2\x80\x8b"), 400,
+         "bad field: nick"},
+        {"create_nick_right_to_left_override", "CreateUser",
+         With("nick",
+              "\xe2\x80\xae"
+              "Ann"),
+         400, "bad field: nick"},
         {"create_language_space", "CreateUser", With("language", "en US"), 400,
          "bad field: language"},
         {"create_language_17", "CreateUser", With("language", std::string(17, 'a')), 400},
@@ -96,6 +103,8 @@ std::vector<Row> Rows() {
          With("userKey", "00000000-0000-0000-0000-000000000000"), 403, "unknown user key"},
         {"rename_empty_key", "ChangeUserNick", With("userKey", ""), 403},
         {"rename_bad_nick", "ChangeUserNick", With("nick", ""), 400},
+        {"rename_nick_right_to_left_isolate", "ChangeUserNick", With("nick", "Bob\xe2\x81\xa7"),
+         400, "bad field: nick"},
 
         {"add_ok", "AddScore", none, 200, ""},
         {"add_decimal_comma", "AddScore", With("value2", "75,5"), 200},
@@ -276,7 +285,14 @@ TEST_P(ProtocolTest, HealthAndMetrics) {
     EXPECT_EQ(Request(svc.port(), "GET", "/healthz", "", "").status, 200);
     svc.CreateUser("Ann");
     PostForm(svc.port(), "AddScore", {{"gameKey", kGameKey}});
-    Response m = Request(svc.port(), "GET", "/metrics", "", "");
+    // The counters are the operators' business, not the public's.
+    EXPECT_EQ(Request(svc.port(), "GET", "/metrics", "", "").status, 404);
+    EXPECT_EQ(Request(svc.metricsPort(), "GET", "/healthz", "", "").status, 200);
+    EXPECT_EQ(Request(svc.metricsPort(), "POST", "/Services/Score.asmx/CreateUser",
+                      EncodeForm(BaseForm("CreateUser", "")))
+                  .status,
+              404);
+    Response m = Request(svc.metricsPort(), "GET", "/metrics", "", "");
     ASSERT_EQ(m.status, 200);
     EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"CreateUser\",status=\"200\"} 1"),
               std::string::npos)

@@ -21,8 +21,9 @@ using namespace testsupport;
 using namespace std::chrono_literals;
 
 std::vector<std::string> Args(const std::string& url) {
-    return {"--listen",  "127.0.0.1:0", "--db",        url,         "--no-access-log",
-            "--threads", "4",           "--add-burst", "1000000000"};
+    return {"--listen",        "127.0.0.1:0",      "--db",       url,
+            "--no-access-log", "--threads",        "4",          "--add-burst",
+            "1000000000",      "--metrics-listen", "127.0.0.1:0"};
 }
 
 class KillTest : public ::testing::TestWithParam<Backend> {};

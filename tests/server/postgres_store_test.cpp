@@ -49,7 +49,7 @@ TEST(PostgresStore, ProcessesStartingTogetherMigrateOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "1");
+    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "2");
 }
 
 TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
@@ -63,7 +63,7 @@ TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
     u.keyHash = scores::HashUserKey("K");
     u.nick = "Ann";
     int64_t id = store->CreateUser(u);
-    store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", ""});
+    store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", "", ""});
     int seen = 0;
     store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
                      [&](const scores::ScannedPlay&) {

@@ -110,8 +110,10 @@ TEST_P(RankingTest, Table) {
         {"top_caps_the_list", with(List(0, 1, 2, 3), [](ListRequest& r) { r.top = 2; }), "Dan,Bob"},
         {"language_without_regard_to_case",
          with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL-pl"; }), "Bob"},
-        {"language_is_the_whole_code",
-         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "pl"; }), "Cid"},
+        {"language_takes_in_its_regional_codes",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL"; }), "Bob,Cid"},
+        {"language_is_not_a_prefix",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "p"; }), ""},
         {"group_filter", with(List(0, 1, 2, 3), [](ListRequest& r) { r.group1 = "league"; }),
          "Eve"},
         {"other_mode_and_difficulty",
@@ -257,7 +259,7 @@ TEST(ListCache, WritesMakeItStaleAndTimeEndsIt) {
 
     // Another process's play: seen once the cache time has passed.
     store->AddPlay({*store->FindUser(scores::HashUserKey(ann)), kGameKey, clock.ticks, 30, 0, 0,
-                    "EASY", "WAVES", "", "", ""});
+                    "EASY", "WAVES", "", "", "", ""});
     EXPECT_EQ(list("").scores[0].userNick, "Robert");
     clock.AdvanceSeconds(1.5);
     EXPECT_EQ(list("").scores[0].userNick, "Ann");
