@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/backends.h"
+#include "support/fake_store.h"
 #include "support/test_service.h"
 
 namespace {
@@ -263,6 +264,40 @@ TEST(ListCache, WritesMakeItStaleAndTimeEndsIt) {
     EXPECT_EQ(list("").scores[0].userNick, "Robert");
     clock.AdvanceSeconds(1.5);
     EXPECT_EQ(list("").scores[0].userNick, "Ann");
+}
+
+// A list the store took long over costs its client more of the list limit
+// than a quick one: a sweep of expensive filters runs dry long before the
+// burst of cheap requests would.
+TEST(ListCost, DearListsUseUpTheLimitSooner) {
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds scan;
+        int servedAtMost;
+    } rows[] = {
+        {"quick_lists_get_the_whole_burst", std::chrono::milliseconds(0), 10},
+        {"a_60ms_list_costs_about_six", std::chrono::milliseconds(60), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeStore store;
+        store.scanDelay = row.scan;
+        TestClock clock;
+        scores::Limits limits = NoLimits();
+        limits.listBurst = 10;
+        limits.listPerSecond = 0.001;
+        scores::ScoresService service(store, limits, clock.Clock(), 0);
+        ListRequest r = ListRequest{};
+        r.gameKey = kGameKey;
+        r.clientAddress = "198.51.100.7";
+        int served = 0;
+        while (served < 20 && service.GetScoresList(r).outcome == scores::Outcome::kOk) ++served;
+        EXPECT_LE(served, row.servedAtMost);
+        EXPECT_GE(served, row.servedAtMost == 10 ? 10 : 1);
+        // Another client is not charged for it.
+        r.clientAddress = "198.51.100.8";
+        EXPECT_EQ(service.GetScoresList(r).outcome, scores::Outcome::kOk);
+    }
 }
 
 }  // namespace
