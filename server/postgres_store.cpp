@@ -1,16 +1,20 @@
 #include "postgres_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "connection_pool.h"
 #include "game_ids.h"
+#include "log_throttle.h"
 
 namespace scores {
 namespace {
@@ -55,6 +59,19 @@ CREATE INDEX plays_by_user ON plays (user_id);
     R"sql(
 ALTER TABLE plays ADD COLUMN play_id TEXT;
 CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id IS NOT NULL;
+)sql",
+    // Every process sharing the database hears of a write at its commit, so
+    // its list cache drops what the write made stale at once.
+    R"sql(
+CREATE FUNCTION skarnel_notify_write() RETURNS trigger AS $$
+BEGIN
+    PERFORM pg_notify('skarnel_writes', '');
+    RETURN NULL;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER plays_written AFTER INSERT ON plays
+    FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
+CREATE TRIGGER nicks_written AFTER UPDATE OF nick ON users
+    FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
 )sql",
 };
 
@@ -154,6 +171,8 @@ class Connection {
         return Result(r);
     }
 
+    PGconn* raw() { return conn_; }
+
   private:
     void Connect() {
         conn_ = PQconnectdb(url_.c_str());
@@ -183,7 +202,7 @@ class Connection {
 
 class PostgresStore final : public Store {
   public:
-    PostgresStore(const std::string& url, const StoreOptions& options) {
+    PostgresStore(const std::string& url, const StoreOptions& options) : url_(url) {
         size_t count = options.connections == 0 ? 1 : options.connections;
         auto first = std::make_unique<Connection>(url);
         Migrate(*first);
@@ -200,6 +219,18 @@ class PostgresStore final : public Store {
         pingPrimary_ = std::make_unique<Connection>(url, kPingBudget);
         if (hasReplica_)
             pingReplica_ = std::make_unique<Connection>(options.readReplicaUrl, kPingBudget);
+    }
+
+    ~PostgresStore() override { WatchWrites(nullptr); }
+
+    void WatchWrites(std::function<void()> onWrite) override {
+        if (watcher_.joinable()) {
+            watching_ = false;
+            watcher_.join();
+        }
+        if (!onWrite) return;
+        watching_ = true;
+        watcher_ = std::thread([this, onWrite = std::move(onWrite)] { Watch(onWrite); });
     }
 
     bool Ping() override {
@@ -343,6 +374,40 @@ class PostgresStore final : public Store {
   private:
     using Lease = ConnectionPool<Connection>::Lease;
 
+    // Listens on a connection of its own to the primary (a replica hears no
+    // notifications). After a lost connection it listens again and reports
+    // a write, since one may have gone by unheard.
+    void Watch(const std::function<void()>& onWrite) {
+        std::unique_ptr<Connection> c;
+        while (watching_) {
+            try {
+                if (!c) {
+                    c = std::make_unique<Connection>(url_);
+                    c->Exec("LISTEN skarnel_writes");
+                    onWrite();
+                }
+                pollfd p{PQsocket(c->raw()), POLLIN, 0};
+                if (poll(&p, 1, 200) < 0) continue;
+                if (PQconsumeInput(c->raw()) == 0) {
+                    c.reset();
+                    continue;
+                }
+                bool heard = false;
+                while (PGnotify* n = PQnotifies(c->raw())) {
+                    heard = true;
+                    PQfreemem(n);
+                }
+                if (heard) onWrite();
+            } catch (const StoreError& e) {
+                c.reset();
+                watchLog_.Line(std::string("postgresql: not hearing other processes' writes: ") +
+                               e.what());
+                for (int i = 0; i < 10 && watching_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+
     static void Migrate(Connection& c) {
         // Several processes may start at once against one database.
         c.Exec(kMigrationLock);
@@ -400,6 +465,10 @@ class PostgresStore final : public Store {
     bool hasReplica_ = false;
     std::mutex pingMutex_;
     std::unique_ptr<Connection> pingPrimary_, pingReplica_;
+    std::string url_;
+    std::atomic<bool> watching_{false};
+    std::thread watcher_;
+    ThrottledLog watchLog_;
     GameIds gameIds_;
 };
 

@@ -52,7 +52,14 @@ ScoresService::ScoresService(Store& store, Limits limits, ServiceClock clock,
       listCacheSeconds_(listCacheSeconds),
       createLimiter_(limits.createPerHour, limits.createPerHour / 3600.0),
       addLimiter_(limits.addBurst, limits.addEverySeconds > 0 ? 1.0 / limits.addEverySeconds : 0),
-      listLimiter_(limits.listBurst, limits.listPerSecond) {}
+      listLimiter_(limits.listBurst, limits.listPerSecond) {
+    // Another process's write makes this one's cached lists stale at once.
+    store_.WatchWrites([this] { ++generation_; });
+}
+
+ScoresService::~ScoresService() {
+    store_.WatchWrites(nullptr);
+}
 
 Result ScoresService::CreateUser(const CreateUserRequest& r) {
     if (auto wait = createLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {

@@ -83,8 +83,12 @@ class ScoresService {
   public:
     // `listCacheSeconds`: how long a ranked list may be served again without
     // asking the store. Plays and renames through this process make it stale
-    // at once; other processes' writes show within that time. 0: no cache.
+    // at once; other processes' writes at once where the store tells of
+    // them (PostgreSQL), else within that time. 0: no cache.
     ScoresService(Store& store, Limits limits, ServiceClock clock, double listCacheSeconds = 1.0);
+    ~ScoresService();
+    ScoresService(const ScoresService&) = delete;
+    ScoresService& operator=(const ScoresService&) = delete;
 
     Result CreateUser(const CreateUserRequest& r);
     Result ChangeUserNick(const ChangeNickRequest& r);

@@ -62,6 +62,9 @@ CREATE INDEX plays_by_user ON plays (user_id);
 ALTER TABLE plays ADD COLUMN play_id TEXT;
 CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id IS NOT NULL;
 )sql",
+    // PostgreSQL's step 3 tells other processes of writes; one file has one
+    // process, so here the step is empty.
+    "SELECT 1;",
 };
 
 // One bound value. A plain struct rather than a variant: GCC 12 warns

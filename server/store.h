@@ -96,6 +96,12 @@ class Store {
 
     // Visits plays in the scan's order until `visit` returns false or the
     // plays run out. `batchHint` says how many the caller expects to need.
+    // Calls `onWrite` (on a thread of the store's) whenever another process
+    // sharing the database may have changed a list: a play added, a nick
+    // changed. nullptr stops watching, and returns once no call is running.
+    // Stores that only one process uses never call it.
+    virtual void WatchWrites(std::function<void()> onWrite) { (void)onWrite; }
+
     // A scan that runs past the store's read budget throws StoreTimeout.
     virtual void ScanPlays(const PlayScan& scan, size_t batchHint,
                            const std::function<bool(const ScannedPlay&)>& visit) = 0;
