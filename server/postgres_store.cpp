@@ -3,9 +3,11 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -72,6 +74,19 @@ CREATE TRIGGER plays_written AFTER INSERT ON plays
     FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
 CREATE TRIGGER nicks_written AFTER UPDATE OF nick ON users
     FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
+)sql",
+    // Rate limits shared by every process: one token bucket per client and
+    // limit, refilled by the database's clock. Unlogged: a crash only
+    // forgets who was near their limit.
+    R"sql(
+CREATE UNLOGGED TABLE rate_buckets (
+    bucket TEXT NOT NULL,
+    who BYTEA NOT NULL,
+    tokens DOUBLE PRECISION NOT NULL,
+    updated DOUBLE PRECISION NOT NULL,
+    taken BOOLEAN NOT NULL,
+    PRIMARY KEY (bucket, who)
+);
 )sql",
 };
 
@@ -231,6 +246,47 @@ class PostgresStore final : public Store {
         if (!onWrite) return;
         watching_ = true;
         watcher_ = std::thread([this, onWrite = std::move(onWrite)] { Watch(onWrite); });
+    }
+
+    bool SharesLimits() const override { return true; }
+
+    // One statement, so that processes taking from one bucket at once are
+    // serialised by its row lock: refill by the time gone, then take when a
+    // whole token is there.
+    std::optional<int> TakeToken(const std::string& bucket, const std::string& who, double burst,
+                                 double perSecond) override {
+        Lease c(primary_);
+        Result r = c->Exec(
+            "WITH now AS (SELECT extract(epoch FROM clock_timestamp())::float8 AS t) "
+            "INSERT INTO rate_buckets AS b (bucket, who, tokens, updated, taken) "
+            "SELECT $1, $2, $3::float8 - 1, t, true FROM now "
+            "ON CONFLICT (bucket, who) DO UPDATE SET "
+            "tokens = CASE WHEN least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) * "
+            "$4::float8) >= 1 THEN least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) "
+            "* $4::float8) - 1 ELSE least($3::float8, b.tokens + ((SELECT t FROM now) - "
+            "b.updated) * $4::float8) END, "
+            "taken = least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) * $4::float8) "
+            ">= 1, updated = (SELECT t FROM now) "
+            "RETURNING tokens, taken",
+            {P(bucket), {who, true}, P(burst), P(perSecond)});
+        if (r.Text(0, 1) == "t") return std::nullopt;
+        if (perSecond <= 0) return 3600;
+        double tokens = r.Real(0, 0);
+        return std::max(1, static_cast<int>(std::ceil((1.0 - tokens) / perSecond)));
+    }
+
+    void ChargeTokens(const std::string& bucket, const std::string& who, double burst,
+                      double perSecond, double tokens) override {
+        if (tokens <= 0) return;
+        Lease c(primary_);
+        c->Exec(
+            "WITH now AS (SELECT extract(epoch FROM clock_timestamp())::float8 AS t) "
+            "INSERT INTO rate_buckets AS b (bucket, who, tokens, updated, taken) "
+            "SELECT $1, $2, greatest(-$3::float8, $3::float8 - $5::float8), t, true FROM now "
+            "ON CONFLICT (bucket, who) DO UPDATE SET "
+            "tokens = greatest(-$3::float8, least($3::float8, b.tokens + ((SELECT t FROM now) - "
+            "b.updated) * $4::float8) - $5::float8), updated = (SELECT t FROM now)",
+            {P(bucket), {who, true}, P(burst), P(perSecond), P(tokens)});
     }
 
     bool Ping() override {

@@ -8,6 +8,11 @@
 namespace scores {
 namespace {
 
+// The names of the three limits' buckets (in the store when it keeps them).
+constexpr const char* kCreateBucket = "create";
+constexpr const char* kAddBucket = "add";
+constexpr const char* kListBucket = "list";
+
 // Ticks at 1970-01-01T00:00:00Z.
 constexpr int64_t kUnixEpochTicks = 621355968000000000;
 constexpr int64_t kTicksPerDay = 864000000000;
@@ -48,6 +53,7 @@ std::vector<SortKey> SortKeysFrom(const int64_t sortVal[3]) {
 ScoresService::ScoresService(Store& store, Limits limits, ServiceClock clock,
                              double listCacheSeconds)
     : store_(store),
+      limits_(limits),
       clock_(std::move(clock)),
       listCacheSeconds_(listCacheSeconds),
       createLimiter_(limits.createPerHour, limits.createPerHour / 3600.0),
@@ -57,12 +63,30 @@ ScoresService::ScoresService(Store& store, Limits limits, ServiceClock clock,
     store_.WatchWrites([this] { ++generation_; });
 }
 
+std::optional<int> ScoresService::Limit(const char* bucket, const std::string& who) {
+    std::string_view b = bucket;
+    if (store_.SharesLimits()) {
+        if (b == kCreateBucket)
+            return store_.TakeToken(bucket, who, limits_.createPerHour,
+                                    limits_.createPerHour / 3600.0);
+        if (b == kAddBucket)
+            return store_.TakeToken(
+                bucket, who, limits_.addBurst,
+                limits_.addEverySeconds > 0 ? 1.0 / limits_.addEverySeconds : 0);
+        return store_.TakeToken(bucket, who, limits_.listBurst, limits_.listPerSecond);
+    }
+    RateLimiter& local = b == kCreateBucket ? createLimiter_
+                         : b == kAddBucket  ? addLimiter_
+                                            : listLimiter_;
+    return local.Take(who, clock_.steadySeconds());
+}
+
 ScoresService::~ScoresService() {
     store_.WatchWrites(nullptr);
 }
 
 Result ScoresService::CreateUser(const CreateUserRequest& r) {
-    if (auto wait = createLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
+    if (auto wait = Limit(kCreateBucket, r.clientAddress)) {
         return {Outcome::kRateLimited, *wait, {}};
     }
     NewUser u;
@@ -122,8 +146,7 @@ Result ScoresService::AddScore(const AddScoreRequest& r) {
     // the same answer again, and it costs no play from the limit.
     if (!r.playId.empty() && store_.HasPlay(*user, r.playId)) return {};
     std::string who(reinterpret_cast<const char*>(hash.data()), hash.size());
-    if (auto wait = addLimiter_.Take(who, clock_.steadySeconds()))
-        return {Outcome::kRateLimited, *wait, {}};
+    if (auto wait = Limit(kAddBucket, who)) return {Outcome::kRateLimited, *wait, {}};
     NewPlay p;
     p.userId = *user;
     p.gameKey = r.gameKey;
@@ -171,6 +194,9 @@ Result ScoresService::Marked(const CachedList& list, std::optional<int64_t> requ
 }
 
 std::optional<Result> ScoresService::ListFromMemory(const ListRequest& r) {
+    // Shared limits are asked of the store: that is store work, for a
+    // worker to do.
+    if (store_.SharesLimits()) return std::nullopt;
     if (auto wait = listLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
         return Result{Outcome::kRateLimited, *wait, {}};
     }
@@ -186,13 +212,23 @@ std::optional<Result> ScoresService::ListFromMemory(const ListRequest& r) {
 }
 
 Result ScoresService::ListFromStore(const ListRequest& r) {
+    if (store_.SharesLimits()) {
+        if (auto wait = Limit(kListBucket, r.clientAddress))
+            return Result{Outcome::kRateLimited, *wait, {}};
+    }
     auto began = std::chrono::steady_clock::now();
     auto charge = [&] {
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
                 .count();
-        listLimiter_.Charge(r.clientAddress, (ms - kListFreeMillis) / kListCostMillisPerToken,
-                            clock_.steadySeconds());
+        double tokens = (ms - kListFreeMillis) / kListCostMillisPerToken;
+        if (tokens <= 0) return;
+        if (store_.SharesLimits()) {
+            store_.ChargeTokens(kListBucket, r.clientAddress, limits_.listBurst,
+                                limits_.listPerSecond, tokens);
+        } else {
+            listLimiter_.Charge(r.clientAddress, tokens, clock_.steadySeconds());
+        }
     };
     try {
         std::optional<int64_t> requester;

@@ -126,7 +126,11 @@ class ScoresService {
     WS_Content Rank(const ListRequest& r, std::vector<int64_t>* userIds,
                     std::optional<int64_t> requester);
 
+    // A rate limit's verdict, from the store when it keeps shared limits.
+    std::optional<int> Limit(const char* bucket, const std::string& who);
+
     Store& store_;
+    Limits limits_;
     ServiceClock clock_;
     double listCacheSeconds_;
     std::atomic<uint64_t> generation_{0};

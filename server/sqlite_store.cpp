@@ -65,6 +65,9 @@ CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id I
     // PostgreSQL's step 3 tells other processes of writes; one file has one
     // process, so here the step is empty.
     "SELECT 1;",
+    // PostgreSQL's step 4 keeps rate limits for every process; here each
+    // process counts in memory.
+    "SELECT 1;",
 };
 
 // One bound value. A plain struct rather than a variant: GCC 12 warns

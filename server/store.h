@@ -102,6 +102,24 @@ class Store {
     // Stores that only one process uses never call it.
     virtual void WatchWrites(std::function<void()> onWrite) { (void)onWrite; }
 
+    // Rate limits kept in the store, so that they hold across every process
+    // sharing it. False (SQLite: one file, one process): the caller counts
+    // in its own memory and the two calls below are never made.
+    virtual bool SharesLimits() const { return false; }
+    // Takes one token of `bucket` for `who`, by the store's clock: nullopt
+    // when the request may go on, else the whole seconds until a token is
+    // there again (and nothing is taken).
+    virtual std::optional<int> TakeToken(const std::string& bucket, const std::string& who,
+                                         double burst, double perSecond) {
+        (void)bucket, (void)who, (void)burst, (void)perSecond;
+        return std::nullopt;
+    }
+    // Takes `tokens` more for work already done, down to one burst below empty.
+    virtual void ChargeTokens(const std::string& bucket, const std::string& who, double burst,
+                              double perSecond, double tokens) {
+        (void)bucket, (void)who, (void)burst, (void)perSecond, (void)tokens;
+    }
+
     // A scan that runs past the store's read budget throws StoreTimeout.
     virtual void ScanPlays(const PlayScan& scan, size_t batchHint,
                            const std::function<bool(const ScannedPlay&)>& visit) = 0;
