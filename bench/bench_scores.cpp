@@ -9,7 +9,9 @@
 //  - the hostile mix: one address sweeping random filter values at its
 //    allowed rate and another holding 10,000 idle connections, while other
 //    clients ask for lists and /healthz;
-//  - /healthz latency while plays are being written.
+//  - /healthz latency while plays are being written;
+//  - the same league in PostgreSQL: cached and uncached lists (alone with
+//    BENCH_SCORES_ONLY_POSTGRES=1).
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -282,6 +285,60 @@ std::string AddBody(const std::string& key) {
     return testsupport::EncodeForm(testsupport::AddScoreFields(key, "1250", "75.5", "3"));
 }
 
+// The same league in PostgreSQL, made by the database itself, and the
+// game's list read from it with and without the cache, at 64 and 10,000
+// connections.
+void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cores) {
+    testsupport::PgCluster& pg = testsupport::PgCluster::Shared();
+    std::string url = pg.NewDatabase();
+    scores::OpenStore(url, {});  // the schema
+    auto t0 = Clock::now();
+    int64_t now =
+        scores::TicksFromUnixMicros(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    pg.Query(url, std::string("INSERT INTO games (game_key) VALUES ('") + kGameKey + "')");
+    pg.Query(url,
+             "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+             "device_os, created) SELECT decode(md5(x::text), 'hex'), 'P' || x, 'en', '', '', "
+             "'', '', 0 FROM generate_series(1, " +
+                 std::to_string(kPlayers) + ") x");
+    pg.Query(url,
+             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+             "game_mode, group1, group2, group3) SELECT 1, 1 + floor(random() * " +
+                 std::to_string(kPlayers) + ")::bigint, " + std::to_string(now) +
+                 " - floor(random() * 365 * " + std::to_string(kTicksPerDay) +
+                 ")::bigint, floor(200000 * r * r * r), round((20 + 580 * random()) * 100) / 100, "
+                 "1 + floor(40 * r), 'NORMAL', 'WAVES', '', '', '' FROM (SELECT random() AS r "
+                 "FROM generate_series(1, " +
+                 std::to_string(kPlays) + ")) s");
+    pg.Query(url, "ANALYZE");
+    std::printf("GetScoresList on PostgreSQL (the same league, made in %.0f s), %u cores:\n",
+                std::chrono::duration<double>(Clock::now() - t0).count(), cores);
+    Service cached(Unlimited(url));
+    std::vector<std::string> args = Unlimited(url);
+    args.insert(args.end(), {"--list-cache-seconds", "0"});
+    Service uncached(args);
+    if (!cached.port || !uncached.port) {
+        std::printf("  not measured: the service did not start\n");
+        return;
+    }
+    WrkResult health = Wrk(cached.Base() + "/healthz", wrkThreads, 64, 5);
+    WrkResult hit = Wrk(cached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult miss = Wrk(uncached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult many = Wrk(cached.Base(), wrkThreads, 10000, 5, listScript);
+    auto share = [&](const WrkResult& r) { return health.rps > 0 ? 100 * r.rps / health.rps : 0; };
+    std::printf("  healthz (a store ping)   %8.0f req/s  p99 %7.2f ms\n", health.rps, health.p99ms);
+    std::printf("  cached, -c64             %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz)\n",
+                hit.rps, hit.p99ms, share(hit));
+    std::printf(
+        "  uncached, -c64           %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz; goal >= 25 "
+        "%%, p99 < 20 ms)\n",
+        miss.rps, miss.p99ms, share(miss));
+    std::printf("  cached, -c10000          %8.0f req/s  p99 %7.2f ms  %s\n", many.rps, many.p99ms,
+                many.errors.empty() ? "no errors" : many.errors.c_str());
+}
+
 // One address sweeps random filter values at its allowed list rate, another
 // opens 10,000 connections and sends nothing; meanwhile clients behind a
 // trusted proxy (each request from its own forwarded address) ask for the
@@ -455,6 +512,12 @@ int main() {
     unsigned cores = std::thread::hardware_concurrency();
     int wrkThreads = static_cast<int>(std::max(2u, cores / 2));
     std::string listScript = PostScript(dir, "list", "GetScoresList", ListBody(7));
+    if (std::getenv("BENCH_SCORES_ONLY_POSTGRES")) {
+        testsupport::PgCluster::SetDurable(true);
+        ListsOnPostgres(wrkThreads, listScript, cores);
+        testsupport::PgCluster::StopShared();
+        return 0;
+    }
     {
         Service svc(Unlimited("sqlite:" + league));
         if (!svc.port) {
@@ -528,8 +591,9 @@ int main() {
     try {
         testsupport::PgCluster::SetDurable(true);
         addBench("PostgreSQL", testsupport::PgCluster::Shared().NewDatabase());
+        ListsOnPostgres(wrkThreads, listScript, cores);
     } catch (const std::exception& e) {
-        std::printf("  AddScore on PostgreSQL: not measured (%s)\n", e.what());
+        std::printf("  PostgreSQL: not measured (%s)\n", e.what());
     }
     testsupport::PgCluster::StopShared();
     return 0;
