@@ -336,25 +336,35 @@ TEST(HttpServer, ConnectionsAreCappedPerAddressAndInAll) {
     struct Row {
         const char* name;
         size_t perAddress, inAll;
-    } rows[] = {{"per_address", 3, 0}, {"in_all", 64, 3}};
+        bool proxy;  // the test's address is a trusted proxy
+        int fourth;  // what the fourth connection gets
+    } rows[] = {
+        {"per_address", 3, 0, false, 503},
+        {"in_all", 64, 3, false, 503},
+        // Behind a proxy every client shares its address: not capped.
+        {"trusted_proxy", 3, 0, true, 200},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         scores::ServerOptions o = TestService::QuietServer();
         o.maxConnectionsPerAddress = row.perAddress;
         o.maxConnections = row.inAll;
+        if (row.proxy) o.trustedProxies = {"127.0.0.1"};
         TestService svc(Backend::kSqlite, NoLimits(), o);
         std::vector<std::unique_ptr<RawSocket>> held;
         for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawSocket>(svc.port()));
         for (int i = 0; i < 100 && svc.server().Connections() < 3; ++i)
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(svc.server().Connections(), 3u);
-        std::string refused =
-            RawExchange(svc.port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 2s);
-        EXPECT_EQ(StatusOf(refused), 503) << refused;
-        EXPECT_NE(refused.find("Retry-After: 1"), std::string::npos);
+        std::string fourth = RawExchange(
+            svc.port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2s);
+        EXPECT_EQ(StatusOf(fourth), row.fourth) << fourth;
+        if (row.fourth == 503) {
+            EXPECT_NE(fourth.find("Retry-After: 1"), std::string::npos);
+        }
         // A place given back is a place to take.
         held.pop_back();
-        for (int i = 0; i < 100 && svc.server().Connections() >= 3; ++i)
+        for (int i = 0; i < 100 && svc.server().Connections() >= 3 && !row.proxy; ++i)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(Request(svc.port(), "GET", "/healthz", "", "").status, 200);
     }

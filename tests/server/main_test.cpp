@@ -96,6 +96,11 @@ TEST(Program, BadCommandLinesExitWithUsage) {
              {"--tls-cert", "x.pem"},
              {"--frobnicate", "1"},
              {"--db", "mysql://x"},
+             {"--max-connections", "0"},
+             {"--max-connections-per-address", "-1"},
+             {"--metrics-listen", "nowhere"},
+             {"--query-budget", "0"},
+             {"--store-queue", "0"},
          }) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         ServiceProcess p(args);
