@@ -434,6 +434,12 @@ class PostgresStore final : public Store {
     // notifications). After a lost connection it listens again and reports
     // a write, since one may have gone by unheard.
     void Watch(const std::function<void()>& onWrite) {
+        using Clock = std::chrono::steady_clock;
+        // Lists read on a replica may be read before the write has reached
+        // it, and cached stale again: with a replica, a write is reported
+        // once more a little later, by when it has arrived.
+        constexpr std::chrono::milliseconds kReplicaLag{250};
+        std::optional<Clock::time_point> again;
         std::unique_ptr<Connection> c;
         while (watching_) {
             try {
@@ -442,8 +448,12 @@ class PostgresStore final : public Store {
                     c->Exec("LISTEN skarnel_writes");
                     onWrite();
                 }
+                if (again && Clock::now() >= *again) {
+                    again.reset();
+                    onWrite();
+                }
                 pollfd p{PQsocket(c->raw()), POLLIN, 0};
-                if (poll(&p, 1, 200) < 0) continue;
+                if (poll(&p, 1, again ? 20 : 200) < 0) continue;
                 if (PQconsumeInput(c->raw()) == 0) {
                     c.reset();
                     continue;
@@ -453,7 +463,10 @@ class PostgresStore final : public Store {
                     heard = true;
                     PQfreemem(n);
                 }
-                if (heard) onWrite();
+                if (heard) {
+                    onWrite();
+                    if (hasReplica_) again = Clock::now() + kReplicaLag;
+                }
             } catch (const StoreError& e) {
                 c.reset();
                 watchLog_.Line(std::string("postgresql: not hearing other processes' writes: ") +
