@@ -1,10 +1,17 @@
-// The scores service under load, printed as figures of one run:
+// The scores service under load, printed as figures of one run, each beside
+// its goal:
 //  - the list query over 1,000,000 plays of 100,000 players (SQLite), median
 //    time for the 7-day, 30-day and all-time windows;
 //  - with wrk on loopback: GetScoresList requests per second as a share of a
 //    bare GET /healthz of the same server, AddScore per second on SQLite and
 //    on PostgreSQL, p99 latencies, and 10,000 keep-alive connections held
-//    open while lists are served, with the service's memory at that load.
+//    open while lists are served, with the service's memory at that load;
+//  - the hostile mix: one address sweeping random filter values at its
+//    allowed rate and another holding 10,000 idle connections, while other
+//    clients ask for lists and /healthz;
+//  - /healthz latency while plays are being written;
+//  - the same league in PostgreSQL: cached and uncached lists (alone with
+//    BENCH_SCORES_ONLY_POSTGRES=1).
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -13,8 +20,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -124,16 +137,18 @@ struct Service {
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
-    // Resident memory in MiB, now and at its peak.
+    // Proportional share and resident memory in MiB. The resident size
+    // counts a page of the store file once per connection that maps it; the
+    // proportional share counts it once, which is what the process holds.
     std::pair<double, double> MemoryMiB() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
         std::string line;
-        double rss = 0, hwm = 0;
+        double pss = 0, rss = 0;
         while (std::getline(in, line)) {
-            if (line.rfind("VmRSS:", 0) == 0) rss = std::stod(line.substr(6)) / 1024;
-            if (line.rfind("VmHWM:", 0) == 0) hwm = std::stod(line.substr(6)) / 1024;
+            if (line.rfind("Pss:", 0) == 0) pss = std::stod(line.substr(4)) / 1024;
+            if (line.rfind("Rss:", 0) == 0) rss = std::stod(line.substr(4)) / 1024;
         }
-        return {rss, hwm};
+        return {pss, rss};
     }
 };
 
@@ -150,7 +165,44 @@ std::vector<std::string> Unlimited(const std::string& db) {
             "--add-burst",
             "1e12",
             "--add-every",
-            "0"};
+            "0",
+            "--metrics-listen",
+            "127.0.0.1:0",
+            "--max-connections-per-address",
+            "100000"};
+}
+
+// Latencies of GET /healthz asked one after another from `source`, every
+// `every`, until `stop`; returns the p99 in ms.
+double HealthP99(uint16_t port, const std::string& source, const std::atomic<bool>& stop,
+                 std::chrono::milliseconds every = 5ms) {
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    std::vector<double> ms;
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    try {
+        stream.socket().open(asio::ip::tcp::v4());
+        stream.socket().bind({asio::ip::make_address(source), 0});
+        stream.socket().connect({asio::ip::make_address("127.0.0.1"), port});
+        while (!stop) {
+            http::request<http::empty_body> req(http::verb::get, "/healthz", 11);
+            req.set(http::field::host, "x");
+            auto t0 = Clock::now();
+            http::write(stream, req);
+            beast::flat_buffer buf;
+            http::response<http::string_body> res;
+            http::read(stream, buf, res);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            std::this_thread::sleep_for(every);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "healthz probe: %s\n", e.what());
+    }
+    if (ms.empty()) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() * 99 / 100];
 }
 
 struct WrkResult {
@@ -233,6 +285,179 @@ std::string AddBody(const std::string& key) {
     return testsupport::EncodeForm(testsupport::AddScoreFields(key, "1250", "75.5", "3"));
 }
 
+// The same league in PostgreSQL, made by the database itself, and the
+// game's list read from it with and without the cache, at 64 and 10,000
+// connections.
+void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cores) {
+    testsupport::PgCluster& pg = testsupport::PgCluster::Shared();
+    std::string url = pg.NewDatabase();
+    scores::OpenStore(url, {});  // the schema
+    auto t0 = Clock::now();
+    int64_t now =
+        scores::TicksFromUnixMicros(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    pg.Query(url, std::string("INSERT INTO games (game_key) VALUES ('") + kGameKey + "')");
+    pg.Query(url,
+             "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+             "device_os, created) SELECT decode(md5(x::text), 'hex'), 'P' || x, 'en', '', '', "
+             "'', '', 0 FROM generate_series(1, " +
+                 std::to_string(kPlayers) + ") x");
+    pg.Query(url,
+             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+             "game_mode, group1, group2, group3) SELECT 1, 1 + floor(random() * " +
+                 std::to_string(kPlayers) + ")::bigint, " + std::to_string(now) +
+                 " - floor(random() * 365 * " + std::to_string(kTicksPerDay) +
+                 ")::bigint, floor(200000 * r * r * r), round((20 + 580 * random()) * 100) / 100, "
+                 "1 + floor(40 * r), 'NORMAL', 'WAVES', '', '', '' FROM (SELECT random() AS r "
+                 "FROM generate_series(1, " +
+                 std::to_string(kPlays) + ")) s");
+    pg.Query(url, "ANALYZE");
+    std::printf("GetScoresList on PostgreSQL (the same league, made in %.0f s), %u cores:\n",
+                std::chrono::duration<double>(Clock::now() - t0).count(), cores);
+    Service cached(Unlimited(url));
+    std::vector<std::string> args = Unlimited(url);
+    args.insert(args.end(), {"--list-cache-seconds", "0"});
+    Service uncached(args);
+    if (!cached.port || !uncached.port) {
+        std::printf("  not measured: the service did not start\n");
+        return;
+    }
+    WrkResult health = Wrk(cached.Base() + "/healthz", wrkThreads, 64, 5);
+    WrkResult hit = Wrk(cached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult miss = Wrk(uncached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult many = Wrk(cached.Base(), wrkThreads, 10000, 5, listScript);
+    auto share = [&](const WrkResult& r) { return health.rps > 0 ? 100 * r.rps / health.rps : 0; };
+    std::printf("  healthz (a store ping)   %8.0f req/s  p99 %7.2f ms\n", health.rps, health.p99ms);
+    std::printf("  cached, -c64             %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz)\n",
+                hit.rps, hit.p99ms, share(hit));
+    std::printf(
+        "  uncached, -c64           %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz; goal >= 25 "
+        "%%, p99 < 20 ms)\n",
+        miss.rps, miss.p99ms, share(miss));
+    std::printf("  cached, -c10000          %8.0f req/s  p99 %7.2f ms  %s\n", many.rps, many.p99ms,
+                many.errors.empty() ? "no errors" : many.errors.c_str());
+}
+
+// One address sweeps random filter values at its allowed list rate, another
+// opens 10,000 connections and sends nothing; meanwhile clients behind a
+// trusted proxy (each request from its own forwarded address) ask for the
+// game's list, and a probe asks /healthz.
+void HostileMix(const std::string& dir, const std::string& league, int wrkThreads) {
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    Service svc({"--listen", "127.0.0.1:0", "--db", "sqlite:" + league, "--no-access-log",
+                 "--metrics-listen", "127.0.0.1:0", "--trust-proxy", "127.0.0.1"});
+    if (!svc.port) {
+        std::fprintf(stderr, "the service did not start\n");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0}, sweeps{0}, sweepBusy{0}, sweepLimited{0};
+    std::thread idle([&] {
+        asio::io_context ioc;
+        std::vector<std::unique_ptr<asio::ip::tcp::socket>> sockets;
+        for (int i = 0; i < 10000 && !stop; ++i) {
+            auto s = std::make_unique<asio::ip::tcp::socket>(ioc);
+            beast::error_code ec;
+            s->open(asio::ip::tcp::v4(), ec);
+            s->bind({asio::ip::make_address("127.0.0.2"), 0}, ec);
+            s->connect({asio::ip::make_address("127.0.0.1"), svc.port}, ec);
+            if (!ec) sockets.push_back(std::move(s));
+        }
+        // How many the service kept: the others it answered 503 and closed.
+        std::this_thread::sleep_for(1s);
+        int open = 0;
+        for (auto& s : sockets) {
+            s->non_blocking(true);
+            char c;
+            beast::error_code ec;
+            s->read_some(asio::buffer(&c, 1), ec);
+            if (ec == asio::error::would_block) ++open;
+        }
+        held = open;
+        while (!stop) std::this_thread::sleep_for(50ms);
+    });
+    std::thread sweeper([&] {
+        std::mt19937 rng(7);
+        asio::io_context ioc;
+        while (!stop) {
+            try {
+                beast::tcp_stream stream(ioc);
+                stream.socket().open(asio::ip::tcp::v4());
+                stream.socket().bind({asio::ip::make_address("127.0.0.3"), 0});
+                stream.socket().connect({asio::ip::make_address("127.0.0.1"), svc.port});
+                while (!stop) {
+                    auto t0 = Clock::now();
+                    http::request<http::string_body> req(http::verb::post,
+                                                         "/Services/Score.asmx/GetScoresList", 11);
+                    req.set(http::field::host, "x");
+                    req.set(http::field::content_type, "application/x-www-form-urlencoded");
+                    req.body() = testsupport::EncodeForm({{"gameKey", kGameKey},
+                                                          {"version", "1"},
+                                                          {"userKey", ""},
+                                                          {"top", "100"},
+                                                          {"language", ""},
+                                                          {"difficult", ""},
+                                                          {"gameMode", ""},
+                                                          {"group1", "g" + std::to_string(rng())},
+                                                          {"group2", ""},
+                                                          {"group3", ""},
+                                                          {"lastDays", "0"},
+                                                          {"sortVal1", "1"},
+                                                          {"sortVal2", "2"},
+                                                          {"sortVal3", "3"}});
+                    req.prepare_payload();
+                    http::write(stream, req);
+                    beast::flat_buffer buf;
+                    http::response<http::string_body> res;
+                    http::read(stream, buf, res);
+                    ++sweeps;
+                    if (res.result_int() == 503) ++sweepBusy;
+                    if (res.result_int() == 429) ++sweepLimited;
+                    // The list limit's steady rate: 20 a second.
+                    std::this_thread::sleep_until(t0 + 50ms);
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    std::this_thread::sleep_for(2s);  // the idle sockets are in place
+    double healthP99 = -1;
+    std::atomic<bool> stopProbe{false};
+    std::thread probe([&] { healthP99 = HealthP99(svc.port, "127.0.0.4", stopProbe); });
+    std::string script = dir + "/list-forwarded.lua";
+    {
+        std::ofstream out(script);
+        out << "wrk.method = \"POST\"\n"
+            << "wrk.path = \"/Services/Score.asmx/GetScoresList\"\n"
+            << "wrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+            << "wrk.body = \"" << ListBody(7) << "\"\n"
+            << "request = function()\n"
+            << "  wrk.headers[\"X-Forwarded-For\"] = \"10.\" .. math.random(0, 255) .. \".\" .. "
+               "math.random(0, 255) .. \".\" .. math.random(1, 254)\n"
+            << "  return wrk.format()\n"
+            << "end\n";
+    }
+    WrkResult others = Wrk(svc.Base(), wrkThreads, 32, 8, script);
+    stopProbe = true;
+    probe.join();
+    stop = true;
+    sweeper.join();
+    idle.join();
+    std::printf(
+        "the hostile mix (SQLite, 1M plays; one address sweeping filters at 20/s, another "
+        "opening 10,000 idle connections):\n");
+    std::printf("  idle connections kept open: %d of 10000 (the per-address cap is 64)\n",
+                held.load());
+    std::printf("  sweeper: %d lists asked, %d answered 503 (over budget or busy), %d 429\n",
+                sweeps.load(), sweepBusy.load(), sweepLimited.load());
+    std::printf("  other clients' lists  %8.0f req/s  p99 %7.2f ms  (goal < 50 ms)  %s\n",
+                others.rps, others.p99ms, others.errors.c_str());
+    std::printf("  /healthz              p99 %7.2f ms  (goal < 10 ms)\n", healthP99);
+}
+
 }  // namespace
 
 int main() {
@@ -257,7 +482,9 @@ int main() {
 
     // The list query on its own, through the ranking layer.
     {
-        auto store = scores::OpenStore("sqlite:" + league, {1, ""});
+        scores::StoreOptions one;
+        one.connections = 1;
+        auto store = scores::OpenStore("sqlite:" + league, one);
         scores::ScoresService service(*store, {}, scores::ServiceClock::System());
         std::printf("list query, top 100 of %d plays by %d players (SQLite, median of 200):\n",
                     kPlays, kPlayers);
@@ -285,6 +512,12 @@ int main() {
     unsigned cores = std::thread::hardware_concurrency();
     int wrkThreads = static_cast<int>(std::max(2u, cores / 2));
     std::string listScript = PostScript(dir, "list", "GetScoresList", ListBody(7));
+    if (std::getenv("BENCH_SCORES_ONLY_POSTGRES")) {
+        testsupport::PgCluster::SetDurable(true);
+        ListsOnPostgres(wrkThreads, listScript, cores);
+        testsupport::PgCluster::StopShared();
+        return 0;
+    }
     {
         Service svc(Unlimited("sqlite:" + league));
         if (!svc.port) {
@@ -324,9 +557,12 @@ int main() {
         std::printf("10,000 keep-alive connections serving GetScoresList:\n");
         std::printf("  %10.0f req/s  p99 %7.2f ms  %s\n", many.rps, many.p99ms,
                     many.errors.empty() ? "no errors" : many.errors.c_str());
-        std::printf("  service memory under that load: %.1f MiB resident (peak %.1f MiB)\n",
-                    memory.first, memory.second);
+        std::printf(
+            "  service memory under that load: %.1f MiB proportional share (%.1f MiB resident)\n",
+            memory.first, memory.second);
     }
+
+    HostileMix(dir, league, wrkThreads);
 
     // Plays written, each on disk before its answer.
     auto addBench = [&](const std::string& name, const std::string& db) {
@@ -336,9 +572,15 @@ int main() {
             return;
         }
         std::string script = PostScript(dir, "add-" + name, "AddScore", AddBody(NewKey(svc.port)));
+        std::atomic<bool> stop{false};
+        double healthP99 = -1;
+        std::thread probe([&] { healthP99 = HealthP99(svc.port, "127.0.0.4", stop); });
         WrkResult add = Wrk(svc.Base(), wrkThreads, 32, 5, script);
+        stop = true;
+        probe.join();
         std::printf("  AddScore on %-10s %8.0f plays/s  p99 %7.2f ms  %s\n", name.c_str(), add.rps,
                     add.p99ms, add.errors.c_str());
+        std::printf("    /healthz meanwhile      p99 %7.2f ms  (goal < 10 ms)\n", healthP99);
     };
     std::printf("AddScore, wrk -c32, synchronous commits:\n");
     std::string addDb = dir + "/scores-add.db";
@@ -349,8 +591,9 @@ int main() {
     try {
         testsupport::PgCluster::SetDurable(true);
         addBench("PostgreSQL", testsupport::PgCluster::Shared().NewDatabase());
+        ListsOnPostgres(wrkThreads, listScript, cores);
     } catch (const std::exception& e) {
-        std::printf("  AddScore on PostgreSQL: not measured (%s)\n", e.what());
+        std::printf("  PostgreSQL: not measured (%s)\n", e.what());
     }
     testsupport::PgCluster::StopShared();
     return 0;

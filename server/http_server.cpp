@@ -1,5 +1,11 @@
 #include "http_server.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,6 +22,8 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include "log_throttle.h"
 
 namespace scores {
 namespace {
@@ -53,18 +61,67 @@ struct HttpServer::Impl {
         std::lock_guard lock(sessionsMutex);
         sessions[id] = s;
     }
-    void Unregister(uint64_t id) {
+    void Unregister(uint64_t id, const std::string& peer) {
         std::lock_guard lock(sessionsMutex);
         sessions.erase(id);
+        Release(peer);
         if (sessions.empty()) sessionsGone.notify_all();
     }
 
+    bool Trusted(const std::string& peer) const {
+        for (const std::string& p : options.trustedProxies)
+            if (p == peer) return true;
+        return false;
+    }
+
+    // Counts a new connection in, or says why it is refused.
+    const char* Admit(const std::string& peer) {
+        std::lock_guard lock(sessionsMutex);
+        if (open >= connectionCap) return "the service's connection cap";
+        size_t& mine = perAddress[peer];
+        if (mine >= options.maxConnectionsPerAddress && !Trusted(peer)) {
+            if (mine == 0) perAddress.erase(peer);
+            return "the per-address connection cap";
+        }
+        ++mine;
+        ++open;
+        return nullptr;
+    }
+    // Under sessionsMutex.
+    void Release(const std::string& peer) {
+        auto it = perAddress.find(peer);
+        if (it == perAddress.end()) return;
+        --open;
+        if (--it->second == 0) perAddress.erase(it);
+    }
+
+    // Answers 503 on a connection refused at accept, without waiting on it:
+    // a socket just accepted takes a small write at once, and one that does
+    // not is simply closed.
+    void Refuse(tcp::socket& socket, const char* why) {
+        static const std::string kReply = [] {
+            std::string body = XmlStringDocument("too many connections");
+            return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/xml; "
+                   "charset=utf-8\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        }();
+        beast::error_code ec;
+        socket.non_blocking(true, ec);
+        socket.write_some(asio::buffer(kReply), ec);
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
+        refusedLog.Line(std::string("refused a connection: ") + why);
+    }
+
     void DoAccept();
-    void AccessLog(const std::string& operation, int status, int64_t micros) {
+    void OnAcceptError(const beast::error_code& ec);
+    void AccessLog(const std::string& client, const std::string& operation, int status,
+                   int64_t micros) {
         metrics.Record(operation, status, micros);
         if (!options.accessLog) return;
+        std::string who = client.empty() ? "-" : AddressForLog(client, options.logFullAddresses);
         // One write per line keeps lines whole when threads log at once.
-        std::fprintf(stdout, "%s %d %lldus\n", operation.c_str(), status,
+        std::fprintf(stdout, "%s %s %d %lldus\n", who.c_str(), operation.c_str(), status,
                      static_cast<long long>(micros));
         std::fflush(stdout);
     }
@@ -95,6 +152,15 @@ struct HttpServer::Impl {
     std::mutex sessionsMutex;
     std::condition_variable sessionsGone;
     std::unordered_map<uint64_t, std::weak_ptr<SessionBase>> sessions;
+    std::unordered_map<std::string, size_t> perAddress;
+    size_t open = 0;
+    size_t connectionCap = 0;
+    ThrottledLog refusedLog, acceptLog;
+    std::chrono::milliseconds acceptBackoff{0};
+    // Kept open to be given up when descriptors run out: with it closed for
+    // a moment the waiting connection can be accepted and shut at once,
+    // rather than left in the backlog to be retried in a loop.
+    int spareFd = -1;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextId{1};
     std::optional<ssl::context> tls;
@@ -105,6 +171,10 @@ struct HttpServer::Impl {
     bool stopped = false;
 
     asio::io_context ioc;
+    // Answers come back from the store's workers: while one is out, a
+    // connection may have nothing pending on the io_context, which must not
+    // take that for the end of its work. Stop() ends it with ioc.stop().
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     tcp::acceptor acceptor;
     std::vector<std::thread> threads;
 };
@@ -124,7 +194,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
           peer_(std::move(peer)),
           id_(server.nextId++) {}
 
-    ~Session() override { server_.Unregister(id_); }
+    ~Session() override { server_.Unregister(id_, peer_); }
 
     void Run() {
         server_.Register(id_, this->shared_from_this());
@@ -170,6 +240,56 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         timedOut_ = false;
         readStarted_ = Clock::now();
         ArmTimer(server_.options.readTimeout);
+        // The headers first: a client that sent `Expect: 100-continue` waits
+        // for word before it sends the body.
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return self->OnRead(ec);
+                self->OnHeader();
+            });
+    }
+
+    static bool IsContinue(std::string_view v) {
+        constexpr std::string_view kWanted = "100-continue";
+        return v.size() == kWanted.size() &&
+               std::equal(v.begin(), v.end(), kWanted.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    }
+
+    void OnHeader() {
+        auto& req = parser_->get();
+        auto expect = req.find(http::field::expect);
+        if (expect == req.end() || parser_->is_done() ||
+            !IsContinue(std::string_view(expect->value().data(), expect->value().size()))) {
+            return ReadBody();
+        }
+        auto ct = req.find(http::field::content_type);
+        std::string_view contentType =
+            ct == req.end() ? std::string_view()
+                            : std::string_view(ct->value().data(), ct->value().size());
+        std::optional<HttpReply> refused = server_.handlers.Refusal(
+            std::string_view(req.method_string().data(), req.method_string().size()),
+            std::string_view(req.target().data(), req.target().size()), contentType,
+            server_.options.listener);
+        if (refused) {
+            // The body was never asked for: answer and close rather than
+            // read what the client may send anyway.
+            reading_ = false;
+            timer_.cancel();
+            return Send(std::move(*refused), false, req.method() == http::verb::head);
+        }
+        auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(stream_, *go,
+                          [self = this->shared_from_this(), go](beast::error_code ec, std::size_t) {
+                              if (ec) return self->OnRead(ec);
+                              self->ReadBody();
+                          });
+    }
+
+    void ReadBody() {
+        if (parser_->is_done()) return OnRead({});
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                              self->OnRead(ec);
@@ -185,7 +305,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
 
     void OnTimer() {
         if (!reading_) return;
-        if (!RequestStarted()) {
+        // Only a connection that has been answered may sit idle for long: a
+        // new one owes its first byte within the read timeout, or a host
+        // could hold descriptors by opening sockets and sending nothing.
+        if (!RequestStarted() && answered_ > 0) {
             auto idleFor = Clock::now() - readStarted_;
             if (idleFor < server_.options.idleTimeout) {
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -229,15 +352,26 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
             view.contentType = std::string_view(ct->value().data(), ct->value().size());
         view.body = req.body();
         view.clientAddress = server_.ClientAddress(peer_, req);
-        HttpReply reply;
+        view.listener = server_.options.listener;
+        client_ = view.clientAddress;
+        bool keepAlive = req.keep_alive();
+        bool head = req.method() == http::verb::head;
+        // The answer may come at once or from a store worker; either way it
+        // is written from this connection's strand.
+        auto self = this->shared_from_this();
+        auto respond = [self, keepAlive, head, began](HttpReply reply) {
+            asio::dispatch(self->stream_.get_executor(),
+                           [self, reply = std::move(reply), keepAlive, head, began]() mutable {
+                               bool keep = keepAlive && !self->stopSoft_ && !self->server_.stopping;
+                               self->Send(std::move(reply), keep, head, began);
+                           });
+        };
         try {
-            reply = server_.handlers.Handle(view);
+            server_.handlers.Handle(view, respond);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "request failed: %s\n", e.what());
-            reply = ErrorReply(500, "internal error");
+            respond(ErrorReply(500, "internal error"));
         }
-        bool keepAlive = req.keep_alive() && !stopSoft_ && !server_.stopping;
-        Send(std::move(reply), keepAlive, req.method() == http::verb::head, began);
     }
 
     void Send(HttpReply reply, bool keepAlive, bool head,
@@ -254,7 +388,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         // already finds it in the metrics.
         Clock::time_point start = began.value_or(Clock::now());
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        server_.AccessLog(reply.operation, reply.status, us.count());
+        server_.AccessLog(client_.empty() ? peer_ : client_, reply.operation, reply.status,
+                          us.count());
+        ++answered_;
         Lowest().expires_after(server_.options.writeTimeout);
         http::async_write(
             stream_, *res,
@@ -291,37 +427,86 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     bool reading_ = false;
     bool timedOut_ = false;
     bool stopSoft_ = false;
+    uint64_t answered_ = 0;
+    std::string client_;  // the last request's client, for the access log
     Clock::time_point readStarted_;
 };
 
 }  // namespace
 
+void HttpServer::Impl::OnAcceptError(const beast::error_code& ec) {
+    acceptLog.Line("accept failed: " + ec.message());
+    if ((ec == asio::error::no_descriptors || ec.value() == ENFILE) && spareFd >= 0) {
+        // Give the spare descriptor up for a moment to take the waiting
+        // connection off the backlog and close it: it gets a reset at once
+        // instead of hanging until its own timeout.
+        ::close(spareFd);
+        int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    // Doubling from 5 ms up to a second: a burst of errors costs little,
+    // a lasting shortage is retried once a second.
+    acceptBackoff = std::min<std::chrono::milliseconds>(
+        std::chrono::seconds(1),
+        std::max<std::chrono::milliseconds>(std::chrono::milliseconds(5), acceptBackoff * 2));
+    auto timer = std::make_shared<asio::steady_timer>(acceptor.get_executor(), acceptBackoff);
+    timer->async_wait([this, timer](beast::error_code) {
+        if (!stopping) DoAccept();
+    });
+}
+
 void HttpServer::Impl::DoAccept() {
     acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (stopping || !acceptor.is_open()) return;
-        if (ec) {
-            // Out of descriptors and the like: wait a moment rather than spin.
-            std::fprintf(stderr, "accept failed: %s\n", ec.message().c_str());
-            auto timer = std::make_shared<asio::steady_timer>(acceptor.get_executor(),
-                                                              std::chrono::milliseconds(50));
-            timer->async_wait([this, timer](beast::error_code) {
-                if (!stopping) DoAccept();
-            });
-            return;
-        }
+        if (ec) return OnAcceptError(ec);
+        acceptBackoff = std::chrono::milliseconds(0);
         beast::error_code peerEc;
         auto remote = socket.remote_endpoint(peerEc);
         std::string peer = peerEc ? std::string() : remote.address().to_string();
+        if (const char* why = Admit(peer)) {
+            Refuse(socket, why);
+            return DoAccept();
+        }
         socket.set_option(tcp::no_delay(true), peerEc);
-        if (tls) {
-            std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer,
-                                                                            std::move(socket), *tls)
-                ->Run();
-        } else {
-            std::make_shared<Session<beast::tcp_stream>>(*this, peer, std::move(socket))->Run();
+        try {
+            if (tls) {
+                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                    *this, peer, std::move(socket), *tls)
+                    ->Run();
+            } else {
+                std::make_shared<Session<beast::tcp_stream>>(*this, peer, std::move(socket))->Run();
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot start a connection: %s\n", e.what());
         }
         DoAccept();
     });
+}
+
+std::string AddressForLog(const std::string& address, bool whole) {
+    if (whole) return address;
+    boost::system::error_code ec;
+    asio::ip::address a = asio::ip::make_address(address, ec);
+    if (ec) return "-";
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    if (a.is_v4()) {
+        auto bytes = a.to_v4().to_bytes();
+        bytes[3] = 0;
+        return asio::ip::address_v4(bytes).to_string() + "/24";
+    }
+    auto bytes = a.to_v6().to_bytes();
+    for (size_t i = 6; i < bytes.size(); ++i) bytes[i] = 0;
+    return asio::ip::address_v6(bytes).to_string() + "/48";
+}
+
+size_t ConnectionCap(size_t fdLimit, size_t wanted) {
+    // Kept back for the store's connections and files, the listeners, the
+    // spare descriptor and the sockets accepted only to be refused.
+    size_t reserve = std::min<size_t>(4096, 128 + fdLimit / 16);
+    size_t most = fdLimit > reserve ? fdLimit - reserve : 1;
+    return wanted == 0 ? most : std::min(wanted, most);
 }
 
 HttpServer::HttpServer(Handlers& handlers, Metrics& metrics, ServerOptions options)
@@ -329,6 +514,12 @@ HttpServer::HttpServer(Handlers& handlers, Metrics& metrics, ServerOptions optio
 
 HttpServer::~HttpServer() {
     Stop();
+    if (impl_->spareFd >= 0) ::close(impl_->spareFd);
+}
+
+size_t HttpServer::Connections() {
+    std::lock_guard lock(impl_->sessionsMutex);
+    return impl_->open;
 }
 
 uint16_t HttpServer::Start() {
@@ -359,7 +550,18 @@ uint16_t HttpServer::Start() {
         throw std::runtime_error("cannot listen on " + s.options.address + ":" +
                                  std::to_string(s.options.port) + ": " + ec.message());
     uint16_t port = s.acceptor.local_endpoint().port();
+    rlimit files{};
+    size_t fdLimit = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                         ? static_cast<size_t>(files.rlim_cur)
+                         : 1048576;
+    s.connectionCap = ConnectionCap(fdLimit, s.options.maxConnections);
+    if (s.options.maxConnections > s.connectionCap) {
+        std::fprintf(stderr, "connections capped at %zu, below the descriptor limit of %zu\n",
+                     s.connectionCap, fdLimit);
+    }
+    s.spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     asio::dispatch(s.acceptor.get_executor(), [&s] { s.DoAccept(); });
+    s.keepRunning.emplace(s.ioc.get_executor());
     int n = Impl::ThreadCount(s.options.threads);
     for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
     {
@@ -398,6 +600,7 @@ void HttpServer::Stop() {
                          s.sessions.size());
         }
     }
+    s.keepRunning.reset();
     s.ioc.stop();
     for (std::thread& t : s.threads) t.join();
     s.threads.clear();

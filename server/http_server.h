@@ -4,10 +4,15 @@
 // strand; the handlers are called there with whole requests.
 //
 // A connection's life: (TLS handshake) -> read a request within the read
-// timeout (a connection with nothing started may wait up to the idle
-// timeout) -> handle -> write -> read the next, until the client closes, asks
-// to close, or the server stops. Stopping closes the listener and every idle
-// connection; requests already read are answered first.
+// timeout (the first request's first byte too; only a kept-alive connection
+// between requests may wait up to the idle timeout) -> handle -> write ->
+// read the next, until the client closes, asks to close, or the server
+// stops. Stopping closes the listener and every idle connection; requests
+// already read are answered first.
+//
+// Connections are capped per client address and in all, below the
+// process's descriptor limit, so that one host cannot take every descriptor
+// and the service always has some left to accept, answer 503 and close.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,7 +38,23 @@ struct ServerOptions {
     std::vector<std::string> trustedProxies;
     std::string tlsCertFile, tlsKeyFile;  // both set: serve HTTPS only
     bool accessLog = true;
+    // The access log names the client by its /24 (IPv4) or /48 (IPv6)
+    // network unless this is set.
+    bool logFullAddresses = false;
+    // 0: the descriptor limit less a reserve. A larger value is lowered to that.
+    size_t maxConnections = 0;
+    // Per peer address; trusted proxies are not capped.
+    size_t maxConnectionsPerAddress = 64;
+    Listener listener = Listener::kPublic;
 };
+
+// How the access log writes a client's address: its network
+// ("203.0.113.0/24", "2001:db8:1::/48") or, with `whole`, as it is.
+std::string AddressForLog(const std::string& address, bool whole);
+
+// The connection cap the server keeps for a descriptor limit of `fdLimit`
+// and a wanted cap (0: as many as the limit allows).
+size_t ConnectionCap(size_t fdLimit, size_t wanted);
 
 class HttpServer {
   public:
@@ -53,6 +74,9 @@ class HttpServer {
 
     // Blocks until Stop has been called and has finished.
     void Wait();
+
+    // Open connections now (for tests and the metrics).
+    size_t Connections();
 
     struct Impl;  // public so the connection classes inside can reach it
 

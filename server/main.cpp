@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,25 +62,41 @@ int main(int argc, char** argv) {
     scores::ScoresService service(*store, config->limits, scores::ServiceClock::System(),
                                   config->listCacheSeconds);
     scores::Metrics metrics;
-    scores::Handlers handlers(service, config->gameKeys, metrics);
+    scores::Handlers handlers(service, config->gameKeys, metrics, config->handler);
     scores::HttpServer server(handlers, metrics, config->server);
-    uint16_t port = 0;
+    std::unique_ptr<scores::HttpServer> operations;
+    if (config->metrics)
+        operations = std::make_unique<scores::HttpServer>(handlers, metrics, *config->metrics);
+    uint16_t port = 0, metricsPort = 0;
     try {
+        // The operators' listener first: the "listening on" line is what
+        // supervisors and tests wait for.
+        if (operations) metricsPort = operations->Start();
         port = server.Start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skarnel-scores: %s\n", e.what());
         return 1;
     }
-    bool ipv6 = config->server.address.find(':') != std::string::npos;
-    std::printf("skarnel-scores: listening on %s://%s%s%s:%u\n",
-                config->server.tlsCertFile.empty() ? "http" : "https", ipv6 ? "[" : "",
-                config->server.address.c_str(), ipv6 ? "]" : "", static_cast<unsigned>(port));
+    auto host = [](const std::string& a) {
+        return a.find(':') != std::string::npos ? "[" + a + "]" : a;
+    };
+    std::printf("skarnel-scores: listening on %s://%s:%u\n",
+                config->server.tlsCertFile.empty() ? "http" : "https",
+                host(config->server.address).c_str(), static_cast<unsigned>(port));
+    if (operations) {
+        std::printf("skarnel-scores: metrics on http://%s:%u/metrics\n",
+                    host(config->metrics->address).c_str(), static_cast<unsigned>(metricsPort));
+    }
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
     std::fprintf(stderr, "skarnel-scores: stopping\n");
     server.Stop();
+    if (operations) operations->Stop();
+    // The store work already accepted is finished before the servers, whose
+    // connections it answers, go away.
+    handlers.StopWork();
     std::fprintf(stderr, "skarnel-scores: stopped\n");
     return 0;
 }

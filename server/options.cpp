@@ -17,7 +17,10 @@ const char* const kUsage =
     "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
     "                      [--list-burst N] [--list-per-second N] [--list-cache-seconds S]\n"
-    "                      [--no-access-log] [--version] [--help]\n";
+    "                      [--max-connections N] [--max-connections-per-address N]\n"
+    "                      [--metrics-listen ADDR:PORT|none] [--query-budget SECONDS]\n"
+    "                      [--store-workers N] [--store-queue N]\n"
+    "                      [--no-access-log] [--log-full-addresses] [--version] [--help]\n";
 
 namespace {
 
@@ -38,15 +41,24 @@ bool SplitListen(const std::string& text, ServerOptions& s) {
 
 std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
     Config c;
+    c.metrics.emplace();
+    c.metrics->port = 9787;
+    c.metrics->threads = 1;
+    c.metrics->listener = Listener::kOperations;
+    c.metrics->accessLog = false;
     auto fail = [&](const std::string& why) -> std::optional<Config> {
         if (error) *error = why;
         return std::nullopt;
     };
-    bool poolGiven = false;
+    bool poolGiven = false, workersGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--no-access-log") {
             c.server.accessLog = false;
+            continue;
+        }
+        if (a == "--log-full-addresses") {
+            c.server.logFullAddresses = true;
             continue;
         }
         if (i + 1 >= args.size()) return fail(a == "--help" ? "" : "missing value after " + a);
@@ -108,6 +120,28 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             ok = number(c.listCacheSeconds, 0);
         } else if (a == "--list-per-second") {
             ok = number(c.limits.listPerSecond, 0);
+        } else if (a == "--max-connections") {
+            ok = whole(n, 1);
+            c.server.maxConnections = static_cast<size_t>(n);
+        } else if (a == "--max-connections-per-address") {
+            ok = whole(n, 1);
+            c.server.maxConnectionsPerAddress = static_cast<size_t>(n);
+        } else if (a == "--metrics-listen") {
+            if (v == "none") {
+                c.metrics.reset();
+            } else {
+                if (!c.metrics) return fail("--metrics-listen given after --metrics-listen none");
+                ok = SplitListen(v, *c.metrics);
+            }
+        } else if (a == "--query-budget") {
+            ok = ms(c.store.readBudget);
+        } else if (a == "--store-workers") {
+            ok = whole(n, 1);
+            c.handler.storeWorkers = static_cast<size_t>(n);
+            workersGiven = true;
+        } else if (a == "--store-queue") {
+            ok = whole(n, 1);
+            c.handler.storeQueue = static_cast<size_t>(n);
         } else {
             return fail("unknown option " + a);
         }
@@ -123,6 +157,12 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             unsigned hw = std::thread::hardware_concurrency();
             c.store.connections = hw == 0 ? 1 : hw;
         }
+    }
+    // A worker holds a connection while it works: as many as there are.
+    if (!workersGiven) c.handler.storeWorkers = c.store.connections;
+    if (c.metrics) {
+        c.metrics->trustedProxies = c.server.trustedProxies;
+        c.metrics->readTimeout = c.server.readTimeout;
     }
     return c;
 }

@@ -15,6 +15,10 @@ inline constexpr const char* kSkarnelGameKey = "4D586409-2F3E-4AC5-84B2-FC51831A
 
 struct Config {
     ServerOptions server;
+    // `/metrics` (and `/healthz`) for the operators, on loopback by default;
+    // nullopt with `--metrics-listen none`.
+    std::optional<ServerOptions> metrics;
+    HandlerOptions handler;
     std::string db = "sqlite:skarnel-scores.db";
     StoreOptions store;
     std::vector<std::string> gameKeys;

@@ -1,13 +1,22 @@
 #include "postgres_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "connection_pool.h"
 #include "game_ids.h"
+#include "log_throttle.h"
 
 namespace scores {
 namespace {
@@ -48,6 +57,36 @@ CREATE INDEX plays_by_score ON plays (game_id, game_mode, difficult, value1 DESC
 CREATE INDEX plays_by_time ON plays (game_id, game_mode, difficult, value2, value3 DESC, created, id);
 CREATE INDEX plays_by_date ON plays (game_id, created, id);
 CREATE INDEX plays_by_user ON plays (user_id);
+)sql",
+    R"sql(
+ALTER TABLE plays ADD COLUMN play_id TEXT;
+CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id IS NOT NULL;
+)sql",
+    // Every process sharing the database hears of a write at its commit, so
+    // its list cache drops what the write made stale at once.
+    R"sql(
+CREATE FUNCTION skarnel_notify_write() RETURNS trigger AS $$
+BEGIN
+    PERFORM pg_notify('skarnel_writes', '');
+    RETURN NULL;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER plays_written AFTER INSERT ON plays
+    FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
+CREATE TRIGGER nicks_written AFTER UPDATE OF nick ON users
+    FOR EACH STATEMENT EXECUTE FUNCTION skarnel_notify_write();
+)sql",
+    // Rate limits shared by every process: one token bucket per client and
+    // limit, refilled by the database's clock. Unlogged: a crash only
+    // forgets who was near their limit.
+    R"sql(
+CREATE UNLOGGED TABLE rate_buckets (
+    bucket TEXT NOT NULL,
+    who BYTEA NOT NULL,
+    tokens DOUBLE PRECISION NOT NULL,
+    updated DOUBLE PRECISION NOT NULL,
+    taken BOOLEAN NOT NULL,
+    PRIMARY KEY (bucket, who)
+);
 )sql",
 };
 
@@ -98,7 +137,13 @@ class Result {
 
 class Connection {
   public:
-    explicit Connection(const std::string& url) : url_(url) { Connect(); }
+    // `budget`: the statement_timeout of every statement on this
+    // connection; zero for none.
+    explicit Connection(const std::string& url,
+                        std::chrono::milliseconds budget = std::chrono::milliseconds(0))
+        : url_(url), budget_(budget) {
+        Connect();
+    }
     ~Connection() { PQfinish(conn_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -109,6 +154,10 @@ class Connection {
             // The server went away since the last call: one fresh try.
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) Fail("the database is unreachable");
+            if (budget_.count() > 0) {
+                std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
+                PQclear(PQexec(conn_, set.c_str()));
+            }
         }
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -128,11 +177,16 @@ class Connection {
             std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
                                   ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
                                   : PQerrorMessage(conn_);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            bool cancelled = state && std::string_view(state) == "57014";  // query_canceled
             PQclear(r);
+            if (cancelled) throw StoreTimeout("postgresql: a query ran past its time budget");
             Fail(why);
         }
         return Result(r);
     }
+
+    PGconn* raw() { return conn_; }
 
   private:
     void Connect() {
@@ -145,6 +199,11 @@ class Connection {
             throw StoreError("postgresql: cannot connect: " + FirstLine(why));
         }
         PQsetClientEncoding(conn_, "UTF8");
+        if (budget_.count() > 0) {
+            // Set on the session, so it holds after a reset as well.
+            std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
+            PQclear(PQexec(conn_, set.c_str()));
+        }
     }
     static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
     [[noreturn]] void Fail(const std::string& why) {
@@ -152,34 +211,89 @@ class Connection {
     }
 
     std::string url_;
+    std::chrono::milliseconds budget_;
     PGconn* conn_ = nullptr;
 };
 
 class PostgresStore final : public Store {
   public:
-    PostgresStore(const std::string& url, const StoreOptions& options) {
+    PostgresStore(const std::string& url, const StoreOptions& options) : url_(url) {
         size_t count = options.connections == 0 ? 1 : options.connections;
         auto first = std::make_unique<Connection>(url);
         Migrate(*first);
         primary_.Add(std::move(first));
         for (size_t i = 1; i < count; ++i) primary_.Add(std::make_unique<Connection>(url));
-        if (!options.readReplicaUrl.empty()) {
-            for (size_t i = 0; i < count; ++i)
-                replica_.Add(std::make_unique<Connection>(options.readReplicaUrl));
-            hasReplica_ = true;
+        // Lists read on connections of their own, each statement bounded by
+        // the read budget; writes and key lookups keep theirs unbounded.
+        const std::string& readUrl = options.readReplicaUrl.empty() ? url : options.readReplicaUrl;
+        for (size_t i = 0; i < count; ++i)
+            readers_.Add(std::make_unique<Connection>(readUrl, options.readBudget));
+        hasReplica_ = !options.readReplicaUrl.empty();
+        // The health check never waits for a pool's connection.
+        constexpr std::chrono::milliseconds kPingBudget{1000};
+        pingPrimary_ = std::make_unique<Connection>(url, kPingBudget);
+        if (hasReplica_)
+            pingReplica_ = std::make_unique<Connection>(options.readReplicaUrl, kPingBudget);
+    }
+
+    ~PostgresStore() override { WatchWrites(nullptr); }
+
+    void WatchWrites(std::function<void()> onWrite) override {
+        if (watcher_.joinable()) {
+            watching_ = false;
+            watcher_.join();
         }
+        if (!onWrite) return;
+        watching_ = true;
+        watcher_ = std::thread([this, onWrite = std::move(onWrite)] { Watch(onWrite); });
+    }
+
+    bool SharesLimits() const override { return true; }
+
+    // One statement, so that processes taking from one bucket at once are
+    // serialised by its row lock: refill by the time gone, then take when a
+    // whole token is there.
+    std::optional<int> TakeToken(const std::string& bucket, const std::string& who, double burst,
+                                 double perSecond) override {
+        Lease c(primary_);
+        Result r = c->Exec(
+            "WITH now AS (SELECT extract(epoch FROM clock_timestamp())::float8 AS t) "
+            "INSERT INTO rate_buckets AS b (bucket, who, tokens, updated, taken) "
+            "SELECT $1, $2, $3::float8 - 1, t, true FROM now "
+            "ON CONFLICT (bucket, who) DO UPDATE SET "
+            "tokens = CASE WHEN least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) * "
+            "$4::float8) >= 1 THEN least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) "
+            "* $4::float8) - 1 ELSE least($3::float8, b.tokens + ((SELECT t FROM now) - "
+            "b.updated) * $4::float8) END, "
+            "taken = least($3::float8, b.tokens + ((SELECT t FROM now) - b.updated) * $4::float8) "
+            ">= 1, updated = (SELECT t FROM now) "
+            "RETURNING tokens, taken",
+            {P(bucket), {who, true}, P(burst), P(perSecond)});
+        if (r.Text(0, 1) == "t") return std::nullopt;
+        if (perSecond <= 0) return 3600;
+        double tokens = r.Real(0, 0);
+        return std::max(1, static_cast<int>(std::ceil((1.0 - tokens) / perSecond)));
+    }
+
+    void ChargeTokens(const std::string& bucket, const std::string& who, double burst,
+                      double perSecond, double tokens) override {
+        if (tokens <= 0) return;
+        Lease c(primary_);
+        c->Exec(
+            "WITH now AS (SELECT extract(epoch FROM clock_timestamp())::float8 AS t) "
+            "INSERT INTO rate_buckets AS b (bucket, who, tokens, updated, taken) "
+            "SELECT $1, $2, greatest(-$3::float8, $3::float8 - $5::float8), t, true FROM now "
+            "ON CONFLICT (bucket, who) DO UPDATE SET "
+            "tokens = greatest(-$3::float8, least($3::float8, b.tokens + ((SELECT t FROM now) - "
+            "b.updated) * $4::float8) - $5::float8), updated = (SELECT t FROM now)",
+            {P(bucket), {who, true}, P(burst), P(perSecond), P(tokens)});
     }
 
     bool Ping() override {
         try {
-            {
-                Lease c(primary_);
-                c->Exec("SELECT 1");
-            }
-            if (hasReplica_) {
-                Lease c(replica_);
-                c->Exec("SELECT 1");
-            }
+            std::lock_guard lock(pingMutex_);
+            pingPrimary_->Exec("SELECT 1");
+            if (pingReplica_) pingReplica_->Exec("SELECT 1");
             return true;
         } catch (const StoreError&) {
             return false;
@@ -211,20 +325,36 @@ class PostgresStore final : public Store {
         return r.Affected() > 0;
     }
 
-    void AddPlay(const NewPlay& p) override {
+    bool AddPlay(const NewPlay& p) override {
         Lease c(primary_);
         int64_t gameId = GameId(*c, p.gameKey, true).value();
-        c->Exec(
+        std::vector<Param> params{P(gameId),   P(p.userId), P(p.createdTicks), P(p.value1),
+                                  P(p.value2), P(p.value3), P(p.difficult),    P(p.gameMode),
+                                  P(p.group1), P(p.group2), P(p.group3)};
+        std::string sql =
             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
-            "game_mode, "
-            "group1, group2, group3) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-            {P(gameId), P(p.userId), P(p.createdTicks), P(p.value1), P(p.value2), P(p.value3),
-             P(p.difficult), P(p.gameMode), P(p.group1), P(p.group2), P(p.group3)});
+            "game_mode, group1, group2, group3, play_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+            "$9, $10, $11, ";
+        if (p.playId.empty()) {
+            sql += "NULL)";
+        } else {
+            params.push_back(P(p.playId));
+            sql += "$12) ON CONFLICT (user_id, play_id) WHERE play_id IS NOT NULL DO NOTHING";
+        }
+        return c->Exec(sql, params).Affected() > 0;
+    }
+
+    bool HasPlay(int64_t userId, const std::string& playId) override {
+        // The primary: the first copy may not have reached a replica yet.
+        Lease c(primary_);
+        return c->Exec("SELECT 1 FROM plays WHERE user_id = $1 AND play_id = $2",
+                       {P(userId), P(playId)})
+                   .Rows() > 0;
     }
 
     void ScanPlays(const PlayScan& scan, size_t batchHint,
                    const std::function<bool(const ScannedPlay&)>& visit) override {
-        Lease c(hasReplica_ ? replica_ : primary_);
+        Lease c(readers_);
         std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
         if (!gameId) return;
         std::vector<Param> params{P(*gameId)};
@@ -245,8 +375,11 @@ class PostgresStore final : public Store {
         filter("p.group2", scan.group2);
         filter("p.group3", scan.group3);
         if (!scan.language.empty()) {
+            // The language part of the culture code: "en" is "en" and "en-US".
             params.push_back(P(scan.language));
-            sql += " AND lower(u.language) = lower($" + std::to_string(params.size()) + ")";
+            std::string n = std::to_string(params.size());
+            sql += " AND (lower(u.language) = lower($" + n + ") OR lower(u.language) LIKE lower($" +
+                   n + ") || '-%')";
         }
         if (scan.sinceTicks) {
             params.push_back(P(*scan.sinceTicks));
@@ -296,6 +429,53 @@ class PostgresStore final : public Store {
 
   private:
     using Lease = ConnectionPool<Connection>::Lease;
+
+    // Listens on a connection of its own to the primary (a replica hears no
+    // notifications). After a lost connection it listens again and reports
+    // a write, since one may have gone by unheard.
+    void Watch(const std::function<void()>& onWrite) {
+        using Clock = std::chrono::steady_clock;
+        // Lists read on a replica may be read before the write has reached
+        // it, and cached stale again: with a replica, a write is reported
+        // once more a little later, by when it has arrived.
+        constexpr std::chrono::milliseconds kReplicaLag{250};
+        std::optional<Clock::time_point> again;
+        std::unique_ptr<Connection> c;
+        while (watching_) {
+            try {
+                if (!c) {
+                    c = std::make_unique<Connection>(url_);
+                    c->Exec("LISTEN skarnel_writes");
+                    onWrite();
+                }
+                if (again && Clock::now() >= *again) {
+                    again.reset();
+                    onWrite();
+                }
+                pollfd p{PQsocket(c->raw()), POLLIN, 0};
+                if (poll(&p, 1, again ? 20 : 200) < 0) continue;
+                if (PQconsumeInput(c->raw()) == 0) {
+                    c.reset();
+                    continue;
+                }
+                bool heard = false;
+                while (PGnotify* n = PQnotifies(c->raw())) {
+                    heard = true;
+                    PQfreemem(n);
+                }
+                if (heard) {
+                    onWrite();
+                    if (hasReplica_) again = Clock::now() + kReplicaLag;
+                }
+            } catch (const StoreError& e) {
+                c.reset();
+                watchLog_.Line(std::string("postgresql: not hearing other processes' writes: ") +
+                               e.what());
+                for (int i = 0; i < 10 && watching_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
 
     static void Migrate(Connection& c) {
         // Several processes may start at once against one database.
@@ -350,8 +530,14 @@ class PostgresStore final : public Store {
     }
 
     ConnectionPool<Connection> primary_;
-    ConnectionPool<Connection> replica_;
+    ConnectionPool<Connection> readers_;  // on the replica when there is one
     bool hasReplica_ = false;
+    std::mutex pingMutex_;
+    std::unique_ptr<Connection> pingPrimary_, pingReplica_;
+    std::string url_;
+    std::atomic<bool> watching_{false};
+    std::thread watcher_;
+    ThrottledLog watchLog_;
     GameIds gameIds_;
 };
 

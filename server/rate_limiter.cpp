@@ -26,6 +26,18 @@ std::optional<int> RateLimiter::Take(const std::string& who, double nowSeconds) 
     return std::max(1, wait);
 }
 
+void RateLimiter::Charge(const std::string& who, double tokens, double nowSeconds) {
+    if (tokens <= 0) return;
+    std::lock_guard lock(mutex_);
+    auto [it, fresh] = buckets_.try_emplace(who, Bucket{burst_, nowSeconds});
+    Bucket& b = it->second;
+    if (!fresh && perSecond_ > 0) {
+        b.tokens = std::min(burst_, b.tokens + (nowSeconds - b.updated) * perSecond_);
+    }
+    b.updated = nowSeconds;
+    b.tokens = std::max(-burst_, b.tokens - tokens);
+}
+
 size_t RateLimiter::Tracked() {
     std::lock_guard lock(mutex_);
     return buckets_.size();
@@ -36,7 +48,8 @@ void RateLimiter::Prune(double nowSeconds) {
     // those keeps memory bounded by the clients of the last refill period.
     if (perSecond_ <= 0 || nowSeconds - lastPrune_ < 60) return;
     lastPrune_ = nowSeconds;
-    double refillSeconds = burst_ / perSecond_;
+    // Twice a burst: a charged bucket may have been a whole burst below empty.
+    double refillSeconds = 2 * burst_ / perSecond_;
     for (auto it = buckets_.begin(); it != buckets_.end();) {
         if (nowSeconds - it->second.updated >= refillSeconds) {
             it = buckets_.erase(it);

@@ -19,6 +19,10 @@ class RateLimiter {
     // be there again, and nothing is taken.
     std::optional<int> Take(const std::string& who, double nowSeconds);
 
+    // Takes `tokens` more from `who` for work already done; the bucket may go
+    // below empty, down to minus one burst, so dear requests wait longer.
+    void Charge(const std::string& who, double tokens, double nowSeconds);
+
     size_t Tracked();
 
   private:

@@ -1,11 +1,17 @@
 #include "scores_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <unordered_set>
 
 namespace scores {
 namespace {
+
+// The names of the three limits' buckets (in the store when it keeps them).
+constexpr const char* kCreateBucket = "create";
+constexpr const char* kAddBucket = "add";
+constexpr const char* kListBucket = "list";
 
 // Ticks at 1970-01-01T00:00:00Z.
 constexpr int64_t kUnixEpochTicks = 621355968000000000;
@@ -47,14 +53,40 @@ std::vector<SortKey> SortKeysFrom(const int64_t sortVal[3]) {
 ScoresService::ScoresService(Store& store, Limits limits, ServiceClock clock,
                              double listCacheSeconds)
     : store_(store),
+      limits_(limits),
       clock_(std::move(clock)),
       listCacheSeconds_(listCacheSeconds),
       createLimiter_(limits.createPerHour, limits.createPerHour / 3600.0),
       addLimiter_(limits.addBurst, limits.addEverySeconds > 0 ? 1.0 / limits.addEverySeconds : 0),
-      listLimiter_(limits.listBurst, limits.listPerSecond) {}
+      listLimiter_(limits.listBurst, limits.listPerSecond) {
+    // Another process's write makes this one's cached lists stale at once.
+    store_.WatchWrites([this] { ++generation_; });
+}
+
+std::optional<int> ScoresService::Limit(const char* bucket, const std::string& who) {
+    std::string_view b = bucket;
+    if (store_.SharesLimits()) {
+        if (b == kCreateBucket)
+            return store_.TakeToken(bucket, who, limits_.createPerHour,
+                                    limits_.createPerHour / 3600.0);
+        if (b == kAddBucket)
+            return store_.TakeToken(
+                bucket, who, limits_.addBurst,
+                limits_.addEverySeconds > 0 ? 1.0 / limits_.addEverySeconds : 0);
+        return store_.TakeToken(bucket, who, limits_.listBurst, limits_.listPerSecond);
+    }
+    RateLimiter& local = b == kCreateBucket ? createLimiter_
+                         : b == kAddBucket  ? addLimiter_
+                                            : listLimiter_;
+    return local.Take(who, clock_.steadySeconds());
+}
+
+ScoresService::~ScoresService() {
+    store_.WatchWrites(nullptr);
+}
 
 Result ScoresService::CreateUser(const CreateUserRequest& r) {
-    if (auto wait = createLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
+    if (auto wait = Limit(kCreateBucket, r.clientAddress)) {
         return {Outcome::kRateLimited, *wait, {}};
     }
     NewUser u;
@@ -77,17 +109,48 @@ Result ScoresService::ChangeUserNick(const ChangeNickRequest& r) {
     return {};
 }
 
-Result ScoresService::AddScore(const AddScoreRequest& r) {
-    KeyHash hash = HashUserKey(r.userKey);
-    std::optional<int64_t> user = store_.FindUser(hash);
-    if (!user) return {Outcome::kUnknownKey, 0, {}};
+std::optional<int64_t> ScoresService::KnownUser(const KeyHash& hash) {
     std::string who(reinterpret_cast<const char*>(hash.data()), hash.size());
-    if (auto wait = addLimiter_.Take(who, clock_.steadySeconds()))
-        return {Outcome::kRateLimited, *wait, {}};
+    std::lock_guard lock(usersMutex_);
+    auto it = knownUsers_.find(who);
+    if (it == knownUsers_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<int64_t> ScoresService::FindUser(const KeyHash& hash) {
+    if (std::optional<int64_t> known = KnownUser(hash)) return known;
+    std::optional<int64_t> id = store_.FindUser(hash);
+    if (id) {
+        std::string who(reinterpret_cast<const char*>(hash.data()), hash.size());
+        std::lock_guard lock(usersMutex_);
+        // A bound on memory: ids are cheap to look up again.
+        if (knownUsers_.size() >= 200000) knownUsers_.clear();
+        knownUsers_[who] = *id;
+    }
+    return id;
+}
+
+Result ScoresService::AddScore(const AddScoreRequest& r) {
+    int64_t now = clock_.nowTicks();
+    int64_t created = now;
+    if (r.playedAtTicks) {
+        if (*r.playedAtTicks < now - kPlayedAtWindowDays * kTicksPerDay)
+            return {Outcome::kBadField, 0, "playedAt"};
+        // A clock running ahead is not a reason to lose the play.
+        created = std::min(*r.playedAtTicks, now);
+    }
+    KeyHash hash = HashUserKey(r.userKey);
+    std::optional<int64_t> user = FindUser(hash);
+    if (!user) return {Outcome::kUnknownKey, 0, {}};
+    // A play sent again after a lost reply was acknowledged once already:
+    // the same answer again, and it costs no play from the limit.
+    if (!r.playId.empty() && store_.HasPlay(*user, r.playId)) return {};
+    std::string who(reinterpret_cast<const char*>(hash.data()), hash.size());
+    if (auto wait = Limit(kAddBucket, who)) return {Outcome::kRateLimited, *wait, {}};
     NewPlay p;
     p.userId = *user;
     p.gameKey = r.gameKey;
-    p.createdTicks = clock_.nowTicks();
+    p.createdTicks = created;
     p.value1 = r.value1;
     p.value2 = r.value2;
     p.value3 = r.value3;
@@ -96,58 +159,112 @@ Result ScoresService::AddScore(const AddScoreRequest& r) {
     p.group1 = r.group1;
     p.group2 = r.group2;
     p.group3 = r.group3;
-    store_.AddPlay(p);
-    ++generation_;
+    p.playId = r.playId;
+    if (store_.AddPlay(p)) ++generation_;
     return {};
 }
 
 Result ScoresService::GetScoresList(const ListRequest& r) {
-    if (auto wait = listLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
-        return {Outcome::kRateLimited, *wait, {}};
-    }
-    std::optional<int64_t> requester;
-    // Lists are public: a key that names nobody only means no own row.
-    if (!r.userKey.empty()) requester = store_.FindUser(HashUserKey(r.userKey));
-    if (listCacheSeconds_ <= 0)
-        return {Outcome::kOk, 0, records::Dump(Rank(r, nullptr, requester))};
+    if (std::optional<Result> fromMemory = ListFromMemory(r)) return *fromMemory;
+    return ListFromStore(r);
+}
 
-    // The same list is asked for again and again (every game over asks for
-    // the week's best): serve it from memory while nothing has been written.
-    std::string key = CacheKey(r);
-    double now = clock_.steadySeconds();
-    std::shared_ptr<const CachedList> list;
-    {
-        std::lock_guard lock(cacheMutex_);
-        auto it = cache_.find(key);
-        if (it != cache_.end() && it->second->generation == generation_ &&
-            now - it->second->madeAt < listCacheSeconds_) {
-            list = it->second;
-        }
+std::shared_ptr<const ScoresService::CachedList> ScoresService::Cached(const std::string& key,
+                                                                       double now) {
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && it->second->generation == generation_ &&
+        now - it->second->madeAt < listCacheSeconds_) {
+        return it->second;
     }
-    if (!list) {
-        auto made = std::make_shared<CachedList>();
-        made->generation =
-            generation_;  // read before the scan: a play added meanwhile makes it stale
-        made->madeAt = now;
-        made->content = Rank(r, &made->userIds, std::nullopt);
-        made->json = records::Dump(made->content);
-        list = made;
-        std::lock_guard lock(cacheMutex_);
-        // A crude bound: lists are few (filters by windows by orders), so a
-        // full cache means someone is sweeping parameters.
-        if (cache_.size() >= 4096) cache_.clear();
-        cache_[key] = made;
-    }
+    return nullptr;
+}
+
+Result ScoresService::Marked(const CachedList& list, std::optional<int64_t> requester) {
     if (requester) {
-        for (size_t i = 0; i < list->userIds.size(); ++i) {
-            if (list->userIds[i] != *requester) continue;
-            WS_Content own = list->content;
+        for (size_t i = 0; i < list.userIds.size(); ++i) {
+            if (list.userIds[i] != *requester) continue;
+            WS_Content own = list.content;
             for (size_t j = i; j < own.scores.size(); ++j)
-                own.scores[j].myScore = list->userIds[j] == *requester;
+                own.scores[j].myScore = list.userIds[j] == *requester;
             return {Outcome::kOk, 0, records::Dump(own)};
         }
     }
-    return {Outcome::kOk, 0, list->json};
+    return {Outcome::kOk, 0, list.json};
+}
+
+std::optional<Result> ScoresService::ListFromMemory(const ListRequest& r) {
+    // Shared limits are asked of the store: that is store work, for a
+    // worker to do.
+    if (store_.SharesLimits()) return std::nullopt;
+    if (auto wait = listLimiter_.Take(r.clientAddress, clock_.steadySeconds())) {
+        return Result{Outcome::kRateLimited, *wait, {}};
+    }
+    if (listCacheSeconds_ <= 0) return std::nullopt;
+    std::optional<int64_t> requester;
+    if (!r.userKey.empty()) {
+        requester = KnownUser(HashUserKey(r.userKey));
+        if (!requester) return std::nullopt;
+    }
+    std::shared_ptr<const CachedList> list = Cached(CacheKey(r), clock_.steadySeconds());
+    if (!list) return std::nullopt;
+    return Marked(*list, requester);
+}
+
+Result ScoresService::ListFromStore(const ListRequest& r) {
+    if (store_.SharesLimits()) {
+        if (auto wait = Limit(kListBucket, r.clientAddress))
+            return Result{Outcome::kRateLimited, *wait, {}};
+    }
+    auto began = std::chrono::steady_clock::now();
+    auto charge = [&] {
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                .count();
+        double tokens = (ms - kListFreeMillis) / kListCostMillisPerToken;
+        if (tokens <= 0) return;
+        if (store_.SharesLimits()) {
+            store_.ChargeTokens(kListBucket, r.clientAddress, limits_.listBurst,
+                                limits_.listPerSecond, tokens);
+        } else {
+            listLimiter_.Charge(r.clientAddress, tokens, clock_.steadySeconds());
+        }
+    };
+    try {
+        std::optional<int64_t> requester;
+        // Lists are public: a key that names nobody only means no own row.
+        if (!r.userKey.empty()) requester = FindUser(HashUserKey(r.userKey));
+        if (listCacheSeconds_ <= 0) {
+            Result out{Outcome::kOk, 0, records::Dump(Rank(r, nullptr, requester))};
+            charge();
+            return out;
+        }
+        // The same list is asked for again and again (every game over asks
+        // for the week's best): serve it from memory while nothing has been
+        // written.
+        std::string key = CacheKey(r);
+        double now = clock_.steadySeconds();
+        std::shared_ptr<const CachedList> list = Cached(key, now);
+        if (!list) {
+            auto made = std::make_shared<CachedList>();
+            // Read before the scan: a play added meanwhile makes it stale.
+            made->generation = generation_;
+            made->madeAt = now;
+            made->content = Rank(r, &made->userIds, std::nullopt);
+            made->json = records::Dump(made->content);
+            list = made;
+            std::lock_guard lock(cacheMutex_);
+            // A crude bound: lists are few (filters by windows by orders),
+            // so a full cache means someone is sweeping parameters.
+            if (cache_.size() >= 4096) cache_.clear();
+            cache_[key] = made;
+        }
+        charge();
+        return Marked(*list, requester);
+    } catch (const StoreTimeout&) {
+        charge();
+        throw;
+    }
 }
 
 std::string ScoresService::CacheKey(const ListRequest& r) const {
@@ -167,7 +284,7 @@ std::string ScoresService::CacheKey(const ListRequest& r) const {
 
 WS_Content ScoresService::RankedList(const ListRequest& r) {
     std::optional<int64_t> requester;
-    if (!r.userKey.empty()) requester = store_.FindUser(HashUserKey(r.userKey));
+    if (!r.userKey.empty()) requester = FindUser(HashUserKey(r.userKey));
     return Rank(r, nullptr, requester);
 }
 

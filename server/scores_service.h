@@ -47,7 +47,20 @@ struct AddScoreRequest {
     std::string gameKey, userKey;
     double value1 = 0, value2 = 0, value3 = 0;
     std::string difficult, gameMode, group1, group2, group3;
+    std::string playId;                    // empty: none
+    std::optional<int64_t> playedAtTicks;  // when the play ended, by the client's clock
 };
+
+// How far back a play's own date may lie: an outbox a player carried
+// offline for weeks still goes up with its dates; older is refused.
+inline constexpr int kPlayedAtWindowDays = 30;
+
+// A list read from the store costs its client one more token of the list
+// limit for every kListCostMillisPerToken it took past the first
+// kListFreeMillis, so a client sweeping expensive filters is held to what it
+// costs, not to how many it asks; an ordinary list costs its one token.
+inline constexpr double kListFreeMillis = 10;
+inline constexpr double kListCostMillisPerToken = 10;
 
 struct ListRequest {
     std::string gameKey, userKey;
@@ -58,25 +71,37 @@ struct ListRequest {
     std::string clientAddress;
 };
 
-enum class Outcome { kOk, kUnknownKey, kRateLimited };
+enum class Outcome { kOk, kUnknownKey, kRateLimited, kBadField };
 
 struct Result {
     Outcome outcome = Outcome::kOk;
     int retryAfterSeconds = 0;
-    std::string text;  // the answer's text: a key, or a list's JSON
+    std::string text;  // the answer's text: a key, a list's JSON, or the bad field's name
 };
 
 class ScoresService {
   public:
     // `listCacheSeconds`: how long a ranked list may be served again without
     // asking the store. Plays and renames through this process make it stale
-    // at once; other processes' writes show within that time. 0: no cache.
+    // at once; other processes' writes at once where the store tells of
+    // them (PostgreSQL), else within that time. 0: no cache.
     ScoresService(Store& store, Limits limits, ServiceClock clock, double listCacheSeconds = 1.0);
+    ~ScoresService();
+    ScoresService(const ScoresService&) = delete;
+    ScoresService& operator=(const ScoresService&) = delete;
 
     Result CreateUser(const CreateUserRequest& r);
     Result ChangeUserNick(const ChangeNickRequest& r);
     Result AddScore(const AddScoreRequest& r);
     Result GetScoresList(const ListRequest& r);
+
+    // GetScoresList in two halves, so the cheap one can run on an HTTP
+    // thread. ListFromMemory takes the client's rate-limit token and answers
+    // when the list and the requester are both in memory (or the client is
+    // limited); nullopt means ListFromStore must answer, without a second
+    // token.
+    std::optional<Result> ListFromMemory(const ListRequest& r);
+    Result ListFromStore(const ListRequest& r);
 
     // The ranking on its own, for callers that want the records.
     WS_Content RankedList(const ListRequest& r);
@@ -92,15 +117,27 @@ class ScoresService {
         std::string json;              // `content` written out
     };
     std::string CacheKey(const ListRequest& r) const;
+    std::shared_ptr<const CachedList> Cached(const std::string& key, double now);
+    Result Marked(const CachedList& list, std::optional<int64_t> requester);
+    // The user a key names; known ids are kept in memory (users are never
+    // removed, so a remembered id never goes stale).
+    std::optional<int64_t> FindUser(const KeyHash& hash);
+    std::optional<int64_t> KnownUser(const KeyHash& hash);
     WS_Content Rank(const ListRequest& r, std::vector<int64_t>* userIds,
                     std::optional<int64_t> requester);
 
+    // A rate limit's verdict, from the store when it keeps shared limits.
+    std::optional<int> Limit(const char* bucket, const std::string& who);
+
     Store& store_;
+    Limits limits_;
     ServiceClock clock_;
     double listCacheSeconds_;
     std::atomic<uint64_t> generation_{0};
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const CachedList>> cache_;
+    std::mutex usersMutex_;
+    std::unordered_map<std::string, int64_t> knownUsers_;
     RateLimiter createLimiter_;
     RateLimiter addLimiter_;
     RateLimiter listLimiter_;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "connection_pool.h"
@@ -55,6 +57,17 @@ CREATE INDEX plays_by_time ON plays (game_id, game_mode, difficult, value2, valu
 CREATE INDEX plays_by_date ON plays (game_id, created);
 CREATE INDEX plays_by_user ON plays (user_id);
 )sql",
+    // A client's own id for a play, so a play sent twice is stored once.
+    R"sql(
+ALTER TABLE plays ADD COLUMN play_id TEXT;
+CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id IS NOT NULL;
+)sql",
+    // PostgreSQL's step 3 tells other processes of writes; one file has one
+    // process, so here the step is empty.
+    "SELECT 1;",
+    // PostgreSQL's step 4 keeps rate limits for every process; here each
+    // process counts in memory.
+    "SELECT 1;",
 };
 
 // One bound value. A plain struct rather than a variant: GCC 12 warns
@@ -98,6 +111,7 @@ class Connection {
         // Reads straight from the mapped file rather than through each
         // connection's own copy of the pages.
         Exec("PRAGMA mmap_size=1073741824");
+        sqlite3_progress_handler(db_, 1000, &Connection::OnProgress, this);
     }
     ~Connection() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -157,7 +171,16 @@ class Connection {
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         sqlite3_reset(stmt);
+        if (rc == SQLITE_INTERRUPT && deadline_) {
+            throw StoreTimeout("sqlite: a list query ran past its time budget");
+        }
         Fail("step");
+    }
+
+    // Statements run after this are stopped once `deadline` has passed;
+    // nullopt lifts the limit.
+    void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        deadline_ = deadline;
     }
 
     [[noreturn]] void Fail(const char* what) {
@@ -167,8 +190,30 @@ class Connection {
     sqlite3* db() { return db_; }
 
   private:
+    // Called every thousand virtual-machine steps: cheap enough to leave on,
+    // often enough to stop a runaway scan within a millisecond or so.
+    static int OnProgress(void* self) {
+        auto* c = static_cast<Connection*>(self);
+        return c->deadline_ && std::chrono::steady_clock::now() > *c->deadline_ ? 1 : 0;
+    }
+
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
+// Lifts a connection's deadline however the scan ends.
+class DeadlineScope {
+  public:
+    DeadlineScope(Connection& c, std::chrono::milliseconds budget) : c_(c) {
+        c_.SetDeadline(std::chrono::steady_clock::now() + budget);
+    }
+    ~DeadlineScope() { c_.SetDeadline(std::nullopt); }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+  private:
+    Connection& c_;
 };
 
 std::string Text(sqlite3_stmt* stmt, int col) {
@@ -180,20 +225,24 @@ std::string Text(sqlite3_stmt* stmt, int col) {
 
 class SqliteStore final : public Store {
   public:
-    SqliteStore(const std::string& path, const StoreOptions& options) {
+    SqliteStore(const std::string& path, const StoreOptions& options)
+        : readBudget_(options.readBudget) {
         CreateFilePrivately(path);
         size_t count = options.connections == 0 ? 1 : options.connections;
-        auto first = std::make_unique<Connection>(path);
-        Migrate(*first);
-        pool_.Add(std::move(first));
-        for (size_t i = 1; i < count; ++i) pool_.Add(std::make_unique<Connection>(path));
+        // Writers and the health check have connections of their own: a
+        // play waiting for its commit never holds a reader's connection, and
+        // `/healthz` never waits behind either.
+        writer_ = std::make_unique<Connection>(path);
+        Migrate(*writer_);
+        ping_ = std::make_unique<Connection>(path);
+        for (size_t i = 0; i < count; ++i) pool_.Add(std::make_unique<Connection>(path));
     }
 
     bool Ping() override {
         try {
-            Lease c(pool_);
-            sqlite3_stmt* stmt = c->Prepare("SELECT 1", {});
-            bool row = c->Step(stmt);
+            std::lock_guard lock(pingMutex_);
+            sqlite3_stmt* stmt = ping_->Prepare("SELECT 1", {});
+            bool row = ping_->Step(stmt);
             sqlite3_reset(stmt);
             return row;
         } catch (const StoreError&) {
@@ -202,8 +251,8 @@ class SqliteStore final : public Store {
     }
 
     int64_t CreateUser(const NewUser& u) override {
-        Lease c(pool_);
         std::lock_guard writing(writerMutex_);
+        Connection* c = writer_.get();
         sqlite3_stmt* stmt = c->Prepare(
             "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
             "device_os, created) "
@@ -225,8 +274,8 @@ class SqliteStore final : public Store {
     }
 
     bool RenameUser(const KeyHash& keyHash, const std::string& nick) override {
-        Lease c(pool_);
         std::lock_guard writing(writerMutex_);
+        Connection* c = writer_.get();
         sqlite3_stmt* stmt =
             c->Prepare("UPDATE users SET nick = ?1 WHERE key_hash = ?2", {nick, &keyHash});
         c->Step(stmt);
@@ -237,8 +286,7 @@ class SqliteStore final : public Store {
     // Group commit: a play waits for the writer's turn; whoever gets it
     // writes every play waiting by then in one transaction, so one sync to
     // disk acknowledges them all. No play is answered before its commit.
-    void AddPlay(const NewPlay& p) override {
-        Lease c(pool_);
+    bool AddPlay(const NewPlay& p) override {
         auto mine = std::make_shared<PendingPlay>();
         mine->play = &p;
         {
@@ -246,6 +294,7 @@ class SqliteStore final : public Store {
             pending_.push_back(mine);
         }
         std::lock_guard writing(writerMutex_);
+        Connection* c = writer_.get();
         if (!mine->done) {
             std::vector<std::shared_ptr<PendingPlay>> batch;
             {
@@ -262,7 +311,7 @@ class SqliteStore final : public Store {
                 c->Exec("BEGIN IMMEDIATE");
                 try {
                     for (size_t i = 0; i < batch.size(); ++i)
-                        Insert(*c, *batch[i]->play, gameIds[i]);
+                        batch[i]->stored = Insert(*c, *batch[i]->play, gameIds[i]);
                     c->Exec("COMMIT");
                 } catch (...) {
                     sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -277,6 +326,16 @@ class SqliteStore final : public Store {
             }
         }
         if (!mine->error.empty()) throw StoreError(mine->error);
+        return mine->stored;
+    }
+
+    bool HasPlay(int64_t userId, const std::string& playId) override {
+        Lease c(pool_);
+        sqlite3_stmt* stmt =
+            c->Prepare("SELECT 1 FROM plays WHERE user_id = ?1 AND play_id = ?2", {userId, playId});
+        bool found = c->Step(stmt);
+        sqlite3_reset(stmt);
+        return found;
     }
 
     void ScanPlays(const PlayScan& scan, size_t /*batchHint*/,
@@ -304,8 +363,11 @@ class SqliteStore final : public Store {
         filter("p.group2", scan.group2);
         filter("p.group3", scan.group3);
         if (!scan.language.empty()) {
+            // The language part of the culture code: "en" is "en" and "en-US".
             params.push_back(scan.language);
-            sql += " AND u.language = ?" + std::to_string(params.size()) + " COLLATE NOCASE";
+            std::string n = std::to_string(params.size());
+            sql += " AND (u.language = ?" + n + " COLLATE NOCASE OR u.language LIKE ?" + n +
+                   " || '-%')";
         }
         if (scan.sinceTicks) {
             params.push_back(*scan.sinceTicks);
@@ -320,6 +382,7 @@ class SqliteStore final : public Store {
             }
             sql += "p.created, p.id";
         }
+        DeadlineScope budget(*c, readBudget_);
         sqlite3_stmt* stmt = c->Prepare(sql, params);
         ScannedPlay row;
         try {
@@ -352,18 +415,30 @@ class SqliteStore final : public Store {
     struct PendingPlay {
         const NewPlay* play = nullptr;  // the caller's, alive until done
         bool done = false;              // guarded by writerMutex_
+        bool stored = false;            // false: a repeat of a play id
         std::string error;
     };
 
-    static void Insert(Connection& c, const NewPlay& p, int64_t gameId) {
-        sqlite3_stmt* stmt = c.Prepare(
+    // False when the user's play id is already stored: the unique index
+    // turns the repeat into no row, even within one batch.
+    static bool Insert(Connection& c, const NewPlay& p, int64_t gameId) {
+        std::vector<Param> params{gameId,   p.userId, p.createdTicks, p.value1,
+                                  p.value2, p.value3, p.difficult,    p.gameMode,
+                                  p.group1, p.group2, p.group3};
+        std::string sql =
             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
-            "game_mode, group1, group2, group3) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-            {gameId, p.userId, p.createdTicks, p.value1, p.value2, p.value3, p.difficult,
-             p.gameMode, p.group1, p.group2, p.group3});
+            "game_mode, group1, group2, group3, play_id) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ";
+        if (p.playId.empty()) {
+            sql += "NULL)";
+        } else {
+            params.emplace_back(p.playId);
+            sql += "?12) ON CONFLICT (user_id, play_id) WHERE play_id IS NOT NULL DO NOTHING";
+        }
+        sqlite3_stmt* stmt = c.Prepare(sql, params);
         c.Step(stmt);
         sqlite3_reset(stmt);
+        return sqlite3_changes(c.db()) > 0;
     }
 
     static void CreateFilePrivately(const std::string& path) {
@@ -419,7 +494,11 @@ class SqliteStore final : public Store {
         });
     }
 
-    ConnectionPool<Connection> pool_;
+    std::chrono::milliseconds readBudget_;
+    ConnectionPool<Connection> pool_;  // readers
+    std::unique_ptr<Connection> writer_;
+    std::mutex pingMutex_;
+    std::unique_ptr<Connection> ping_;
     // SQLite lets one writer in at a time; taking turns here rather than in
     // its busy handler, which sleeps and retries, keeps write latency even.
     std::mutex writerMutex_;

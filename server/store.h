@@ -5,6 +5,7 @@
 // Every method may be called from several threads at once. A failure of the
 // database itself (gone, full, locked too long) throws StoreError; the
 // callers answer it as the service being unavailable.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,12 @@ namespace scores {
 
 struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A read that ran past its time budget and was stopped: the store is fine,
+// the request was too dear. Answered as "busy, try later".
+struct StoreTimeout : StoreError {
+    using StoreError::StoreError;
 };
 
 struct NewUser {
@@ -39,6 +46,7 @@ struct NewPlay {
     double value1 = 0, value2 = 0, value3 = 0;
     std::string difficult, gameMode;
     std::string group1, group2, group3;
+    std::string playId;  // the client's id for the play; empty: none
 };
 
 // One sort key: which value (1 to 3) and its direction.
@@ -48,8 +56,9 @@ struct SortKey {
 };
 
 // Plays of one game in a given order. Empty texts are no filter; `language`
-// matches without regard to case. `keys` empty means newest first; otherwise
-// the keys in turn, then the earlier play.
+// (an interface language's two letters) matches players whose culture code
+// has it as its language, without regard to case ("en" matches "en-US"). `keys` empty means newest
+// first; otherwise the keys in turn, then the earlier play.
 struct PlayScan {
     std::string gameKey;
     std::string language, difficult, gameMode;
@@ -79,11 +88,39 @@ class Store {
     virtual std::optional<int64_t> FindUser(const KeyHash& keyHash) = 0;
     // False when no user has that key.
     virtual bool RenameUser(const KeyHash& keyHash, const std::string& nick) = 0;
-    // Returns once the play is durable.
-    virtual void AddPlay(const NewPlay& play) = 0;
+    // Returns once the play is durable: true when stored, false when this
+    // user already has a play with the same (non-empty) play id.
+    virtual bool AddPlay(const NewPlay& play) = 0;
+    // True when the user has stored a play under `playId`.
+    virtual bool HasPlay(int64_t userId, const std::string& playId) = 0;
 
     // Visits plays in the scan's order until `visit` returns false or the
     // plays run out. `batchHint` says how many the caller expects to need.
+    // Calls `onWrite` (on a thread of the store's) whenever another process
+    // sharing the database may have changed a list: a play added, a nick
+    // changed. nullptr stops watching, and returns once no call is running.
+    // Stores that only one process uses never call it.
+    virtual void WatchWrites(std::function<void()> onWrite) { (void)onWrite; }
+
+    // Rate limits kept in the store, so that they hold across every process
+    // sharing it. False (SQLite: one file, one process): the caller counts
+    // in its own memory and the two calls below are never made.
+    virtual bool SharesLimits() const { return false; }
+    // Takes one token of `bucket` for `who`, by the store's clock: nullopt
+    // when the request may go on, else the whole seconds until a token is
+    // there again (and nothing is taken).
+    virtual std::optional<int> TakeToken(const std::string& bucket, const std::string& who,
+                                         double burst, double perSecond) {
+        (void)bucket, (void)who, (void)burst, (void)perSecond;
+        return std::nullopt;
+    }
+    // Takes `tokens` more for work already done, down to one burst below empty.
+    virtual void ChargeTokens(const std::string& bucket, const std::string& who, double burst,
+                              double perSecond, double tokens) {
+        (void)bucket, (void)who, (void)burst, (void)perSecond, (void)tokens;
+    }
+
+    // A scan that runs past the store's read budget throws StoreTimeout.
     virtual void ScanPlays(const PlayScan& scan, size_t batchHint,
                            const std::function<bool(const ScannedPlay&)>& visit) = 0;
 };
@@ -91,6 +128,8 @@ class Store {
 struct StoreOptions {
     size_t connections = 8;
     std::string readReplicaUrl;  // PostgreSQL only: reads go here when set
+    // How long one list query may run before it is stopped.
+    std::chrono::milliseconds readBudget{250};
 };
 
 // "sqlite:PATH" or "postgresql://..." / "postgres://..."; applies the schema

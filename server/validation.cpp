@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "scores/NickRule.h"
+
 namespace scores {
 namespace {
 
@@ -40,13 +42,6 @@ bool IsControl(uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
-// Unicode's White_Space property.
-bool IsWhiteSpace(uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
 bool IsHex(char c, bool upperOnly) {
     if (c >= '0' && c <= '9') return true;
     if (c >= 'A' && c <= 'F') return true;
@@ -65,18 +60,33 @@ std::optional<size_t> CountCodePoints(std::string_view text) {
 }
 
 bool IsValidNick(std::string_view text) {
-    size_t count = 0;
-    bool onlySpace = true;
-    uint32_t cp = 0;
-    for (size_t i = 0; i < text.size(); ++count) {
-        if (!NextCodePoint(text, i, cp) || IsControl(cp)) return false;
-        if (!IsWhiteSpace(cp)) onlySpace = false;
-    }
-    return count >= 1 && count <= 32 && !onlySpace;
+    // The game's nickname screen and `--nick` judge by the same rule, so a
+    // name the game keeps is never one refused here for its form.
+    return records::CheckNick(text, records::kServiceNickMaxCodePoints) == records::NickVerdict::Ok;
 }
 
 bool IsValidLanguage(std::string_view text) {
     if (text.size() > 16) return false;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsListLanguage(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.size() != 2) return false;
+    char a = static_cast<char>(text[0] & ~0x20), b = static_cast<char>(text[1] & ~0x20);
+    std::string_view code[] = {"EN", "PL", "ZH", "JA", "DE"};
+    for (std::string_view c : code)
+        if (c[0] == a && c[1] == b) return true;
+    return false;
+}
+
+bool IsValidPlayId(std::string_view text) {
+    if (text.empty() || text.size() > 64) return false;
     for (char c : text) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '-' || c == '_';

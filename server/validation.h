@@ -10,13 +10,24 @@ namespace scores {
 // U+10FFFF), or nullopt.
 std::optional<size_t> CountCodePoints(std::string_view text);
 
-// 1 to 32 code points, not only white space, no control characters. Kept as
-// sent, leading and trailing spaces included.
+// 1 to 32 code points of valid UTF-8, something a reader sees (not only
+// white space, zero-width or format characters), no control characters and
+// no bidirectional embeddings, overrides or isolates. Kept as sent, leading
+// and trailing spaces included.
 bool IsValidNick(std::string_view text);
 
 // Empty (a device with no known culture) or up to 16 letters, digits, '-'
 // and '_'.
 bool IsValidLanguage(std::string_view text);
+
+// A list's language filter: empty, or one of the game's interface languages
+// ("EN", "PL", "ZH", "JA", "DE", either case). Anything else matches no
+// player's culture and would only cost a full scan.
+bool IsListLanguage(std::string_view text);
+
+// A client's own id for a play: 1 to 64 ASCII letters, digits, '-' and '_'
+// (a GUID is the intended form).
+bool IsValidPlayId(std::string_view text);
 
 // Up to 64 code points of UTF-8 without control characters.
 bool IsValidGroup(std::string_view text);

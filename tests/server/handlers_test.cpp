@@ -3,11 +3,15 @@
 #include "handlers.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <regex>
 
 #include "scores/WS_Score.h"
+#include "support/fake_store.h"
 #include "support/test_service.h"
 
 namespace {
@@ -80,6 +84,13 @@ std::vector<Row> Rows() {
         {"create_nick_control_char", "CreateUser", With("nick", "An\nn"), 400},
         {"create_nick_bad_utf8", "CreateUser", With("nick", "An\xff"), 400},
         {"create_nick_overlong_utf8", "CreateUser", With("nick", "\xc0\xaf"), 400},
+        {"create_nick_only_zero_width_space", "CreateUser", With("nick", "\xe2\x80\x8b"), 400,
+         "bad field: nick"},
+        {"create_nick_right_to_left_override", "CreateUser",
+         With("nick",
+              "\xe2\x80\xae"
+              "Ann"),
+         400, "bad field: nick"},
         {"create_language_space", "CreateUser", With("language", "en US"), 400,
          "bad field: language"},
         {"create_language_17", "CreateUser", With("language", std::string(17, 'a')), 400},
@@ -96,6 +107,8 @@ std::vector<Row> Rows() {
          With("userKey", "00000000-0000-0000-0000-000000000000"), 403, "unknown user key"},
         {"rename_empty_key", "ChangeUserNick", With("userKey", ""), 403},
         {"rename_bad_nick", "ChangeUserNick", With("nick", ""), 400},
+        {"rename_nick_right_to_left_isolate", "ChangeUserNick", With("nick", "Bob\xe2\x81\xa7"),
+         400, "bad field: nick"},
 
         {"add_ok", "AddScore", none, 200, ""},
         {"add_decimal_comma", "AddScore", With("value2", "75,5"), 200},
@@ -131,6 +144,19 @@ std::vector<Row> Rows() {
         {"add_unknown_user_key", "AddScore",
          With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 403},
         {"add_malformed_user_key", "AddScore", With("userKey", "abc"), 403},
+        {"add_empty_play_id_and_date_are_none", "AddScore",
+         [](FormFields& f) {
+             Set(f, "playId", "");
+             Set(f, "playedAt", "");
+         },
+         200},
+        {"add_play_id_with_a_space", "AddScore", With("playId", "a b"), 400, "bad field: playId"},
+        {"add_play_id_65", "AddScore", With("playId", std::string(65, 'p')), 400,
+         "bad field: playId"},
+        {"add_played_at_text", "AddScore", With("playedAt", "2026-12-25T10:00:00Z"), 400,
+         "bad field: playedAt"},
+        {"add_played_at_negative", "AddScore", With("playedAt", "-5"), 400, "bad field: playedAt"},
+        {"add_played_at_year_one", "AddScore", With("playedAt", "1"), 400, "bad field: playedAt"},
 
         {"list_ok", "GetScoresList", none, 200},
         {"list_no_user_key", "GetScoresList", With("userKey", ""), 200},
@@ -155,6 +181,11 @@ std::vector<Row> Rows() {
         {"list_bad_mode", "GetScoresList", With("gameMode", "DUCKS"), 400, "bad field: gameMode"},
         {"list_sort_text", "GetScoresList", With("sortVal1", "a"), 400, "bad field: sortVal1"},
         {"list_version_decimal", "GetScoresList", With("version", "1.0"), 400},
+        {"list_language_of_the_game", "GetScoresList", With("language", "pl"), 200},
+        {"list_language_outside_the_game", "GetScoresList", With("language", "xx"), 400,
+         "bad field: language"},
+        {"list_language_culture_code", "GetScoresList", With("language", "en-US"), 400,
+         "bad field: language"},
         {"list_unknown_game_key", "GetScoresList",
          With("gameKey", "11111111-2222-3333-4444-555555555555"), 403},
 
@@ -228,7 +259,7 @@ TEST_P(ProtocolTest, EveryRequestGetsItsStatusAndAnXmlReply) {
                               ++stored;
                               return true;
                           });
-    EXPECT_EQ(stored, 6);
+    EXPECT_EQ(stored, 7);
 }
 
 TEST_P(ProtocolTest, ListReplyReadsBackAsTheRecords) {
@@ -276,7 +307,14 @@ TEST_P(ProtocolTest, HealthAndMetrics) {
     EXPECT_EQ(Request(svc.port(), "GET", "/healthz", "", "").status, 200);
     svc.CreateUser("Ann");
     PostForm(svc.port(), "AddScore", {{"gameKey", kGameKey}});
-    Response m = Request(svc.port(), "GET", "/metrics", "", "");
+    // The counters are the operators' business, not the public's.
+    EXPECT_EQ(Request(svc.port(), "GET", "/metrics", "", "").status, 404);
+    EXPECT_EQ(Request(svc.metricsPort(), "GET", "/healthz", "", "").status, 200);
+    EXPECT_EQ(Request(svc.metricsPort(), "POST", "/Services/Score.asmx/CreateUser",
+                      EncodeForm(BaseForm("CreateUser", "")))
+                  .status,
+              404);
+    Response m = Request(svc.metricsPort(), "GET", "/metrics", "", "");
     ASSERT_EQ(m.status, 200);
     EXPECT_NE(m.body.find("skarnel_requests_total{operation=\"CreateUser\",status=\"200\"} 1"),
               std::string::npos)
@@ -291,5 +329,165 @@ TEST_P(ProtocolTest, HealthAndMetrics) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
+
+// The outbox's half of the protocol: a play sent again under its id is
+// acknowledged without a second row, and a play keeps its own date within
+// the window.
+TEST_P(ProtocolTest, PlayIdsDropRepeatsAndPlaysKeepTheirDates) {
+    TestService svc(GetParam());
+    std::string ann = svc.CreateUser("Ann"), bob = svc.CreateUser("Bob");
+    ASSERT_FALSE(ann.empty());
+    ASSERT_FALSE(bob.empty());
+    const int64_t now = svc.clock().ticks.load();
+    constexpr int64_t kDay = 864000000000;
+    const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    struct Row {
+        const char* name;
+        std::string key;
+        std::string value1;
+        std::string playId, playedAt;
+        int status;
+        std::string reason = {};
+    } rows[] = {
+        {"first_send", ann, "1", id, "", 200},
+        {"repeat_after_a_lost_reply", ann, "1", id, "", 200},
+        {"repeat_with_other_values_is_still_the_same_play", ann, "2", id, "", 200},
+        {"another_player_may_use_the_same_id", bob, "3", id, "", 200},
+        {"no_id_twice_is_two_plays", ann, "4", "", "", 200},
+        {"no_id_twice_is_two_plays_again", ann, "4", "", "", 200},
+        {"three_days_old", ann, "5", "p5", std::to_string(now - 3 * kDay), 200},
+        {"clock_ahead_reads_as_now", ann, "6", "p6", std::to_string(now + kDay), 200},
+        {"older_than_thirty_days", ann, "7", "p7", std::to_string(now - 31 * kDay), 400,
+         "bad field: playedAt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FormFields f = AddScoreFields(row.key, row.value1, "1", "1");
+        if (!row.playId.empty()) f.emplace_back("playId", row.playId);
+        if (!row.playedAt.empty()) f.emplace_back("playedAt", row.playedAt);
+        Response r = PostForm(svc.port(), "AddScore", f);
+        EXPECT_EQ(r.status, row.status);
+        std::string text;
+        EXPECT_TRUE(ReadStringElement(r.body, &text));
+        if (!row.reason.empty()) {
+            EXPECT_EQ(text, row.reason);
+        }
+    }
+    std::multimap<double, int64_t> stored;  // value1 -> date
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+                          [&](const scores::ScannedPlay& p) {
+                              stored.emplace(p.value1, p.createdTicks);
+                              return true;
+                          });
+    EXPECT_EQ(stored.count(1), 1u);
+    EXPECT_EQ(stored.count(2), 0u);
+    EXPECT_EQ(stored.count(3), 1u);
+    EXPECT_EQ(stored.count(4), 2u);
+    ASSERT_EQ(stored.count(5), 1u);
+    EXPECT_EQ(stored.find(5)->second, now - 3 * kDay);
+    ASSERT_EQ(stored.count(6), 1u);
+    EXPECT_EQ(stored.find(6)->second, now);
+    EXPECT_EQ(stored.count(7), 0u);
+}
+
+// A list that runs past the store's time budget is stopped and answered 503
+// with Retry-After, on both stores, rather than holding a worker for seconds.
+TEST_P(ProtocolTest, AListPastItsTimeBudgetIsBusy) {
+    TempDir dir;
+    std::string url = FreshStoreUrl(GetParam(), dir);
+    scores::StoreOptions options;
+    options.connections = 2;
+    options.readBudget = std::chrono::milliseconds(1);
+    std::unique_ptr<scores::Store> store = scores::OpenStore(url, options);
+    TestClock clock;
+    scores::ScoresService service(*store, NoLimits(), clock.Clock());
+    scores::Metrics metrics;
+    scores::Handlers handlers(service, {kGameKey}, metrics);
+    // One play through the service makes the game and the user rows; then
+    // enough plays straight into the table that a filter no index serves
+    // takes far longer than a millisecond.
+    scores::CreateUserRequest u;
+    u.nick = "Ann";
+    std::string key = service.CreateUser(u).text;
+    scores::AddScoreRequest p;
+    p.gameKey = kGameKey;
+    p.userKey = key;
+    p.difficult = "EASY";
+    p.gameMode = "WAVES";
+    ASSERT_EQ(service.AddScore(p).outcome, scores::Outcome::kOk);
+    const std::string fill =
+        "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
+        "game_mode, group1, group2, group3) SELECT 1, 1, x, x, 1, 1, 'EASY', 'WAVES', '', '', '' ";
+    if (GetParam() == Backend::kSqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
+        std::string sql =
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) " +
+            fill + "FROM c";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        PgCluster::Shared().Query(url, fill + "FROM generate_series(1, 100000) x");
+    }
+    FormFields f = BaseForm("GetScoresList", key);
+    Set(f, "gameMode", "");
+    Set(f, "difficult", "");
+    Set(f, "group1", "no such group");
+    Set(f, "lastDays", "0");
+    std::string body = EncodeForm(f);
+    scores::HttpRequestView view;
+    view.method = "POST";
+    view.target = "/Services/Score.asmx/GetScoresList";
+    view.contentType = "application/x-www-form-urlencoded";
+    view.body = body;
+    view.clientAddress = "203.0.113.5";
+    auto began = std::chrono::steady_clock::now();
+    scores::HttpReply reply = handlers.Handle(view);
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    bool retry = false;
+    for (const auto& [name, value] : reply.headers) retry = retry || name == "Retry-After";
+    EXPECT_TRUE(retry);
+}
+
+// While every store worker is busy and the queue is full, a list that needs
+// the store is refused at once, and /healthz still answers.
+TEST(Handlers, AFullStoreQueueIsBusyAtOnceAndHealthNeverWaits) {
+    FakeStore store;
+    store.Close();
+    TestClock clock;
+    scores::ScoresService service(store, NoLimits(), clock.Clock(), 0);
+    scores::Metrics metrics;
+    scores::HandlerOptions options;
+    options.storeWorkers = 1;
+    options.storeQueue = 1;
+    scores::Handlers handlers(service, {kGameKey}, metrics, options);
+    std::string body = EncodeForm(BaseForm("GetScoresList", ""));
+    scores::HttpRequestView list;
+    list.method = "POST";
+    list.target = "/Services/Score.asmx/GetScoresList";
+    list.contentType = "application/x-www-form-urlencoded";
+    list.body = body;
+    std::mutex mutex;
+    std::vector<int> statuses;
+    auto record = [&](scores::HttpReply r) {
+        std::lock_guard lock(mutex);
+        statuses.push_back(r.status);
+    };
+    handlers.Handle(list, record);  // on the worker, held at the gate
+    ASSERT_TRUE(store.WaitForWaiting(1));
+    handlers.Handle(list, record);  // waits in the queue
+    scores::HttpReply full = handlers.Handle(list);
+    EXPECT_EQ(full.status, 503);
+    ASSERT_FALSE(full.headers.empty());
+    EXPECT_EQ(full.headers[0].first, "Retry-After");
+    scores::HttpRequestView health;
+    health.method = "GET";
+    health.target = "/healthz";
+    EXPECT_EQ(handlers.Handle(health).status, 200);
+    store.Open();
+    handlers.StopWork();
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "http_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -88,6 +89,8 @@ class ConcurrencyTest : public ::testing::TestWithParam<Backend> {};
 TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
     scores::ServerOptions o = TestService::QuietServer();
     o.threads = 8;
+    // The registrations' connections may still be closing as the 64 open.
+    o.maxConnectionsPerAddress = 128;
     TestService svc(GetParam(), NoLimits(), o);
     constexpr int kClients = 64;
     constexpr int kPlaysEach = 8;
@@ -227,6 +230,179 @@ TEST(HttpServer, ServesTlsWhenGivenACertificate) {
 
     // Plain HTTP to a TLS port gets no answer, and the server carries on.
     EXPECT_EQ(StatusOf(RawExchange(svc.port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 2s)), 0);
+}
+
+// A socket the test holds open and reads with a deadline of its own.
+class RawSocket {
+  public:
+    explicit RawSocket(uint16_t port) : socket_(ioc_) {
+        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+    void Send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
+    // What arrives within `wait`, until `enough` is in it or the peer closes.
+    std::string Read(std::chrono::milliseconds wait, const std::string& enough = "\r\n\r\n") {
+        timeval tv{0, 20000};
+        setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string got;
+        auto until = std::chrono::steady_clock::now() + wait;
+        char buf[4096];
+        while (std::chrono::steady_clock::now() < until && got.find(enough) == std::string::npos) {
+            ssize_t n = ::recv(socket_.native_handle(), buf, sizeof buf, 0);
+            if (n == 0) {
+                closed_ = true;
+                break;
+            }
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    bool closed() const { return closed_; }
+
+  private:
+    boost::asio::io_context ioc_;
+    boost::asio::ip::tcp::socket socket_;
+    bool closed_ = false;
+};
+
+std::string CreateUserHead(size_t length, const std::string& contentType, bool expect) {
+    return "POST /Services/Score.asmx/CreateUser HTTP/1.1\r\nHost: x\r\nContent-Type: " +
+           contentType + "\r\nContent-Length: " + std::to_string(length) + "\r\n" +
+           (expect ? "Expect: 100-continue\r\n" : "") + "\r\n";
+}
+
+TEST(HttpServer, ExpectContinueIsAnsweredBeforeTheBody) {
+    TestService svc(Backend::kSqlite);
+    std::string body = EncodeForm({{"nick", "Ann"},
+                                   {"language", "en"},
+                                   {"deviceID", ""},
+                                   {"deviceName", ""},
+                                   {"deviceType", ""},
+                                   {"deviceOs", ""}});
+    {
+        RawSocket c(svc.port());
+        c.Send(CreateUserHead(body.size(), "application/x-www-form-urlencoded", true));
+        EXPECT_EQ(StatusOf(c.Read(1s)), 100) << "the client would wait out its own timer";
+        c.Send(body);
+        std::string reply = c.Read(2s, "</string>");
+        EXPECT_EQ(StatusOf(reply), 200) << reply;
+    }
+    // Refused from the headers: the final status at once, never a 100.
+    struct Row {
+        const char* name;
+        std::string head;
+        int status;
+    } rows[] = {
+        {"wrong_content_type", CreateUserHead(body.size(), "text/plain", true), 415},
+        {"unknown_path",
+         "POST /Services/Score.asmx/DropTables HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+         "Expect: 100-continue\r\n\r\n",
+         404},
+        {"wrong_method",
+         "PUT /Services/Score.asmx/AddScore HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+         "Expect: 100-continue\r\n\r\n",
+         405},
+        {"body_too_large", CreateUserHead(17 * 1024, "application/x-www-form-urlencoded", true),
+         413},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawSocket c(svc.port());
+        c.Send(row.head);
+        std::string reply = c.Read(1s, "</string>");
+        EXPECT_EQ(StatusOf(reply), row.status) << reply;
+    }
+}
+
+TEST(HttpServer, ASocketThatSendsNothingGetsOnlyTheReadTimeout) {
+    scores::ServerOptions o = TestService::QuietServer();
+    o.readTimeout = 300ms;
+    o.idleTimeout = 30s;
+    TestService svc(Backend::kSqlite, NoLimits(), o);
+    auto start = std::chrono::steady_clock::now();
+    RawSocket silent(svc.port());
+    silent.Read(5s);
+    EXPECT_TRUE(silent.closed());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // One that has been answered may rest between requests for longer.
+    RawSocket kept(svc.port());
+    kept.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(StatusOf(kept.Read(1s, "ok\n")), 200);
+    std::this_thread::sleep_for(700ms);
+    kept.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(StatusOf(kept.Read(1s, "ok\n")), 200);
+}
+
+TEST(HttpServer, ConnectionsAreCappedPerAddressAndInAll) {
+    struct Row {
+        const char* name;
+        size_t perAddress, inAll;
+        bool proxy;  // the test's address is a trusted proxy
+        int fourth;  // what the fourth connection gets
+    } rows[] = {
+        {"per_address", 3, 0, false, 503},
+        {"in_all", 64, 3, false, 503},
+        // Behind a proxy every client shares its address: not capped.
+        {"trusted_proxy", 3, 0, true, 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scores::ServerOptions o = TestService::QuietServer();
+        o.maxConnectionsPerAddress = row.perAddress;
+        o.maxConnections = row.inAll;
+        if (row.proxy) o.trustedProxies = {"127.0.0.1"};
+        TestService svc(Backend::kSqlite, NoLimits(), o);
+        std::vector<std::unique_ptr<RawSocket>> held;
+        for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawSocket>(svc.port()));
+        for (int i = 0; i < 100 && svc.server().Connections() < 3; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(svc.server().Connections(), 3u);
+        std::string fourth = RawExchange(
+            svc.port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2s);
+        EXPECT_EQ(StatusOf(fourth), row.fourth) << fourth;
+        if (row.fourth == 503) {
+            EXPECT_NE(fourth.find("Retry-After: 1"), std::string::npos);
+        }
+        // A place given back is a place to take.
+        held.pop_back();
+        for (int i = 0; i < 100 && svc.server().Connections() >= 3 && !row.proxy; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(Request(svc.port(), "GET", "/healthz", "", "").status, 200);
+    }
+}
+
+TEST(HttpServer, ConnectionCapStaysBelowTheDescriptorLimit) {
+    struct Row {
+        size_t fdLimit, wanted, cap;
+    } rows[] = {
+        {1024, 0, 832},         // the reserve: 128 and a sixteenth
+        {1024, 100, 100},       // asked for less: as asked
+        {1024, 5000, 832},      // asked for more than there is: lowered
+        {1048576, 0, 1044480},  // the reserve stops growing at 4096
+        {100, 0, 1},            // a tiny limit still takes one
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.fdLimit) + "/" + std::to_string(row.wanted));
+        EXPECT_EQ(scores::ConnectionCap(row.fdLimit, row.wanted), row.cap);
+    }
+}
+
+TEST(HttpServer, AccessLogAddressesAreNetworksUnlessAskedForWhole) {
+    struct Row {
+        const char* address;
+        bool whole;
+        const char* logged;
+    } rows[] = {
+        {"203.0.113.77", false, "203.0.113.0/24"},
+        {"203.0.113.77", true, "203.0.113.77"},
+        {"2001:db8:1:2:3:4:5:6", false, "2001:db8:1::/48"},
+        {"2001:db8:1:2:3:4:5:6", true, "2001:db8:1:2:3:4:5:6"},
+        {"::ffff:198.51.100.9", false, "198.51.100.0/24"},
+        {"not an address", false, "-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(scores::AddressForLog(row.address, row.whole), row.logged);
+    }
 }
 
 TEST(HttpServer, MissingTlsFilesFailToStart) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "scores/WS_Score.h"
 #include "support/pg_cluster.h"
 #include "support/test_service.h"
 
@@ -49,7 +50,7 @@ TEST(PostgresStore, ProcessesStartingTogetherMigrateOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "1");
+    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "4");
 }
 
 TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
@@ -63,7 +64,7 @@ TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
     u.keyHash = scores::HashUserKey("K");
     u.nick = "Ann";
     int64_t id = store->CreateUser(u);
-    store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", ""});
+    store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", "", ""});
     int seen = 0;
     store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
                      [&](const scores::ScannedPlay&) {
@@ -78,6 +79,48 @@ TEST(PostgresStore, UnreachableServerIsAStoreError) {
     EXPECT_THROW(
         scores::OpenStore("postgresql://postgres@/none?host=%2Fnonexistent-socket-dir", {}),
         scores::StoreError);
+}
+
+// Two processes on one database, each with a long list cache: a play or a
+// rename through one shows in the other's lists within a second, not when
+// its cache runs out.
+TEST(PostgresStore, OtherProcessesDropStaleListsAtOnce) {
+    std::string url = PgCluster::Shared().NewDatabase();
+    auto storeA = scores::OpenStore(url, {});
+    auto storeB = scores::OpenStore(url, {});
+    TestClock clock;
+    scores::ScoresService a(*storeA, NoLimits(), clock.Clock(), 3600);
+    scores::ScoresService b(*storeB, NoLimits(), clock.Clock(), 3600);
+    scores::CreateUserRequest u;
+    u.nick = "Ann";
+    std::string key = b.CreateUser(u).text;
+    scores::ListRequest list;
+    list.gameKey = kGameKey;
+    list.top = 10;
+    auto nicks = [&] {
+        std::string out;
+        std::optional<WS_Content> content = records::ParseContent(a.GetScoresList(list).text);
+        if (!content) return std::string("unreadable");
+        for (const WS_Score& s : content->scores) out += s.userNick + ",";
+        return out;
+    };
+    auto within = [&](const std::string& want) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        std::string got;
+        while ((got = nicks()) != want && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return got;
+    };
+    EXPECT_EQ(nicks(), "");  // now cached in process A
+    scores::AddScoreRequest p;
+    p.gameKey = kGameKey;
+    p.userKey = key;
+    p.difficult = "EASY";
+    p.gameMode = "WAVES";
+    ASSERT_EQ(b.AddScore(p).outcome, scores::Outcome::kOk);
+    EXPECT_EQ(within("Ann,"), "Ann,");
+    ASSERT_EQ(b.ChangeUserNick({"Anna", key}).outcome, scores::Outcome::kOk);
+    EXPECT_EQ(within("Anna,"), "Anna,");
 }
 
 }  // namespace

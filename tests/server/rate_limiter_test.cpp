@@ -119,4 +119,46 @@ TEST(RateLimits, TrustedProxyNamesTheClient) {
     EXPECT_EQ(create("203.0.113.8"), 200);
 }
 
+// Two processes on one PostgreSQL database share every limit: a client
+// going back and forth between them (as a load balancer sends it) gets one
+// burst in all, not one from each.
+TEST(RateLimits, SharedAcrossProcessesOnPostgres) {
+    std::string url = PgCluster::Shared().NewDatabase();
+    auto storeA = scores::OpenStore(url, {});
+    auto storeB = scores::OpenStore(url, {});
+    TestClock clock;
+    scores::Limits limits = NoLimits();
+    limits.listBurst = 5;
+    limits.listPerSecond = 0.0001;
+    limits.addBurst = 3;
+    limits.addEverySeconds = 3600;
+    scores::ScoresService a(*storeA, limits, clock.Clock());
+    scores::ScoresService b(*storeB, limits, clock.Clock());
+    scores::ScoresService* both[] = {&a, &b};
+
+    scores::ListRequest list;
+    list.gameKey = kGameKey;
+    list.clientAddress = "203.0.113.9";
+    int lists = 0;
+    while (lists < 20 && both[lists % 2]->GetScoresList(list).outcome == scores::Outcome::kOk)
+        ++lists;
+    EXPECT_EQ(lists, 5);
+    scores::Result limited = both[lists % 2]->GetScoresList(list);
+    EXPECT_EQ(limited.outcome, scores::Outcome::kRateLimited);
+    EXPECT_GE(limited.retryAfterSeconds, 1);
+
+    scores::CreateUserRequest u;
+    u.nick = "Ann";
+    u.clientAddress = "203.0.113.10";
+    std::string key = a.CreateUser(u).text;
+    scores::AddScoreRequest p;
+    p.gameKey = kGameKey;
+    p.userKey = key;
+    p.difficult = "EASY";
+    p.gameMode = "WAVES";
+    int plays = 0;
+    while (plays < 20 && both[plays % 2]->AddScore(p).outcome == scores::Outcome::kOk) ++plays;
+    EXPECT_EQ(plays, 3);
+}
+
 }  // namespace

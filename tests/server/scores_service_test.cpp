@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/backends.h"
+#include "support/fake_store.h"
 #include "support/test_service.h"
 
 namespace {
@@ -110,8 +111,10 @@ TEST_P(RankingTest, Table) {
         {"top_caps_the_list", with(List(0, 1, 2, 3), [](ListRequest& r) { r.top = 2; }), "Dan,Bob"},
         {"language_without_regard_to_case",
          with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL-pl"; }), "Bob"},
-        {"language_is_the_whole_code",
-         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "pl"; }), "Cid"},
+        {"language_takes_in_its_regional_codes",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "PL"; }), "Bob,Cid"},
+        {"language_is_not_a_prefix",
+         with(List(0, 1, 2, 3), [](ListRequest& r) { r.language = "p"; }), ""},
         {"group_filter", with(List(0, 1, 2, 3), [](ListRequest& r) { r.group1 = "league"; }),
          "Eve"},
         {"other_mode_and_difficulty",
@@ -257,10 +260,44 @@ TEST(ListCache, WritesMakeItStaleAndTimeEndsIt) {
 
     // Another process's play: seen once the cache time has passed.
     store->AddPlay({*store->FindUser(scores::HashUserKey(ann)), kGameKey, clock.ticks, 30, 0, 0,
-                    "EASY", "WAVES", "", "", ""});
+                    "EASY", "WAVES", "", "", "", ""});
     EXPECT_EQ(list("").scores[0].userNick, "Robert");
     clock.AdvanceSeconds(1.5);
     EXPECT_EQ(list("").scores[0].userNick, "Ann");
+}
+
+// A list the store took long over costs its client more of the list limit
+// than a quick one: a sweep of expensive filters runs dry long before the
+// burst of cheap requests would.
+TEST(ListCost, DearListsUseUpTheLimitSooner) {
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds scan;
+        int servedAtMost;
+    } rows[] = {
+        {"quick_lists_get_the_whole_burst", std::chrono::milliseconds(0), 10},
+        {"a_60ms_list_costs_about_six", std::chrono::milliseconds(60), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeStore store;
+        store.scanDelay = row.scan;
+        TestClock clock;
+        scores::Limits limits = NoLimits();
+        limits.listBurst = 10;
+        limits.listPerSecond = 0.001;
+        scores::ScoresService service(store, limits, clock.Clock(), 0);
+        ListRequest r = ListRequest{};
+        r.gameKey = kGameKey;
+        r.clientAddress = "198.51.100.7";
+        int served = 0;
+        while (served < 20 && service.GetScoresList(r).outcome == scores::Outcome::kOk) ++served;
+        EXPECT_LE(served, row.servedAtMost);
+        EXPECT_GE(served, row.servedAtMost == 10 ? 10 : 1);
+        // Another client is not charged for it.
+        r.clientAddress = "198.51.100.8";
+        EXPECT_EQ(service.GetScoresList(r).outcome, scores::Outcome::kOk);
+    }
 }
 
 }  // namespace

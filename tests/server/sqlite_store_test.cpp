@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/test_service.h"
 
@@ -67,7 +68,7 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
         for (char& c : storedHex)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(storedHex, Hex(h));
-        EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+        EXPECT_EQ(sqlite3_column_int(stmt, 1), 4);
         sqlite3_finalize(stmt);
         sqlite3_close(db);
 
@@ -80,6 +81,42 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
 TEST(SqliteStore, UnwritablePlaceIsAStoreError) {
     EXPECT_THROW(scores::OpenStore("sqlite:/nonexistent-dir/x/scores.db", {}), scores::StoreError);
     EXPECT_THROW(scores::OpenStore("mysql://x", {}), scores::StoreError);
+}
+
+// A play waiting for the write lock holds no reader's connection: lists,
+// key lookups and the health check go on while it waits.
+TEST(SqliteStore, AWaitingWriteStallsNoRead) {
+    TempDir dir;
+    std::string path = dir.path() + "/scores.db";
+    scores::StoreOptions options;
+    options.connections = 1;
+    auto store = scores::OpenStore("sqlite:" + path, options);
+    scores::NewUser u;
+    u.keyHash = scores::HashUserKey("K");
+    u.nick = "Ann";
+    int64_t user = store->CreateUser(u);
+    // Another process holds the write lock for a while.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread writer([&] {
+        store->AddPlay({user, kGameKey, 1, 10, 1, 1, "EASY", "WAVES", "", "", "", ""});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(store->Ping());
+    EXPECT_EQ(store->FindUser(u.keyHash), user);
+    int rows = 0;
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+                     [&](const scores::ScannedPlay&) {
+                         ++rows;
+                         return true;
+                     });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    EXPECT_EQ(rows, 0);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    writer.join();
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ TEST(Validation, Nicknames) {
         {"surrogate", "\xed\xa0\x80", false},
         {"truncated", "\xe5\xbd", false},
         {"beyond_unicode", "\xf4\x90\x80\x80", false},
+        // Names that show blank in a public list, or turn what follows around.
+        {"only_zero_width_space", "\xe2\x80\x8b", false},
+        {"zero_width_and_spaces", " \xe2\x80\x8b \xe2\x80\x8c", false},
+        {"only_word_joiner", "\xe2\x81\xa0", false},
+        {"right_to_left_override", "Ann\xe2\x80\xae", false},
+        {"left_to_right_embedding",
+         "\xe2\x80\xaa"
+         "Ann",
+         false},
+        {"first_strong_isolate", "A\xe2\x81\xa8nn", false},
+        {"pop_directional_isolate", "Ann\xe2\x81\xa9", false},
+        {"zero_width_joiner_inside_a_name", "A\xe2\x80\x8dnn", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

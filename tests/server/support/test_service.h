@@ -61,8 +61,18 @@ class TestService {
         server.port = 0;
         server_ = std::make_unique<scores::HttpServer>(*handlers_, metrics_, server);
         port_ = server_->Start();
+        scores::ServerOptions ops = QuietServer();
+        ops.port = 0;
+        ops.threads = 1;
+        ops.listener = scores::Listener::kOperations;
+        operations_ = std::make_unique<scores::HttpServer>(*handlers_, metrics_, ops);
+        metricsPort_ = operations_->Start();
     }
-    ~TestService() { server_->Stop(); }
+    ~TestService() {
+        server_->Stop();
+        operations_->Stop();
+        handlers_->StopWork();
+    }
 
     static scores::ServerOptions QuietServer() {
         scores::ServerOptions o;
@@ -73,6 +83,7 @@ class TestService {
     }
 
     uint16_t port() const { return port_; }
+    uint16_t metricsPort() const { return metricsPort_; }
     const std::string& url() const { return url_; }
     const std::string& dir() const { return dir_.path(); }
     TestClock& clock() { return clock_; }
@@ -110,7 +121,9 @@ class TestService {
     scores::Metrics metrics_;
     std::unique_ptr<scores::Handlers> handlers_;
     std::unique_ptr<scores::HttpServer> server_;
+    std::unique_ptr<scores::HttpServer> operations_;
     uint16_t port_ = 0;
+    uint16_t metricsPort_ = 0;
 };
 
 }  // namespace testsupport
