@@ -84,6 +84,11 @@ engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores,
     engine::Object* head = ui::Rect(view, "Headings", TopStretch(), {0, 0}, {0, kHeadingsHeight});
     ScoreRow* headings = AddColumns(head, headLayout);
     headings->flagImg->gameObject().SetActive(false);
+    // A heading in a narrow column shrinks, then cuts, rather than running
+    // into its neighbour's.
+    for (engine::Ref<engine::Label>* lab :
+         {&headings->noLab, &headings->scoreLab, &headings->timeLab, &headings->waveLab})
+        (*lab)->ellipsis = true;
 
     engine::Label* loading = ui::Caption(view, "Loading", "LOADING", ui::Center(), {}, {w, 60}, 30);
     engine::Label* offline =
@@ -92,11 +97,11 @@ engine::Object* BuildScoreList(engine::Object* parent, ScoresManager& scores,
     engine::Label* empty =
         ui::Caption(view, "NoPlays", "SCORES_NO_PLAYS", ui::Center(), {}, {w, 60}, 30);
     engine::Label* unreadable =
-        ui::Caption(view, "Unreadable", "SCORES_SERVICE_UNREADABLE", ui::Center(), {}, {w, 60}, 30,
+        ui::Caption(view, "Unreadable", "SCORES_SERVICE_UNREADABLE", ui::Center(), {}, {w, 100}, 30,
                     TextAnchor::MiddleCenter, Color::Hex(0xffb199));
     // At the foot, so that the plays that still read stay in view above it.
     engine::Label* damaged =
-        ui::Caption(view, "BookDamaged", "SCORES_BOOK_UNREADABLE", ui::At(0.5f, 0), {0, 8}, {w, 44},
+        ui::Caption(view, "BookDamaged", "SCORES_BOOK_UNREADABLE", ui::At(0.5f, 0), {0, 8}, {w, 72},
                     24, TextAnchor::MiddleCenter, Color::Hex(0xffb199));
     for (engine::Label* notice : {loading, offline, empty, unreadable, damaged})
         notice->gameObject().SetActive(false);

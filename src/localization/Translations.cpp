@@ -152,7 +152,7 @@ std::vector<Row> BuildRows() {
         R("SCORES_HEAD_PLAYER", "Player", "Gracz", "玩家", "プレイヤー", "Spieler"),
         R("SCORES_HEAD_SCORE", "Score", "Wynik", "分数", "スコア", "Punkte"),
         R("SCORES_HEAD_TIME", "Time", "Czas", "时间", "タイム", "Zeit"),
-        R("SCORES_HEAD_WAVE", "Wave", "Fala", "波次", "ウェーブ", "Welle"),
+        R("SCORES_HEAD_WAVE", "Wave", "Fala", "波次", "波", "Welle"),
         R("SCORES_MY_PLAYS_ON", "My plays: on", "Moje gry: wł.", "我的成绩：开",
           "自分のプレイ：オン", "Meine Spiele: an"),
         // Why the nickname screen refused a name.
