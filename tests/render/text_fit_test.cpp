@@ -2,7 +2,7 @@
 // shape from 4:3 to 21:9, laid out with the real fonts as the renderer draws
 // it: no text may be wider than its box, and no text or control may leave the
 // view or lie over another.
-#include "platform/sdl/sdl_text_fit.h"
+#include "render/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -115,12 +115,12 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
     Step();
 
     const engine::DrawList& list = engine().drawList();
-    const sdl::View view = sdl::View::Of(list, c.screen.w, c.screen.h);
-    sdl::TextFitter fitter(*fonts_);
+    const render::View view = render::View::Of(list, c.screen.w, c.screen.h);
+    render::TextFitter fitter(*fonts_);
     int checked = 0;
     for (const engine::DrawItem& item : list.ui) {
         if (item.kind != engine::DrawItem::Kind::Text) continue;
-        const sdl::LabelFit fit = fitter.Fit(item, view);
+        const render::LabelFit fit = fitter.Fit(item, view);
         if (!fit.visible) continue;
         ++checked;
         const engine::Label& label = *item.label;
@@ -135,7 +135,7 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
                 << " px in a " << fit.boxH << " px box, at " << fit.px << " of " << fit.basePx
                 << " px";
         }
-        EXPECT_GE(fit.px, std::min(fit.basePx, sdl::kMinReadablePixels))
+        EXPECT_GE(fit.px, std::min(fit.basePx, render::kMinReadablePixels))
             << label.gameObject().name();
     }
     EXPECT_GT(checked, c.scene == "Start" ? 2 : 5) << "the scene shows its texts";
@@ -179,7 +179,7 @@ struct Box {
 };
 
 // The pixels a part of an item's local space covers.
-Box PixelBox(const engine::DrawItem& item, const sdl::View& view, engine::Rect r) {
+Box PixelBox(const engine::DrawItem& item, const render::View& view, engine::Rect r) {
     Box b{1e9f, 1e9f, -1e9f, -1e9f};
     for (float x : {r.x, r.x + r.w}) {
         for (float y : {r.y, r.y + r.h}) {
@@ -233,13 +233,13 @@ class LayoutTest : public LabelFitTest {
 
     std::vector<Piece> Pieces(const FitCase& c) {
         const engine::DrawList& list = engine().drawList();
-        const sdl::View view = sdl::View::Of(list, c.screen.w, c.screen.h);
-        sdl::TextFitter fitter(*fonts_);
+        const render::View view = render::View::Of(list, c.screen.w, c.screen.h);
+        render::TextFitter fitter(*fonts_);
         std::vector<Piece> out;
         for (const engine::DrawItem& item : list.ui) {
             if (item.clip) continue;  // inside a scroll view, which cuts it by design
             if (item.kind == engine::DrawItem::Kind::Text) {
-                const sdl::LabelFit fit = fitter.Fit(item, view);
+                const render::LabelFit fit = fitter.Fit(item, view);
                 if (!fit.visible || item.color.a < 0.05f) continue;
                 const engine::Label& label = *item.label;
                 const SDL_Point size = fonts_->Measure(fit.text, fit.px, label.bold, fit.wrap);
@@ -373,8 +373,8 @@ TEST_F(LabelFitTest, TheScoresSelectorsCaptionsReadOnTheirButtons) {
         ASSERT_TRUE(engine().LoadSceneNow("Scores"));
         Step(3);
         const engine::DrawList& list = engine().drawList();
-        const sdl::View view = sdl::View::Of(list, 480, 320);
-        sdl::TextFitter fitter(*fonts_);
+        const render::View view = render::View::Of(list, 480, 320);
+        render::TextFitter fitter(*fonts_);
         int captions = 0;
         for (const engine::DrawItem& item : list.ui) {
             if (item.kind != engine::DrawItem::Kind::Text) continue;
@@ -396,21 +396,22 @@ TEST_F(LabelFitTest, TheScoresSelectorsCaptionsReadOnTheirButtons) {
 TEST(TextFitter, ShrinksOnlyWhatIsTooLongAndNeverBelowTheReadableSize) {
     sdl::FontChain fonts;
     ASSERT_FALSE(fonts.empty());
-    sdl::TextFitter fitter(fonts);
+    render::TextFitter fitter(fonts);
     EXPECT_EQ(fitter.FitPixels("OK", 40, false, 0, 400, 60), 40) << "a short text keeps its size";
     const std::string longText = "PODWÓJNE TRAFIENIE";
     const int px = fitter.FitPixels(longText, 46, true, 0, 380, 80);
     EXPECT_LT(px, 46);
     EXPECT_LE(fonts.Measure(longText, px, true, 0).x, 380);
     EXPECT_GT(fonts.Measure(longText, px + 1, true, 0).x, 380) << "the largest size that fits";
-    EXPECT_EQ(fitter.FitPixels(longText, 46, true, 0, 20, 80), int(std::ceil(46 * sdl::kMinShrink)))
+    EXPECT_EQ(fitter.FitPixels(longText, 46, true, 0, 20, 80),
+              int(std::ceil(46 * render::kMinShrink)))
         << "a box far too small gets the smallest readable size, not a smaller one";
 }
 
 TEST(TextFitter, CutsWhatStillDoesNotFitAndEndsItWithAnEllipsis) {
     sdl::FontChain fonts;
     ASSERT_FALSE(fonts.empty());
-    sdl::TextFitter fitter(fonts);
+    render::TextFitter fitter(fonts);
     struct Row {
         const char* name;
         std::string text;

@@ -1,12 +1,12 @@
-#include "platform/sdl/sdl_text_fit.h"
+#include "render/text_fit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/ui.h"
-#include "platform/sdl/sdl_renderer.h"
 
-namespace sdl {
+namespace render {
 namespace {
 constexpr size_t kCacheLimit = 4096;
 }  // namespace
@@ -27,17 +27,18 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
     f.boxW = item.local.w / f.unitsPerPx;
     f.boxH = item.local.h / f.unitsPerPx;
     f.px = FitPixels(label->text, f.basePx, label->bold, f.wrap, f.boxW, f.boxH);
-    f.text =
-        label->ellipsis && f.wrap == 0 ? Cut(label->text, f.px, label->bold, f.boxW) : label->text;
+    f.text = label->ellipsis && f.wrap == 0
+                 ? Cut(label->text, f.px, label->bold, f.boxW, label->keepEnd)
+                 : label->text;
     return f;
 }
 
 std::string TextFitter::Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd) {
-    if (fonts_.empty()) return text;
+    if (!fonts_.HasFonts()) return text;
     auto key = std::make_tuple(text, px, bold, int(boxW), keepEnd);
     if (auto it = cuts_.find(key); it != cuts_.end()) return it->second;
     if (cuts_.size() > kCacheLimit) cuts_.clear();
-    if (float(fonts_.Measure(text, px, bold, 0).x) <= boxW + 0.5f) return cuts_[key] = text;
+    if (float(fonts_.MeasureText(text, px, bold, 0).w) <= boxW + 0.5f) return cuts_[key] = text;
     const std::u32string cps = engine::DecodeUtf8(text);
     // n code points of the text with the ellipsis where the rest was.
     auto start = [&](size_t n) {
@@ -54,7 +55,7 @@ std::string TextFitter::Cut(const std::string& text, int px, bool bold, float bo
     size_t lo = 0, hi = cps.size();
     while (lo < hi) {
         const size_t mid = (lo + hi + 1) / 2;
-        if (float(fonts_.Measure(start(mid), px, bold, 0).x) <= boxW + 0.5f)
+        if (float(fonts_.MeasureText(start(mid), px, bold, 0).w) <= boxW + 0.5f)
             lo = mid;
         else
             hi = mid - 1;
@@ -64,8 +65,15 @@ std::string TextFitter::Cut(const std::string& text, int px, bool bold, float bo
 
 int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,
                           float boxH) {
-    if (fonts_.empty() || basePx <= kMinReadablePixels) return basePx;
-    auto key = std::make_tuple(text, basePx, bold, wrap, int(boxW), int(boxH));
+    if (!fonts_.HasFonts() || basePx <= kMinReadablePixels) return basePx;
+    // Built in a buffer kept from call to call: a label fitted before asks
+    // nothing of the heap.
+    std::string& key = key_;
+    key.assign(text);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "\x1f%d%c%d,%d,%d", basePx, bold ? 'b' : 'r', wrap, int(boxW),
+                  int(boxH));
+    key += tail;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() > kCacheLimit) cache_.clear();
 
@@ -73,16 +81,16 @@ int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wr
     // A wrapped text fits by height (its lines are broken to the width); one
     // line fits by width, and by height only when it is much too tall.
     auto fits = [&](int px) {
-        SDL_Point s = fonts_.Measure(text, px, bold, wrap);
-        if (wrap > 0) return float(s.y) <= boxH + 0.5f;
-        return float(s.x) <= boxW + 0.5f;
+        Size s = fonts_.MeasureText(text, px, bold, wrap);
+        if (wrap > 0) return float(s.h) <= boxH + 0.5f;
+        return float(s.w) <= boxW + 0.5f;
     };
     int px = basePx;
     if (!fits(px)) {
         if (wrap == 0) {
             // Widths shrink nearly in proportion: start close, then step down.
-            SDL_Point s = fonts_.Measure(text, px, bold, 0);
-            if (s.x > 0) px = std::min(px - 1, int(std::floor(float(px) * boxW / float(s.x))));
+            Size s = fonts_.MeasureText(text, px, bold, 0);
+            if (s.w > 0) px = std::min(px - 1, int(std::floor(float(px) * boxW / float(s.w))));
         }
         px = std::max(px, minPx);
         while (px > minPx && !fits(px)) --px;
@@ -91,4 +99,4 @@ int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wr
     return px;
 }
 
-}  // namespace sdl
+}  // namespace render
