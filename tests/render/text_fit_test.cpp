@@ -185,7 +185,7 @@ Box PixelBox(const engine::DrawItem& item, const render::View& view, engine::Rec
         for (float y : {r.y, r.y + r.h}) {
             const float wx = item.a * x + item.c * y + item.tx;
             const float wy = item.b * x + item.d * y + item.ty;
-            const SDL_FPoint p = view.ToPixel(wx, wy);
+            const render::Point p = view.ToPixel(wx, wy);
             b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x),
                  std::max(b.y1, p.y)};
         }

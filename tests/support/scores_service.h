@@ -30,8 +30,11 @@ class ScoresService {
                 FILE* f = std::freopen(log.c_str(), "a", stderr);
                 (void)f;
                 std::freopen(log.c_str(), "a", stdout);
+                // No metrics listener: tests running side by side would
+                // contend for its one fixed port.
                 ::execl(SKARNEL_SCORES_BINARY, SKARNEL_SCORES_BINARY, "--listen", listen.c_str(),
-                        "--db", db.c_str(), static_cast<char*>(nullptr));
+                        "--db", db.c_str(), "--metrics-listen", "none",
+                        static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             ok_ = pid_ > 0 && WaitUntilItAnswers();
