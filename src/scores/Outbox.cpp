@@ -1,7 +1,6 @@
 #include "scores/Outbox.h"
 
-#include <random>
-
+#include "engine/guid.h"
 #include "model/GamePrefs.h"
 #include "scores/ServiceReply.h"
 #include "scores/WS_Score.h"
@@ -33,7 +32,7 @@ std::optional<Play> PlayFromJson(const Json& j) {
     if (!j.is_object()) return std::nullopt;
     Play p;
     // The id and the numbers are what a play is; the texts may be empty.
-    if (!Take(j, "playId", p.playId) || !IsGuid(p.playId, true)) return std::nullopt;
+    if (!Take(j, "playId", p.playId) || !engine::IsGuid(p.playId, true)) return std::nullopt;
     if (!Take(j, "playedAt", p.playedAt) || !Take(j, "value1", p.value1) ||
         !Take(j, "value2", p.value2) || !Take(j, "value3", p.value3))
         return std::nullopt;
@@ -154,39 +153,6 @@ void LogRefused(const engine::HttpResult& r, const std::string& playId) {
 }
 
 }  // namespace
-
-std::string NewPlayId() {
-    std::random_device rd;
-    unsigned char b[16];
-    for (int i = 0; i < 16; i += 4) {
-        const unsigned v = rd();
-        for (int k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += kHex[b[i] >> 4];
-        out += kHex[b[i] & 0x0f];
-    }
-    return out;
-}
-
-bool IsGuid(const std::string& s, bool lowerOnly) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                     (!lowerOnly && c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<std::vector<Play>> Parse(const std::string& text, std::string& why, size_t* dropped) {
     const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -43,11 +43,6 @@ struct Play {
     bool operator==(const Play&) const = default;
 };
 
-// A new random play id.
-std::string NewPlayId();
-// 8-4-4-4-12 hexadecimal digits, lowercase when `lowerOnly`, either case otherwise.
-bool IsGuid(const std::string& s, bool lowerOnly);
-
 // The waiting plays of the file's text, oldest first, or nullopt (why in `why`)
 // when the text is not an outbox. Entries that do not read as a play are left
 // out and counted in `dropped`.

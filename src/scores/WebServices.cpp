@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/guid.h"
 #include "model/GamePrefs.h"
 #include "scores/Outbox.h"
 #include "scores/ServiceReply.h"
@@ -191,7 +192,7 @@ std::string WebServices::FormNumber(double v) {
 }
 
 bool WebServices::IsUserKey(const std::string& key) {
-    return outbox::IsGuid(key, /*lowerOnly=*/false);
+    return engine::IsGuid(key, /*lowerOnly=*/false);
 }
 
 void WebServices::Start() {
@@ -267,7 +268,7 @@ void WebServices::AddScore(double value1, double value2, double value3,
     // Through the outbox, so that a play the service does not take now (or a
     // player not registered yet) goes up later rather than never.
     outbox::Play play;
-    play.playId = outbox::NewPlayId();
+    play.playId = engine::NewGuid();
     play.playedAt = engine().clock().UtcNow().ticks();
     play.value1 = value1;
     play.value2 = value2;

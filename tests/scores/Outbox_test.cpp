@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/guid.h"
 #include "model/GamePrefs.h"
 #include "scores/WebServices.h"
 #include "support/harness.h"
@@ -33,7 +34,7 @@ class OutboxTest : public testing_support::EngineTest {
     }
     static Play MadePlay(int n) {
         Play p;
-        p.playId = outbox::NewPlayId();
+        p.playId = engine::NewGuid();
         p.playedAt = 1000 + n;
         p.value1 = n;
         p.difficult = "EASY";
@@ -178,7 +179,7 @@ TEST_F(OutboxTest, ADamagedFileIsKeptAsideAndEntriesThatAreNotPlaysAreLeftOut) {
 
 TEST(OutboxText, PlaysReadBackAsWrittenInTheirOrder) {
     Play a;
-    a.playId = outbox::NewPlayId();
+    a.playId = engine::NewGuid();
     a.playedAt = 638'400'000'000'000'000;
     a.value1 = 1250;
     a.value2 = double(75.53f);
@@ -187,13 +188,13 @@ TEST(OutboxText, PlaysReadBackAsWrittenInTheirOrder) {
     a.gameMode = "WAVES";
     a.group1 = "g";
     Play b = a;
-    b.playId = outbox::NewPlayId();
+    b.playId = engine::NewGuid();
     std::string why;
     auto back = outbox::Parse(outbox::Dump({a, b}), why);
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(*back, (std::vector<Play>{a, b}));
     EXPECT_NE(a.playId, b.playId);
-    EXPECT_TRUE(outbox::IsGuid(a.playId, true));
+    EXPECT_TRUE(engine::IsGuid(a.playId, true));
     EXPECT_EQ(a.playId[14], '4');
 }
 

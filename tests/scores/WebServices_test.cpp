@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "engine/guid.h"
 #include "model/GamePrefs.h"
 #include "platform/curl/curl_http.h"
 #include "scores/Outbox.h"
@@ -233,7 +234,7 @@ TEST_F(WebServicesTest, PlaysWaitForAKeyAndGoUpOldestFirstWithTheirIdAndDate) {
     const auto& r = h.http->sent[0];
     EXPECT_EQ(r.url, "http://127.0.0.1:8787/Services/Score.asmx/AddScore");
     const std::string playId = r.Field("playId");
-    EXPECT_TRUE(outbox::IsGuid(playId, true)) << playId;
+    EXPECT_TRUE(engine::IsGuid(playId, true)) << playId;
     const engine::FormFields want = {
         {"gameKey", WebServices::kDefaultGameKey},
         {"version", "1"},

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
+#include "engine/guid.h"
 #include "engine/log.h"
 #include "platform/desktop/desktop.h"
 
@@ -13,36 +13,10 @@ namespace desktop {
 namespace {
 constexpr const char* kIdFileName = "device-id";
 
+// The form this file writes: a lower-case version-4 GUID.
 bool IsUuidV4(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
-        }
-    }
-    return s[14] == '4' && (s[19] == '8' || s[19] == '9' || s[19] == 'a' || s[19] == 'b');
-}
-
-std::string NewUuidV4() {
-    std::random_device rd;
-    unsigned char b[16];
-    for (int i = 0; i < 16; i += 4) {
-        const unsigned v = rd();
-        for (int k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += kHex[b[i] >> 4];
-        out += kHex[b[i] & 0x0f];
-    }
-    return out;
+    return engine::IsGuid(s, /*lowerOnly=*/true) && s[14] == '4' &&
+           (s[19] == '8' || s[19] == '9' || s[19] == 'a' || s[19] == 'b');
 }
 
 std::string Lower(std::string s) {
@@ -104,7 +78,7 @@ std::string UniqueId(const std::string& dataDir) {
             (ec ? "it could not be moved aside (" + ec.message() + ")" : "kept as " + aside) +
             ", and a new id is made");
     }
-    const std::string id = NewUuidV4();
+    const std::string id = engine::NewGuid();
     std::filesystem::create_directories(dataDir, ec);
     std::string error;
     if (!WriteFileAtomic(path, id + "\n", error))
