@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/number_text.h"
 #include "scores/GamePrefs.h"
 #include "scores/ServiceReply.h"
 
@@ -120,10 +121,8 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
 
 std::string WebServices::FormNumber(double v) {
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    if (ec != std::errc()) return "0";
-    std::string s(buf, end);
+    std::string s = engine::FormatGeneral(v, 15);
+    if (s.empty()) return "0";
     if (s == "-0") s = "0";
     return s;
 }
