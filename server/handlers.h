@@ -18,6 +18,8 @@ struct HttpRequestView {
     std::string_view contentType;
     std::string_view body;
     std::string clientAddress;
+    std::string_view acceptEncoding;  // for the site's files (web_root.h)
+    std::string_view ifNoneMatch;
 };
 
 struct HttpReply {

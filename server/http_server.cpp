@@ -17,6 +17,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "web_root.h"
+
 namespace scores {
 namespace {
 
@@ -229,9 +231,17 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
             view.contentType = std::string_view(ct->value().data(), ct->value().size());
         view.body = req.body();
         view.clientAddress = server_.ClientAddress(peer_, req);
+        auto ae = req.find(http::field::accept_encoding);
+        if (ae != req.end())
+            view.acceptEncoding = std::string_view(ae->value().data(), ae->value().size());
+        auto inm = req.find(http::field::if_none_match);
+        if (inm != req.end())
+            view.ifNoneMatch = std::string_view(inm->value().data(), inm->value().size());
         HttpReply reply;
         try {
-            reply = server_.handlers.Handle(view);
+            std::optional<HttpReply> file;
+            if (server_.options.webRoot) file = server_.options.webRoot->Serve(view);
+            reply = file ? std::move(*file) : server_.handlers.Handle(view);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "request failed: %s\n", e.what());
             reply = ErrorReply(500, "internal error");

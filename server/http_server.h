@@ -19,6 +19,8 @@
 
 namespace scores {
 
+class WebRoot;
+
 struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8787;  // 0: any free port
@@ -33,6 +35,7 @@ struct ServerOptions {
     std::vector<std::string> trustedProxies;
     std::string tlsCertFile, tlsKeyFile;  // both set: serve HTTPS only
     bool accessLog = true;
+    std::shared_ptr<const WebRoot> webRoot;  // set: the game's site beside the API
 };
 
 class HttpServer {

@@ -5,6 +5,7 @@
 
 #include "form.h"
 #include "validation.h"
+#include "web_root.h"
 
 namespace scores {
 
@@ -17,7 +18,7 @@ const char* const kUsage =
     "SECONDS]\n"
     "                      [--create-per-hour N] [--add-burst N] [--add-every SECONDS]\n"
     "                      [--list-burst N] [--list-per-second N] [--list-cache-seconds S]\n"
-    "                      [--no-access-log] [--version] [--help]\n";
+    "                      [--web-root DIR] [--no-access-log] [--version] [--help]\n";
 
 namespace {
 
@@ -108,6 +109,12 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             ok = number(c.listCacheSeconds, 0);
         } else if (a == "--list-per-second") {
             ok = number(c.limits.listPerSecond, 0);
+        } else if (a == "--web-root") {
+            try {
+                c.server.webRoot = std::make_shared<const WebRoot>(v);
+            } catch (const std::exception& e) {
+                return fail(e.what());
+            }
         } else {
             return fail("unknown option " + a);
         }
