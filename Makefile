@@ -5,7 +5,8 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DSKARNEL_WERROR=ON
 endif
 
-.PHONY: deps build build-asan play serve test test-normal test-asan test-format format bench sound-report clean
+.PHONY: deps build build-asan play serve test test-normal test-asan test-format format bench sound-report clean \
+        web play-web test-web
 
 deps:
 	@bash scripts/install-deps
@@ -26,6 +27,25 @@ play: build
 # The scores service alone, in the foreground (SERVE_ARGS for more options).
 serve: build
 	bash scripts/scores-service serve $(SERVE_ARGS)
+
+# The browser build (Emscripten from Debian) into build/web/; the site to
+# serve is build/web/site/. Its JavaScript optimiser finds acorn where Debian
+# keeps node modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
+web: deps
+	$(WEB_ENV) emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKARNEL_WEB=ON >/dev/null
+	$(WEB_ENV) cmake --build build/web -j $(JOBS)
+
+# The game in a browser, served by the scores service beside its API.
+play-web: web build
+	@echo "Skarnel in a browser: http://127.0.0.1:8787/ (Ctrl-C stops the service)"
+	@if command -v xdg-open >/dev/null && [ -n "$$DISPLAY" ]; then (sleep 1; xdg-open http://127.0.0.1:8787/) & fi
+	./build/release/server/skarnel-scores --listen 127.0.0.1:8787 --db sqlite:build/web/scores.db \
+	  --web-root build/web/site $(SERVE_ARGS)
+
+# The browser build in Debian's Chromium, driven by Playwright (tests/web).
+test-web: web build
+	cd tests/web && node --test --test-concurrency=1
 
 test-normal: build
 	cd build/release && ctest --output-on-failure -j $(JOBS)
