@@ -1,8 +1,10 @@
 // Start-up, frame cost and memory of the windowed game, each measured in the
 // same run against the reference program (bench/reference): a bare SDL2
-// program with the game's window and renderer, alone and linked with the
-// game's libraries. Needs a display; without one it runs itself under
-// xvfb-run.
+// program with the game's window and renderer, linked with the game's
+// libraries. The first frame is held against the reference that only
+// clears; CPU and memory against the one that moves a see-through picture
+// of a whole screen across the window each frame. Needs a display; without
+// one it runs itself under xvfb-run (Xvfb and Mesa's llvmpipe).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -26,7 +28,7 @@ struct Run {
     bool ok = false;
     double firstFrame = 0;  // seconds from the start to the first presented frame
     double wall = 0;        // seconds from the start to the exit
-    double cpu = 0;         // user + system seconds of the process and its threads
+    double cpu = 0;         // user + system seconds of the process and its threads, from launch
     double peakMiB = 0;
 };
 
@@ -101,12 +103,22 @@ double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& 
     return Median(t);
 }
 
-void Row(const char* what, double game, const char* unit, double ref, const char* refName,
-         double goal, bool lowerIsBetter = true) {
+void Row(const std::string& what, double game, const char* unit, double ref, const char* refName,
+         double goal) {
     double ratio = ref > 0 ? game / ref : 0;
-    bool met = lowerIsBetter ? ratio <= goal : ratio >= goal;
-    std::printf("%-34s %9.3f %-6s ref %9.3f (%s)  ratio %5.2f  goal <= %.2f  %s\n", what, game,
-                unit, ref, refName, ratio, goal, met ? "met" : "NOT MET");
+    bool met = ratio > 0 && ratio <= goal;
+    std::printf("%-38s %9.3f %-4s ref %9.3f (%s)  ratio %5.2f  goal <= %.2f  %s\n", what.c_str(),
+                game, unit, ref, refName, ratio, goal, met ? "met" : "NOT MET");
+}
+
+// The median run of several, by CPU.
+Run MedianRun(const std::string& exe, const std::vector<std::string>& args, int runs) {
+    std::vector<Run> rs;
+    for (int i = 0; i < runs; ++i)
+        if (Run r = Spawn(exe, args, true); r.ok) rs.push_back(r);
+    if (rs.empty()) return {};
+    std::sort(rs.begin(), rs.end(), [](const Run& a, const Run& b) { return a.cpu < b.cpu; });
+    return rs[rs.size() / 2];
 }
 
 }  // namespace
@@ -123,7 +135,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window: no display and no xvfb-run\n");
         return 1;
     }
-    const std::string game = SKARNEL_BINARY, bare = REF_BARE, linked = REF_LINKED;
+    // SKARNEL_BENCH_BINARY measures another build of the game (an older one, to compare).
+    const char* other = std::getenv("SKARNEL_BENCH_BINARY");
+    const std::string game = other ? other : SKARNEL_BINARY, bare = REF_BARE, linked = REF_LINKED;
     char tmpl[] = "/tmp/skarnel-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string tmp = tmpl;
@@ -140,25 +154,31 @@ int main(int argc, char** argv) {
     warmArgs.insert(warmArgs.end(), {"--data-dir", warmDir});
     Spawn(game, warmArgs, true);
     double warm = MedianFirstFrame(game, warmArgs);
-    std::printf("%-34s %9.3f s      (bare SDL2 program, for comparison)\n",
-                "first frame, reference alone", refBare);
-    Row("first frame, cold (empty cache)", cold, "s", refLinked, "with libs", 1.5);
-    Row("first frame, warm (second start)", warm, "s", refLinked, "with libs", 1.2);
+    std::printf("%-38s %9.3f s    (bare SDL2 program, for comparison)\n",
+                "first frame, clearing reference alone", refBare);
+    Row("first frame, cold (empty cache)", cold, "s", refLinked, "clearing", 1.2);
+    Row("first frame, warm (second start)", warm, "s", refLinked, "clearing", 1.1);
 
-    // 30 seconds of play at the display's rate.
-    const int frames = 30 * 60;
-    // The play itself, not the title and nickname screens a fresh folder opens on.
-    std::vector<std::string> play{"--scene", "Game",     "--autoplay",           "--seed",
-                                  "7",       "--frames", std::to_string(frames), "--data-dir",
-                                  warmDir};
-    Run g = Spawn(game, play, true);
-    Run rf = Spawn(linked, {"--frames", std::to_string(frames)}, true);
-    double gameCpu = g.wall > g.firstFrame ? g.cpu / g.wall : 0,
-           refCpu = rf.wall > 0 ? rf.cpu / rf.wall : 0;
-    Row("CPU per second of play (vsync)", gameCpu * 100, "%", refCpu * 100, "with libs", 3.0);
-    Row("peak memory, 30 s of play", g.peakMiB, "MiB", rf.peakMiB, "with libs", 1.2);
-    std::printf("%-34s %9.1f frames/s\n", "  (frame rate of that play)",
-                double(frames) / std::max(1e-9, g.wall - g.firstFrame));
+    // 600 frames from launch at the display's rate, in every scene, against
+    // the drawing reference over as many frames.
+    const std::string frames = "600";
+    const Run ref = MedianRun(linked, {"--draw", "--frames", frames}, 3);
+    double worstMemory = 0;
+    std::string worstScene;
+    for (const char* scene : {"Start", "Menu", "Game", "Scores", "SetNick", "LangSwitch"}) {
+        std::vector<std::string> a{"--scene",  scene,  "--seed",     "7",
+                                   "--frames", frames, "--data-dir", warmDir};
+        if (std::string(scene) == "Game") a.push_back("--autoplay");
+        const Run g = MedianRun(game, a, 3);
+        Row(std::string("CPU from launch, 600 frames, ") + scene, g.cpu, "s", ref.cpu, "drawing",
+            2.0);
+        if (g.peakMiB > worstMemory) {
+            worstMemory = g.peakMiB;
+            worstScene = scene;
+        }
+    }
+    Row("peak memory, most of any scene (" + worstScene + ")", worstMemory, "MiB", ref.peakMiB,
+        "drawing", 1.15);
 
     // Uncapped: how long a frame takes when nothing waits for the display.
     const int fast = 900;
@@ -166,11 +186,11 @@ int main(int argc, char** argv) {
                                       "7",       "--frames", std::to_string(fast), "--data-dir",
                                       warmDir};
     Run gu = Spawn(game, uncapped, false);
-    Run ru = Spawn(linked, {"--frames", std::to_string(fast)}, false);
+    Run ru = Spawn(linked, {"--draw", "--frames", std::to_string(fast)}, false);
     double gms = (gu.wall - gu.firstFrame) * 1000 / (fast - 1),
            rms = (ru.wall - ru.firstFrame) * 1000 / (fast - 1);
-    std::printf("%-34s %9.3f ms     ref %9.3f (with libs)  (no goal; frame work, not waiting)\n",
-                "ms per frame, uncapped", gms, rms);
+    std::printf("%-38s %9.3f ms   ref %9.3f (drawing)  (no goal; frame work, not waiting)\n",
+                "ms per frame, uncapped, Game", gms, rms);
 
     std::filesystem::remove_all(tmp);
     return 0;

@@ -176,7 +176,7 @@ TEST_F(SdlRenderTest, SpritesLandWhereTheCameraSaysAtEveryWindowAndCameraSize) {
         EXPECT_TRUE(IsBlack(AtWorld(spot + Vec3{0, 0.7f, 0})));
         // The renderer's own mapping is the camera's, with y turned down.
         sdl::View v = sdl::View::Of(engine_->drawList(), c.w, c.h);
-        SDL_FPoint p = v.ToPixel(spot.x, spot.y);
+        render::Point p = v.ToPixel(spot.x, spot.y);
         EXPECT_NEAR(p.x, s.x, 1e-2f);
         EXPECT_NEAR(p.y, c.h - s.y, 1e-2f);
     }
@@ -667,18 +667,29 @@ struct GlTarget {
     std::vector<Uint32> Pixels() const {
         SDL_Point s = renderer->OutputSize();
         std::vector<Uint32> px(size_t(s.x) * size_t(s.y));
-        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                             s.x * 4);
+        renderer->ReadPixels(nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), s.x * 4);
         return px;
     }
 };
 
+std::string DiffBox(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int w) {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            int x = int(i) % w, y = int(i) / w;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            ++n;
+        }
+    return " DIFF " + std::to_string(n) + " in " + std::to_string(x0) + "," + std::to_string(y0) +
+           " .. " + std::to_string(x1) + "," + std::to_string(y1);
+}
+
 }  // namespace
 
 // The real play, drawn three times a frame: whole and everything, whole but
-// leaving out what opaque art hides, and only where it changed on a screen
-// that keeps the frame before. Every frame must come out the same, through
-// birds, shots, popups, counters, the dog and a wave's camera move.
+// leaving out what opaque art hides, and only where it changed into the
+// renderer's target texture, which keeps the frame before. Every frame must come out the same,
+// through birds, shots, popups, counters, the dog and a wave's camera move.
 TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
     // Mesa's software rasteriser rounds its fast path for whole rectangles a
     // level apart from its general one, and a clip decides which it takes: a
@@ -716,8 +727,7 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
             shadedSeen += seen.renderer->overdraw();
             std::vector<Uint32> a = whole.Pixels();
             std::vector<Uint32> b(a.size());
-            SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
-            b.back() = a.back();  // the corner pixel carries the renderer's mark
+            r->ReadPixels(nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
             for (auto [name, px] :
                  {std::pair{"drawn in part", b}, {"drawn where seen", seen.Pixels()}}) {
                 auto d = std::mismatch(a.begin(), a.end(), px.begin());
@@ -725,7 +735,8 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
                 ++differing;
                 long at = long(d.first - a.begin());
                 ADD_FAILURE() << "frame " << i << " " << name << " differs first at " << at % w
-                              << "," << at / w;
+                              << "," << at / w << std::hex << ": " << *d.first << " drawn whole, "
+                              << *d.second << " here" << DiffBox(a, px, w);
             }
         }
         EXPECT_LT(shadedSeen, shadedAll * 0.8) << "the sky and hills under the ground are left out";
@@ -779,6 +790,19 @@ class GlBlockTest : public testing::Test {
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // A pixel of the screenshot of the next frame (origin top-left).
+    Uint32 ShotPixel(testing_support::TempDir& dir, const std::string& name, int x, int y) {
+        const std::string path = (std::filesystem::path(dir.path()) / (name + ".png")).string();
+        renderer_->CaptureNext(path);
+        engine_->Step(1.f / 60);
+        SDL_Surface* png = IMG_Load(path.c_str());
+        if (!png) return 0xdeadbeef;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+        Uint32 px = static_cast<Uint32*>(argb->pixels)[y * (argb->pitch / 4) + x];
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(png);
+        return px & 0xffffff;
+    }
     // Steps until frames are drawn in part; their count then.
     long long Settle(int frames) {
         for (int i = 0; i < frames; ++i) engine_->Step(1.f / 60);
@@ -800,11 +824,11 @@ TEST_F(GlBlockTest, AChangeOfTintAloneIsDrawnAgain) {
     auto centre = [&] {
         Uint32 px = 0;
         SDL_Rect one{80, 45, 1, 1};
-        SDL_RenderReadPixels(renderer_->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+        renderer_->ReadPixels(&one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
         return px & 0xffffff;
     };
     const long long before = Settle(4);
-    ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
+    ASSERT_GT(before, 0) << "the target texture is kept: frames are drawn in part";
     blockRenderer_->color = Color(1, 0, 0);
     engine_->Step(1.f / 60);
     EXPECT_EQ(centre(), 0xff0000u);
@@ -814,36 +838,59 @@ TEST_F(GlBlockTest, AChangeOfTintAloneIsDrawnAgain) {
     EXPECT_EQ(renderer_->partialFrames(), before + 2);
 }
 
-// The window's corner pixel carries the renderer's mark, kept from frame to
-// frame while nothing is drawn there. A screenshot shows the corner as drawn,
-// also after something came over it and went.
-TEST_F(GlBlockTest, AScreenshotShowsTheCornerAsDrawnWithoutTheMark) {
+// A screenshot of a frame drawn in part shows the whole frame: the corner
+// as drawn, also after something came over it and went.
+TEST_F(GlBlockTest, AScreenshotOfAFrameDrawnInPartShowsTheWholeFrame) {
     testing_support::TempDir tmp;
     camera_->backgroundColor = Color(0, 0.5f, 0);
     block_.size = {2, 2};
-    auto shotCorner = [&](const std::string& name) {
-        const std::string path = (std::filesystem::path(tmp.path()) / (name + ".png")).string();
-        renderer_->CaptureNext(path);
-        engine_->Step(1.f / 60);
-        SDL_Surface* png = IMG_Load(path.c_str());
-        if (!png) return Uint32(0xdeadbeef);
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-        Uint32 px =
-            static_cast<Uint32*>(argb->pixels)[(argb->h - 1) * (argb->pitch / 4) + argb->w - 1];
-        SDL_FreeSurface(argb);
-        SDL_FreeSurface(png);
-        return px & 0xffffff;
-    };
     const long long before = Settle(5);
-    ASSERT_GT(before, 0) << "the offscreen buffer is kept: frames are drawn in part";
-    EXPECT_EQ(shotCorner("still"), 0x008000u);
+    ASSERT_GT(before, 0) << "the target texture is kept: frames are drawn in part";
+    EXPECT_EQ(ShotPixel(tmp, "still", 159, 89), 0x008000u);
     blockRenderer_->gameObject().setPosition({8.5f, -4.5f, 0});  // over the corner
     engine_->Step(1.f / 60);
-    EXPECT_EQ(shotCorner("covered"), 0xffffffu);
+    EXPECT_EQ(ShotPixel(tmp, "covered", 159, 89), 0xffffffu);
     blockRenderer_->gameObject().setPosition({0, 0, 0});
     engine_->Step(1.f / 60);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shotCorner("uncovered" + std::to_string(i)), 0x008000u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ShotPixel(tmp, "uncovered" + std::to_string(i), 159, 89), 0x008000u);
     EXPECT_GT(renderer_->partialFrames(), before + 5) << "all of it drawn in part";
+}
+
+// What the window's back buffer holds after a present is undefined: a frame
+// drawn in part must not start from it. Here the buffer is scribbled on
+// between frames, away from the corner and the block; the next frame, drawn
+// in part, still shows the background there.
+TEST_F(GlBlockTest, AFrameDrawnInPartDoesNotStartFromTheBackBuffer) {
+    testing_support::TempDir tmp;
+    camera_->backgroundColor = Color(0, 0.5f, 0);
+    const long long before = Settle(5);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(renderer_->drawsToTarget());
+    SDL_SetRenderDrawColor(renderer_->sdl(), 255, 0, 255, 255);
+    const SDL_Rect scribble{4, 4, 30, 30};
+    SDL_RenderFillRect(renderer_->sdl(), &scribble);
+    blockRenderer_->color = Color(1, 0, 0);  // something changes: a frame drawn in part
+    EXPECT_EQ(ShotPixel(tmp, "after", 10, 10), 0x008000u) << "the scribble shows through";
+    EXPECT_EQ(ShotPixel(tmp, "block", 80, 45), 0xff0000u);
+    EXPECT_EQ(renderer_->partialFrames(), before + 2);
+}
+
+// A lost target (a reset GPU device, a driver's reset of its targets) takes
+// the kept frame with it: the next frame is drawn whole.
+TEST_F(GlBlockTest, ALostTargetIsDrawnWholeAgain) {
+    const long long before = Settle(5);
+    ASSERT_GT(before, 0);
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_TARGETS_RESET;
+    SDL_PushEvent(&reset);
+    blockRenderer_->color = Color(0, 0, 1);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(renderer_->partialFrames(), before) << "drawn whole";
+    blockRenderer_->color = Color(0, 1, 0);
+    engine_->Step(1.f / 60);
+    EXPECT_EQ(renderer_->partialFrames(), before + 1) << "then in part again";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 // A see-through picture is drawn only where it holds paint: two patches of
@@ -883,7 +930,7 @@ TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
         auto at = [&](int x, int y) {
             Uint32 px = 0;
             SDL_Rect one{x, y, 1, 1};
-            SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+            r->ReadPixels(&one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
             return px & 0xffffff;
         };
         // 1.25 pixels a texel from (40, 40): red over texels 4..12, blue over

@@ -10,15 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "render/text_fit.h"
+
 namespace sdl {
 
-enum class TextAlign { Left, Center, Right };
+using TextAlign = render::TextAlign;
 
-class FontChain {
+class FontChain : public render::TextMeasure {
   public:
     // Finds the fonts through fontconfig and opens them; needs no window.
     FontChain();
-    ~FontChain();
+    ~FontChain() override;
     FontChain(const FontChain&) = delete;
     FontChain& operator=(const FontChain&) = delete;
 
@@ -35,6 +37,13 @@ class FontChain {
                         TextAlign align);
     // The size Render would give, without drawing: widest line and all lines' height.
     SDL_Point Measure(std::string_view utf8, int pixelSize, bool bold, int wrapWidth);
+
+    bool HasFonts() const override { return !empty(); }
+    render::Size MeasureText(std::string_view utf8, int pixelSize, bool bold,
+                             int wrapWidth) override {
+        const SDL_Point s = Measure(utf8, pixelSize, bold, wrapWidth);
+        return {s.x, s.y};
+    }
 
   private:
     struct Face {

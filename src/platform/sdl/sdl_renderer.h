@@ -1,9 +1,13 @@
 #pragma once
-// Draws the engine's draw list with an SDL_Renderer: world sprites through the
-// camera, then the UI in list order, then the immediate-mode labels.
+// The SDL backend of the render core (render/backend.h): it uploads the
+// pictures and texts the core asks for and carries out its drawing calls
+// with an SDL_Renderer. Frames are drawn into a render-target texture the
+// renderer owns and copied to the window, so a frame drawn only where it
+// changed starts from a defined picture of the last one; where no target
+// texture can be made, every frame is drawn whole.
 #include <SDL.h>
 
-#include <cstdint>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,27 +16,16 @@
 #include <vector>
 
 #include "engine/render.h"
-#include "platform/sdl/sdl_damage.h"
+#include "platform/sdl/sdl_art.h"
 #include "platform/sdl/sdl_fonts.h"
-#include "platform/sdl/sdl_text_fit.h"
+#include "platform/sdl/sdl_handles.h"
+#include "render/backend.h"
+#include "render/painter.h"
 
 namespace sdl {
 
-// World units (y up, centred on the camera) to renderer pixels (origin top-left).
-struct View {
-    float width = 1, height = 1;
-    float pixelsPerUnit = 72;
-    float cameraX = 0, cameraY = 0;
-
-    static View Of(const engine::DrawList& list, int width, int height);
-    SDL_FPoint ToPixel(float wx, float wy) const {
-        return {width * 0.5f + (wx - cameraX) * pixelsPerUnit,
-                height * 0.5f - (wy - cameraY) * pixelsPerUnit};
-    }
-};
-
-// The SVG text of an art id; null when there is none.
-using ArtLookup = std::function<const std::string*(const std::string& texture)>;
+using View = render::View;
+using ArtLookup = render::ArtLookup;
 
 struct RendererOptions {
     // Art is rasterised at this many pixels per world unit; 0: at the size it
@@ -40,41 +33,18 @@ struct RendererOptions {
     float artPixelsPerUnit = 0;
     int maxTextureSide = 4096;
     ArtLookup art;  // empty: engine::Sprites().ArtText
-    // A folder keeping rasterised art as PNG files, keyed by the art's text and
-    // the pixel size; empty: nothing is kept.
+    // A folder keeping rasterised art as PNG files (render/art_cache.h);
+    // empty: nothing is kept.
     std::string artCacheDir;
-    // Draw again only what changed since the last frame, where the screen is
-    // found to keep that frame between presents.
+    // Draw again only what changed since the last frame, into a target
+    // texture that keeps it.
     bool damage = true;
     // Leave undrawn what later opaque art hides (rows of hills under the
     // ground, the sky under both).
     bool skipHidden = true;
 };
 
-// The pixel size of a texture of `worldSize` units at `pixelsPerUnit`, at
-// least one pixel and at most `maxSide` on its longer side (aspect kept).
-SDL_Point ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide);
-// The pixels per texture unit an item needs to show its sprite's texture at
-// the size drawn, for a view of `viewPixelsPerUnit`.
-float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);
-
-struct PrefetchItem {
-    std::string sprite;
-    float pixels = 0;  // its longer side as shown; 0: at the view's pixels per unit
-};
-// Starts making the art of these sprites for a view of `pixelsPerUnit` on
-// worker threads, from `cacheDir` when it holds them, while the window and
-// renderer are still being opened. A renderer takes those of the size it
-// wants instead of making them again; the others are made as usual, and what
-// its first frame did not take is let go.
-void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
-                 const std::vector<PrefetchItem>& items);
-
-struct ArtJob;
-struct ArtTask;
-class ArtWorker;
-
-class Renderer : public engine::IRenderer {
+class Renderer : public engine::IRenderer, private render::Backend {
   public:
     // Takes ownership of the SDL renderer.
     Renderer(SDL_Renderer* renderer, RendererOptions options = {});
@@ -95,6 +65,8 @@ class Renderer : public engine::IRenderer {
         capturePath_ = std::move(path);
         captureDone_ = std::move(done);
     }
+    // The last frame drawn, as SDL_RenderReadPixels gives it (null rect: all).
+    bool ReadPixels(const SDL_Rect* rect, Uint32 format, void* pixels, int pitch);
     void SetArtCacheDir(std::string dir) { options_.artCacheDir = std::move(dir); }
     // Waits for the art being made in the background and the cache entries
     // being written.
@@ -104,143 +76,71 @@ class Renderer : public engine::IRenderer {
     int artRasterised() const { return rasterised_; }  // made from the SVG, not loaded
     int artLoaded() const { return loaded_; }          // read back from the cache folder
     int artPrefetched() const { return prefetched_; }  // made ahead, while the window opened
-    SDL_Renderer* sdl() const { return renderer_; }
+    SDL_Renderer* sdl() const { return renderer_.get(); }
     FontChain& fonts() { return fonts_; }
-    size_t cachedTexts() const { return texts_.size(); }
-    size_t cachedTextBytes() const { return textBytes_; }  // as the textures' pixels
-    long long textsMade() const { return textsMade_; }
-    // Pixels shaded by the last frame, in screens: 1 means every pixel once.
-    double overdraw() const { return overdraw_; }
+    size_t cachedTexts() const { return painter_.cachedTexts(); }
+    size_t cachedTextBytes() const { return painter_.cachedTextBytes(); }
+    long long textsMade() const { return painter_.textsMade(); }
+    // Pixels shaded by the last frame, in screens: 1 means every pixel once
+    // (the copy of the target texture to the window not counted).
+    double overdraw() const { return painter_.overdraw(); }
     // Frames drawn only where they changed (the rest kept from the frame before).
-    long long partialFrames() const { return partialFrames_; }
+    long long partialFrames() const { return painter_.partialFrames(); }
+    // Whether frames go through a target texture.
+    bool drawsToTarget() const { return target_ != nullptr; }
 
   private:
-    struct Texture {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        long long lastUsed = 0;
+    struct Slot {
+        TexturePtr texture;
+        int blend = -1;  // the blend mode last set, -1: unknown
     };
-    struct ArtTexture {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        float ppu = 0;     // pixels per world unit of the texture made
-        float wanted = 0;  // the most this frame's items need
-        bool opaque = false;
-        bool blending = true;
-        engine::Rect painted{0, 0, 1, 1};     // where the picture holds paint, normalised
-        std::pair<float, float> solid{0, 0};  // rows opaque across the whole width, normalised
-        bool failed = false;  // no art, or art that does not rasterise: reported once
-        bool shown = false;   // wanted by an item this frame shows (not one under a cover)
-        engine::Vec2 world{1, 1};
-        const std::string* svg = nullptr;
-        std::shared_ptr<ArtTask> pending;  // being made in the background
-    };
-    ArtTexture* ArtEntry(const std::string& id);
-    const ArtTexture* Art(const std::string& id);
-    void PrepareArt(const engine::DrawList& list);
-    size_t CoverIndex(const engine::DrawList& list);
-    void Install(ArtTexture& t, ArtJob& job);
+
+    // render::Backend
+    void MakeArt(const std::vector<render::ArtRequest>& requests,
+                 std::vector<render::MadeArt>& made) override;
+    void CollectArt(std::vector<render::MadeArt>& made) override;
+    void DropArt() override;
+    render::TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                                 render::TextAlign align) override;
+    void FreeTexture(render::TextureId texture) override;
+    void SetClip(const render::PixelRect* clip) override;
+    void Clear(render::Rgba8 color) override;
+    void FillRect(const render::FloatRect& rect, render::Rgba8 color, render::Blend blend) override;
+    void Geometry(render::TextureId texture, render::Blend blend, const render::Vertex* vertices,
+                  int count, const int* indices, int indexCount) override;
+    void Copy(render::TextureId texture, const render::PixelRect& dst, render::Rgba8 tint) override;
+
+    render::TextureId Keep(TexturePtr texture);
+    SDL_Texture* TextureOf(render::TextureId id) const;
+    void SetDrawBlend(render::Blend blend);
+    render::MadeArt Upload(ArtJob& job);
     ArtWorker& Worker();
-    void DropArt();
-    bool CoversScreen(const engine::DrawItem& item);
-    // Whether the upright quad `area` of an item reaches past every edge of the output.
-    bool OverWholeOutput(const engine::DrawItem& item, const engine::Rect& area) const;
-    void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv,
-                 SDL_Color color);
-    // The quad and uv of a sprite's texture, cut to the picture's painted part;
-    // false when that part is empty.
-    bool PaintedQuad(const ArtTexture& t, const engine::Sprite& s, engine::Rect local,
-                     engine::Rect uv, engine::Rect& part, engine::Rect& tuv) const;
-    void DrawFill(const engine::DrawItem& item, engine::Rect local, SDL_Color tint);
-    const Texture* Text(const std::string& text, int pixelSize, bool bold, int wrapWidth,
-                        TextAlign align);
-    void EvictTexts();
-
-    // Where a label's text texture goes, in the label's local units.
-    struct LabelLayout {
-        const Texture* texture = nullptr;
-        float x = 0, y = 0, w = 0, h = 0;
-        float wanted = 0;
-        int px = 0;
-    };
-
-    bool Hidden(const engine::DrawItem& item) const;
-    // The item's clip rectangle in renderer pixels, origin top-left.
-    SDL_Rect ClipPixels(const engine::DrawItem& item) const;
-    void SetClip(const engine::DrawItem& item);
-    void ApplyClip(const SDL_Rect* rect);
-    void DrawSprite(const engine::DrawItem& item);
-    void DrawImage(const engine::DrawItem& item);
-    bool LayoutLabel(const engine::DrawItem& item, LabelLayout& out);
-    void DrawLabel(const engine::DrawItem& item, const LabelLayout& layout);
-    const Texture* GuiText(const engine::GuiLabel& g);
-    void DrawGui(const engine::GuiLabel& label);
-    // The pixels an item can touch, and a hash of everything that decides them.
-    PixelBox Box(const engine::DrawItem& item, const engine::Rect& local) const;
-    PixelBox ItemBox(const engine::DrawItem& item, const LabelLayout* layout) const;
-    uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout) const;
-    // The rows an upright world item paints opaque over its whole width.
-    bool SolidBand(const engine::DrawItem& item, float& x0, float& x1, int& y0, int& y1) const;
-    // Which rows of each world item later ones leave to be seen.
-    void FindHidden(const engine::DrawList& list);
-    // Gathers every item's box and look; false when the whole frame is drawn.
-    bool PlanFrame(const engine::DrawList& list, SDL_Point size, bool kept);
-    // Draws the list, everywhere or only inside `region`.
-    void DrawFrame(const engine::DrawList& list, const PixelBox* region);
-    // Whether the back buffer still holds the frame presented last, and the
-    // mark that lets the next frame tell.
-    bool BackBufferKept();
-    void MarkBackBuffer(SDL_Point size, bool cornerDrawn);
-    void FillCorner(Uint32 colour);
-    void DrawRadial(const engine::DrawItem& item, const ArtTexture* tex, engine::Rect local,
-                    engine::Rect uv, SDL_Color color, float amount);
-    // The quad `local` of an item, mapped through its matrix and the view.
-    void Quad(const engine::DrawItem& item, engine::Rect local, engine::Rect uv,
-              SDL_Texture* texture, SDL_Color color);
-    SDL_FPoint Project(const engine::DrawItem& item, float lx, float ly) const;
-    // How far a snapping item moves to put its top-left corner on a whole pixel.
-    SDL_FPoint SnapOffset(const engine::DrawItem& item) const;
+    // Points the drawing at the target texture of this size, made anew when
+    // needed; whether it still holds the last frame.
+    bool PrepareTarget(SDL_Point size);
     bool Capture(const std::string& path);
-    void CountShaded(const SDL_FPoint* points, int count);
-    void CountShaded(const SDL_Rect& r);
+    static int OnEvent(void* self, SDL_Event* event);
 
-    SDL_Renderer* renderer_;
+    RendererPtr renderer_;
     RendererOptions options_;
+    bool software_ = false;  // draws into a surface: frames are drawn whole
     FontChain fonts_;
-    TextFitter fitter_{fonts_};
-    View view_;
-    std::map<std::string, ArtTexture, std::less<>> art_;
-    SDL_Point artFor_{0, 0};  // the output size the art was made for
-    int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
+    std::vector<Slot> slots_;  // texture id - 1
+    std::vector<render::TextureId> freeIds_;
+    std::map<std::string, std::shared_ptr<ArtTask>> pending_;  // art made in the background
     std::unique_ptr<ArtWorker> worker_;
-    std::map<std::string, Texture> texts_;
-    size_t textBytes_ = 0;
-    long long textsMade_ = 0;
+    TexturePtr target_;
+    SDL_Point targetSize_{0, 0};
+    bool targetKept_ = false;  // the target holds the last frame drawn
+    bool noTarget_ = false;    // one could not be made: whole frames
+    std::atomic<bool> targetsLost_{false};
+    int drawBlend_ = -1;
+    std::vector<SDL_Vertex> vertices_;
+    int rasterised_ = 0, loaded_ = 0, prefetched_ = 0;
+    long long frame_ = 0;
     std::string capturePath_;
     std::function<void(bool)> captureDone_;
-    long long frame_ = 0;
-    double shaded_ = 0, overdraw_ = 0;
-    bool clipping_ = false;
-    SDL_Rect clip_{0, 0, 0, 0};
-    PixelBox area_;          // where this pass draws: the screen, or a damaged box
-    bool regional_ = false;  // this pass draws only inside area_
-
-    DamageTracker damage_;
-    std::vector<PixelBox> boxes_;  // world items, then UI items, then immediate labels
-    std::vector<char> drawn_;      // UI items on screen this frame
-    SolidBands solids_;
-    std::vector<PixelBox> seen_;  // what later art leaves of each world item's box, when hiding
-    bool hiding_ = false;
-    std::vector<LabelLayout> layouts_;
-    size_t cover_ = SIZE_MAX;  // the UI item hiding all drawn before it, if any
-    long long partialFrames_ = 0;
-    bool softwareTarget_ = false;  // draws into a surface, which keeps its pixels
-    bool markSet_ = false;
-    SDL_Rect markAt_{0, 0, 1, 1};
-    Uint32 markValue_ = 0;
-    Uint32 markUnder_ = 0;  // the corner's own colour, under the mark
-    bool underKnown_ = false;
-    int keptFrames_ = 0, misses_ = 0;
+    render::Painter painter_;  // last: it gives its textures back first
 };
 
 }  // namespace sdl

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_damage.h"
+#include "render/damage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-using sdl::DamageTracker;
-using sdl::PixelBox;
+using render::DamageTracker;
+using render::PixelBox;
 
 namespace {
 
@@ -187,7 +187,7 @@ class HiddenRows : public testing::TestWithParam<HideCase> {};
 
 TEST_P(HiddenRows, CutsOnlyRowsABandHidesOverTheBoxsWholeWidth) {
     const HideCase& c = GetParam();
-    sdl::SolidBands bands;
+    render::SolidBands bands;
     for (const Band& b : c.bands) bands.Add(b.x0, b.x1, b.y0, b.y1);
     EXPECT_EQ(bands.Visible(c.box, kW, kH), c.seen);
 }

@@ -1,9 +1,9 @@
-#include "platform/sdl/sdl_damage.h"
+#include "render/damage.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sdl {
+namespace render {
 
 void DamageTracker::Damage(PixelBox b) {
     b = PixelBox{b.x0 - kMargin, b.y0 - kMargin, b.x1 + kMargin, b.y1 + kMargin}.Intersect(screen_);
@@ -136,4 +136,4 @@ PixelBox SolidBands::Visible(PixelBox box, int width, int height) const {
             left.y1 == onScreen.y1 ? box.y1 : left.y1};
 }
 
-}  // namespace sdl
+}  // namespace render

@@ -1,12 +1,11 @@
-#include "platform/sdl/sdl_text_fit.h"
+#include "render/text_fit.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/ui.h"
-#include "platform/sdl/sdl_renderer.h"
 
-namespace sdl {
+namespace render {
 namespace {
 constexpr size_t kCacheLimit = 4096;
 }  // namespace
@@ -32,7 +31,7 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
 
 int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,
                           float boxH) {
-    if (fonts_.empty() || basePx <= kMinReadablePixels) return basePx;
+    if (!fonts_.HasFonts() || basePx <= kMinReadablePixels) return basePx;
     auto key = std::make_tuple(text, basePx, bold, wrap, int(boxW), int(boxH));
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() > kCacheLimit) cache_.clear();
@@ -41,16 +40,16 @@ int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wr
     // A wrapped text fits by height (its lines are broken to the width); one
     // line fits by width, and by height only when it is much too tall.
     auto fits = [&](int px) {
-        SDL_Point s = fonts_.Measure(text, px, bold, wrap);
-        if (wrap > 0) return float(s.y) <= boxH + 0.5f;
-        return float(s.x) <= boxW + 0.5f;
+        Size s = fonts_.MeasureText(text, px, bold, wrap);
+        if (wrap > 0) return float(s.h) <= boxH + 0.5f;
+        return float(s.w) <= boxW + 0.5f;
     };
     int px = basePx;
     if (!fits(px)) {
         if (wrap == 0) {
             // Widths shrink nearly in proportion: start close, then step down.
-            SDL_Point s = fonts_.Measure(text, px, bold, 0);
-            if (s.x > 0) px = std::min(px - 1, int(std::floor(float(px) * boxW / float(s.x))));
+            Size s = fonts_.MeasureText(text, px, bold, 0);
+            if (s.w > 0) px = std::min(px - 1, int(std::floor(float(px) * boxW / float(s.w))));
         }
         px = std::max(px, minPx);
         while (px > minPx && !fits(px)) --px;
@@ -59,4 +58,4 @@ int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wr
     return px;
 }
 
-}  // namespace sdl
+}  // namespace render

@@ -1,16 +1,28 @@
 #pragma once
 // Labels that fit their boxes: a text too long for its box is drawn at a
-// smaller size, down to one that is still easy to read.
+// smaller size, down to one that is still easy to read. The sizes come from
+// the backend's fonts through TextMeasure.
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "engine/render.h"
-#include "platform/sdl/sdl_fonts.h"
+#include "render/geometry.h"
 
-namespace sdl {
+namespace render {
 
-struct View;
+enum class TextAlign { Left, Center, Right };
+
+// The backend's fonts, as far as fitting needs them.
+class TextMeasure {
+  public:
+    virtual ~TextMeasure() = default;
+    virtual bool HasFonts() const = 0;
+    // The size the text is drawn at: widest line and all lines' height, lines
+    // broken at '\n' and, when wrapWidth > 0, to fit that many pixels.
+    virtual Size MeasureText(std::string_view utf8, int pixelSize, bool bold, int wrapWidth) = 0;
+};
 
 // Text is rasterised at no more than this many pixels.
 constexpr int kMaxTextPixels = 400;
@@ -32,15 +44,15 @@ struct LabelFit {
 
 class TextFitter {
   public:
-    explicit TextFitter(FontChain& fonts) : fonts_(fonts) {}
+    explicit TextFitter(TextMeasure& fonts) : fonts_(fonts) {}
     LabelFit Fit(const engine::DrawItem& item, const View& view);
     // The largest size from basePx down to the readable minimum at which the
     // text fits the box (the minimum when none does).
     int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
 
   private:
-    FontChain& fonts_;
+    TextMeasure& fonts_;
     std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
 };
 
-}  // namespace sdl
+}  // namespace render

@@ -2,15 +2,16 @@
 // Which parts of the screen changed since the last frame. Every drawn item is
 // told by a hash of what decides its pixels and the pixel box it can touch;
 // items not seen last frame, items gone since, and items whose order against
-// the others changed mark their boxes as damaged. A renderer whose back buffer
-// still holds the last frame then draws only those boxes again.
+// the others changed mark their boxes as damaged. A renderer whose picture
+// of the last frame is kept (a texture it draws into) then draws only those
+// boxes again.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-namespace sdl {
+namespace render {
 
 // Pixels [x0, x1) x [y0, y1), origin top-left.
 struct PixelBox {
@@ -120,4 +121,4 @@ class SolidBands {
     std::vector<Band> bands_;
 };
 
-}  // namespace sdl
+}  // namespace render

@@ -1,7 +1,7 @@
 // Every label of every scene, in all five languages and at several window
 // shapes, laid out with the real fonts as the renderer draws it: no text may
 // be wider than its box.
-#include "platform/sdl/sdl_text_fit.h"
+#include "render/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +64,12 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
     Step();
 
     const engine::DrawList& list = engine().drawList();
-    const sdl::View view = sdl::View::Of(list, c.screen.w, c.screen.h);
-    sdl::TextFitter fitter(*fonts_);
+    const render::View view = render::View::Of(list, c.screen.w, c.screen.h);
+    render::TextFitter fitter(*fonts_);
     int checked = 0;
     for (const engine::DrawItem& item : list.ui) {
         if (item.kind != engine::DrawItem::Kind::Text) continue;
-        const sdl::LabelFit fit = fitter.Fit(item, view);
+        const render::LabelFit fit = fitter.Fit(item, view);
         if (!fit.visible) continue;
         ++checked;
         const engine::Label& label = *item.label;
@@ -84,7 +84,7 @@ TEST_P(LabelFitTest, EveryLabelFitsItsBox) {
                 << " px in a " << fit.boxH << " px box, at " << fit.px << " of " << fit.basePx
                 << " px";
         }
-        EXPECT_GE(fit.px, std::min(fit.basePx, sdl::kMinReadablePixels))
+        EXPECT_GE(fit.px, std::min(fit.basePx, render::kMinReadablePixels))
             << label.gameObject().name();
     }
     EXPECT_GT(checked, 5);
@@ -110,14 +110,15 @@ INSTANTIATE_TEST_SUITE_P(AllScenes, LabelFitTest, ::testing::ValuesIn(Cases()),
 TEST(TextFitter, ShrinksOnlyWhatIsTooLongAndNeverBelowTheReadableSize) {
     sdl::FontChain fonts;
     ASSERT_FALSE(fonts.empty());
-    sdl::TextFitter fitter(fonts);
+    render::TextFitter fitter(fonts);
     EXPECT_EQ(fitter.FitPixels("OK", 40, false, 0, 400, 60), 40) << "a short text keeps its size";
     const std::string longText = "PODWÓJNE TRAFIENIE";
     const int px = fitter.FitPixels(longText, 46, true, 0, 380, 80);
     EXPECT_LT(px, 46);
     EXPECT_LE(fonts.Measure(longText, px, true, 0).x, 380);
     EXPECT_GT(fonts.Measure(longText, px + 1, true, 0).x, 380) << "the largest size that fits";
-    EXPECT_EQ(fitter.FitPixels(longText, 46, true, 0, 20, 80), int(std::ceil(46 * sdl::kMinShrink)))
+    EXPECT_EQ(fitter.FitPixels(longText, 46, true, 0, 20, 80),
+              int(std::ceil(46 * render::kMinShrink)))
         << "a box far too small gets the smallest readable size, not a smaller one";
 }
 

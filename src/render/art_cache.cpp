@@ -1,0 +1,104 @@
+#include "render/art_cache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace render {
+
+uint64_t ContentKey(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string CacheName(const std::string& id, uint64_t key, Size size) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "-%016llx-%dx%d.png", static_cast<unsigned long long>(key),
+                  size.w, size.h);
+    return id + buf;
+}
+
+std::string CachePath(const std::string& dir, const std::string& id, const std::string& svg,
+                      Size size) {
+    return dir + "/" + CacheName(id, ContentKey(svg), size);
+}
+
+bool IsEntryOf(const std::string& file, const std::string& id) {
+    if (file.size() <= id.size() + 1 || file.compare(0, id.size(), id) != 0 ||
+        file[id.size()] != '-')
+        return false;
+    std::string rest = file.substr(id.size() + 1);
+    return rest.size() > 21 && rest[16] == '-' && rest.ends_with(".png") &&
+           std::all_of(rest.begin(), rest.begin() + 16,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::map<std::string, Size> KeptSizes(const std::string& dir, const std::set<std::string>& ids,
+                                      const ArtLookup& art) {
+    std::map<std::string, Size> kept;
+    std::error_code ec;
+    if (dir.empty()) return kept;
+    for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = f.path().filename().string();
+        size_t dash = name.rfind('-');
+        if (dash == std::string::npos || dash < 17) continue;
+        std::string id = name.substr(0, dash - 17);
+        Size size;
+        if (!ids.count(id) || !IsEntryOf(name, id) ||
+            std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.w, &size.h) != 2)
+            continue;
+        const std::string* svg = art(id);
+        if (svg && name == CacheName(id, ContentKey(*svg), size)) kept[id] = size;
+    }
+    return kept;
+}
+
+std::string KeepEntry(const std::string& dir, const std::string& id, const std::string& path,
+                      const std::function<bool(const std::string& tmp, std::string& why)>& save) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string tmp = path + ".tmp";
+    std::string why;
+    if (!save(tmp, why)) {
+        std::filesystem::remove(tmp, ec);
+        return "cannot keep rasterised art in " + dir + ": " + why;
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::string note = "cannot keep rasterised art in " + dir + ": " + ec.message();
+        std::filesystem::remove(tmp, ec);
+        return note;
+    }
+    const std::string mine = std::filesystem::path(path).filename().string();
+    for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = f.path().filename().string();
+        if (name != mine && IsEntryOf(name, id)) std::filesystem::remove(f.path(), ec);
+    }
+    return {};
+}
+
+std::string FitSvg(const std::string& svg, Size size) {
+    size_t open = svg.find("<svg");
+    size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return svg;
+    std::string tag = svg.substr(open + 4, close - open - 4);
+    for (const char* attr : {" width=\"", " height=\"", " preserveAspectRatio=\""}) {
+        size_t at = tag.find(attr);
+        if (at == std::string::npos) continue;
+        size_t end = tag.find('"', at + std::strlen(attr));
+        if (end == std::string::npos) return svg;
+        tag.erase(at, end + 1 - at);
+    }
+    char head[96];
+    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"",
+                  size.w, size.h);
+    return svg.substr(0, open) + head + tag + svg.substr(close);
+}
+
+}  // namespace render

@@ -1,0 +1,330 @@
+// The render core against a backend that records what it is asked: no
+// graphics library, every decision seen in the calls it makes.
+#include "render/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "platform/headless/headless.h"
+
+using engine::DrawItem;
+using engine::DrawList;
+using engine::Rect;
+using render::PixelRect;
+
+namespace {
+
+// Pictures are opaque unless `seeThrough` names them; texts are 8 pixels a
+// character and one line high.
+class RecordingBackend : public render::Backend, public render::TextMeasure {
+  public:
+    struct Draw {
+        render::TextureId texture = 0;
+        bool clipped = false;
+        PixelRect clip;
+        float y0 = 0, y1 = 0;  // the rows the vertices reach
+    };
+
+    std::vector<render::ArtRequest> requests;
+    std::vector<render::ArtRequest> background;  // made when CollectArt next runs
+    std::map<std::string, bool> seeThrough;
+    std::map<std::string, render::TextureId> textures;  // the last made of each id
+    std::vector<Draw> draws;
+    std::vector<render::TextureId> freed;
+    int clears = 0, fills = 0, textsMade = 0, dropped = 0;
+    bool collectBackground = true;
+
+    render::MadeArt Made(const render::ArtRequest& r) {
+        render::MadeArt m;
+        m.id = r.id;
+        m.texture = next_++;
+        textures[r.id] = m.texture;
+        m.size = r.size;
+        m.alpha.opaque = !seeThrough[r.id];
+        if (!m.alpha.opaque) m.alpha.solid = {0, 0};
+        return m;
+    }
+    void MakeArt(const std::vector<render::ArtRequest>& rs,
+                 std::vector<render::MadeArt>& made) override {
+        for (const render::ArtRequest& r : rs) {
+            requests.push_back(r);
+            if (r.now)
+                made.push_back(Made(r));
+            else
+                background.push_back(r);
+        }
+    }
+    void CollectArt(std::vector<render::MadeArt>& made) override {
+        if (!collectBackground) return;
+        for (const render::ArtRequest& r : background) made.push_back(Made(r));
+        background.clear();
+    }
+    void DropArt() override {
+        ++dropped;
+        background.clear();
+    }
+    render::TextTexture MakeText(const std::string& text, int px, bool, int,
+                                 render::TextAlign) override {
+        ++textsMade;
+        return {next_++, {int(text.size()) * 8, px}};
+    }
+    void FreeTexture(render::TextureId t) override { freed.push_back(t); }
+    void SetClip(const PixelRect* clip) override {
+        clipped_ = clip != nullptr;
+        if (clip) clip_ = *clip;
+    }
+    void Clear(render::Rgba8) override { ++clears; }
+    void FillRect(const render::FloatRect&, render::Rgba8, render::Blend) override { ++fills; }
+    void Geometry(render::TextureId texture, render::Blend, const render::Vertex* v, int n,
+                  const int*, int) override {
+        Draw d{texture, clipped_, clip_, 1e9f, -1e9f};
+        for (int i = 0; i < n; ++i) {
+            d.y0 = std::min(d.y0, v[i].position.y);
+            d.y1 = std::max(d.y1, v[i].position.y);
+        }
+        draws.push_back(d);
+    }
+    void Copy(render::TextureId texture, const PixelRect& dst, render::Rgba8) override {
+        draws.push_back({texture, clipped_, clip_, float(dst.y), float(dst.y + dst.h)});
+    }
+    bool HasFonts() const override { return true; }
+    render::Size MeasureText(std::string_view text, int px, bool, int) override {
+        return {int(text.size()) * 8, px};
+    }
+
+  private:
+    render::TextureId next_ = 1;
+    bool clipped_ = false;
+    PixelRect clip_;
+};
+
+const std::string kSvg = "<svg/>";
+
+// A sprite of its own texture, `w` x `h` world units, textured all over.
+engine::Sprite SpriteOf(const std::string& texture, float w, float h) {
+    engine::Sprites().SetTextureSize(texture, {w, h});
+    engine::Sprite s;
+    s.name = texture;
+    s.texture = texture;
+    s.size = {w, h};
+    return s;
+}
+
+// The sprite's quad centred at (x, y), scaled by `scale`.
+DrawItem ItemOf(const engine::Sprite& s, float x, float y, float scale = 1) {
+    DrawItem it;
+    it.sprite = &s;
+    it.local = {-s.size.x / 2, -s.size.y / 2, s.size.x, s.size.y};
+    it.a = it.d = scale;
+    it.tx = x;
+    it.ty = y;
+    return it;
+}
+
+class PainterTest : public testing::Test {
+  protected:
+    // A 200 x 100 output, 10 pixels a world unit (orthographic size 5).
+    PainterTest() : painter_(backend_, backend_, Options()) { list_.orthographicSize = 5; }
+    static render::PainterOptions Options() {
+        render::PainterOptions o;
+        o.art = [](const std::string&) { return &kSvg; };
+        return o;
+    }
+    void Frame(bool kept = true, render::Size size = {200, 100}) {
+        backend_.draws.clear();
+        backend_.clears = 0;
+        painter_.Draw(list_, size, kept);
+        painter_.EndFrame();
+    }
+    std::vector<RecordingBackend::Draw> DrawsOf(render::TextureId t) const {
+        std::vector<RecordingBackend::Draw> out;
+        for (const auto& d : backend_.draws)
+            if (d.texture == t) out.push_back(d);
+        return out;
+    }
+    render::TextureId TextureOf(const std::string& id) const {
+        auto it = backend_.textures.find(id);
+        return it == backend_.textures.end() ? 0 : it->second;
+    }
+
+    RecordingBackend backend_;
+    render::Painter painter_;
+    DrawList list_;
+};
+
+}  // namespace
+
+// Art is made at the size it is shown: again when shown clearly larger, not
+// for a little larger, and all of it again for an output of another size.
+TEST_F(PainterTest, ArtIsMadeAtTheSizeShownAndAgainWhenThatGrowsOrTheOutputChanges) {
+    const engine::Sprite crate = SpriteOf("painter-crate", 2, 1);
+    list_.world = {ItemOf(crate, 0, 0)};
+    Frame(false);
+    ASSERT_EQ(backend_.requests.size(), 1u);
+    EXPECT_TRUE(backend_.requests[0].now) << "seen: the frame waits for it";
+    EXPECT_EQ(backend_.requests[0].size, (render::Size{20, 10}));
+
+    struct Step {
+        const char* name;
+        float scale;
+        render::Size output;
+        size_t requests;  // in all, after the step
+        render::Size size;
+    };
+    const Step steps[] = {
+        {"a little larger: kept", 1.2f, {200, 100}, 1, {20, 10}},
+        {"clearly larger: made again", 2.f, {200, 100}, 2, {40, 20}},
+        {"smaller: kept", 1.f, {200, 100}, 2, {40, 20}},
+        {"a taller output: all made again", 1.f, {400, 200}, 3, {40, 20}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        list_.world[0].a = list_.world[0].d = s.scale;
+        Frame(false, s.output);
+        EXPECT_EQ(backend_.requests.size(), s.requests);
+        EXPECT_EQ(painter_.ArtSize("painter-crate"), s.size);
+    }
+    EXPECT_EQ(backend_.freed.size(), 2u) << "each picture made again gives the old one back";
+    EXPECT_EQ(backend_.dropped, 2) << "the first output and the taller one";
+}
+
+// Under an opaque picture over the whole output (the maker's logo on black)
+// the world is neither waited for nor drawn; its art is made in the
+// background and is there, without a wait, once the cover goes.
+TEST_F(PainterTest, ArtUnderACoverIsMadeInTheBackgroundAndTheWorldIsNotDrawn) {
+    const engine::Sprite hills = SpriteOf("painter-hills", 20, 4);
+    const engine::Sprite logo = SpriteOf("painter-logo", 30, 20);
+    list_.world = {ItemOf(hills, 0, -3)};
+    DrawItem cover = ItemOf(logo, 0, 0);
+    cover.kind = DrawItem::Kind::Image;
+    backend_.collectBackground = false;
+    // The cover's own picture is made first; until then it hides nothing.
+    list_.ui = {cover};
+    Frame(false);
+    backend_.requests.clear();
+    Frame(false);
+    EXPECT_TRUE(backend_.requests.empty()) << "nothing asked again";
+    ASSERT_EQ(backend_.background.size(), 0u);
+
+    list_.world = {ItemOf(hills, 0, -2)};  // hills moved under the cover: art already there
+    const engine::Sprite dog = SpriteOf("painter-dog", 1, 1);
+    list_.world.push_back(ItemOf(dog, 0, 0));
+    Frame(false);
+    ASSERT_EQ(backend_.requests.size(), 1u);
+    EXPECT_EQ(backend_.requests[0].id, "painter-dog");
+    EXPECT_FALSE(backend_.requests[0].now) << "under the cover: not waited for";
+    EXPECT_EQ(backend_.clears, 0) << "the cover hides the clear too";
+    ASSERT_NE(TextureOf("painter-hills"), 0u);
+    EXPECT_TRUE(DrawsOf(TextureOf("painter-hills")).empty());
+    EXPECT_EQ(DrawsOf(TextureOf("painter-logo")).size(), 1u);
+
+    list_.ui.clear();
+    backend_.collectBackground = true;
+    backend_.requests.clear();
+    Frame(false);
+    EXPECT_TRUE(backend_.requests.empty()) << "made in the background, not asked again";
+    EXPECT_EQ(painter_.ArtSize("painter-dog"), (render::Size{10, 10}));
+    EXPECT_EQ(DrawsOf(TextureOf("painter-dog")).size(), 1u);
+    EXPECT_EQ(DrawsOf(TextureOf("painter-hills")).size(), 1u);
+}
+
+// With the last frame kept, a frame draws only where something changed: a
+// still frame draws nothing, a moved sprite its old and new place, and a
+// frame that is not kept is drawn whole.
+TEST_F(PainterTest, AKeptFrameIsDrawnOnlyWhereSomethingChanged) {
+    const engine::Sprite sky = SpriteOf("painter-sky", 20, 10);
+    const engine::Sprite bird = SpriteOf("painter-bird", 1, 1);
+    backend_.seeThrough["painter-bird"] = true;
+    list_.world = {ItemOf(sky, 0, 0), ItemOf(bird, -5, 0)};
+    Frame(false);
+    Frame(true);
+    EXPECT_TRUE(backend_.draws.empty()) << "nothing changed, nothing drawn";
+    EXPECT_EQ(painter_.partialFrames(), 1);
+
+    list_.world[1].tx = -3;  // 20 pixels right
+    Frame(true);
+    EXPECT_EQ(painter_.partialFrames(), 2);
+    ASSERT_FALSE(backend_.draws.empty());
+    for (const auto& d : backend_.draws) {
+        ASSERT_TRUE(d.clipped) << "every call inside the damaged box";
+        // The bird's pixels were 45..55 across, now 65..75, give or take a margin.
+        EXPECT_GE(d.clip.x, 43);
+        EXPECT_LE(d.clip.x + d.clip.w, 77);
+        EXPECT_GE(d.clip.y, 43);
+        EXPECT_LE(d.clip.y + d.clip.h, 57);
+    }
+
+    Frame(false);
+    EXPECT_EQ(painter_.partialFrames(), 2) << "not kept: drawn whole";
+    EXPECT_EQ(DrawsOf(TextureOf("painter-sky")).size(), 1u);
+    EXPECT_FALSE(DrawsOf(TextureOf("painter-sky"))[0].clipped);
+}
+
+// An opaque ground in front of a hill hides the hill's lower rows: the hill
+// is drawn only above the ground's top, and not at all when the ground hides
+// all of it.
+TEST_F(PainterTest, RowsHiddenUnderLaterOpaqueArtAreNotDrawn) {
+    const engine::Sprite hill = SpriteOf("painter-hill", 20, 4);
+    const engine::Sprite ground = SpriteOf("painter-ground", 20, 3);
+    backend_.seeThrough["painter-hill"] = true;
+    // The ground's rows 70..100, the hill's 50..90.
+    list_.world = {ItemOf(hill, 0, -2), ItemOf(ground, 0, -3.5f)};
+    Frame(false);
+    Frame(false);  // the pictures' alpha is known from the second frame on
+    auto hills = DrawsOf(TextureOf("painter-hill"));
+    ASSERT_EQ(hills.size(), 1u);
+    ASSERT_TRUE(hills[0].clipped);
+    EXPECT_EQ(hills[0].clip.y, 50);
+    EXPECT_LE(hills[0].clip.y + hills[0].clip.h, 72) << "only rows above the ground's top";
+    EXPECT_GE(hills[0].clip.y + hills[0].clip.h, 70);
+
+    list_.world[0].ty = -3.5f;
+    list_.world[0].d = 0.5f;  // now wholly behind the ground
+    Frame(false);
+    EXPECT_TRUE(DrawsOf(TextureOf("painter-hill")).empty());
+}
+
+// Interface items out of sight are not laid out (their text never made);
+// texts not drawn for a while give their textures back.
+TEST_F(PainterTest, TextsOutOfSightAreNotMadeAndIdleOnesAreLetGo) {
+    engine::Engine e(headless::MakePlatform());
+    auto* shown = e.CreateObject("shown")->AddComponent<engine::Label>();
+    auto* away = e.CreateObject("away")->AddComponent<engine::Label>();
+    shown->text = "Score";
+    away->text = "Far away";
+    auto labelItem = [](const engine::Label* l, float x) {
+        DrawItem it;
+        it.kind = DrawItem::Kind::Text;
+        it.label = l;
+        it.local = {x, 0, 4, 1};
+        return it;
+    };
+    list_.ui = {labelItem(shown, 0), labelItem(away, 500)};
+    Frame(false);
+    EXPECT_EQ(backend_.textsMade, 1) << "only the one in sight";
+    EXPECT_EQ(painter_.cachedTexts(), 1u);
+
+    list_.ui.clear();
+    for (int i = 0; i < 200; ++i) Frame(false);
+    EXPECT_EQ(painter_.cachedTexts(), 0u);
+    EXPECT_EQ(backend_.freed.size(), 1u);
+}
+
+// Art that cannot be had is reported once, not every frame.
+TEST_F(PainterTest, MissingArtIsReportedOnce) {
+    render::PainterOptions o;
+    o.art = [](const std::string&) -> const std::string* { return nullptr; };
+    render::Painter painter(backend_, backend_, o);
+    const engine::Sprite lost = SpriteOf("painter-lost", 1, 1);
+    list_.world = {ItemOf(lost, 0, 0)};
+    engine::LogCapture log;
+    for (int i = 0; i < 3; ++i) painter.Draw(list_, {200, 100}, false);
+    EXPECT_EQ(log.CountContaining("no art for texture \"painter-lost\""), 1);
+    EXPECT_TRUE(backend_.requests.empty());
+}
