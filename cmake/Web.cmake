@@ -25,7 +25,7 @@ file(GLOB_RECURSE WEB_SRC CONFIGURE_DEPENDS
   src/engine/*.cpp
   src/gameplay/*.cpp src/displays/*.cpp src/scores/*.cpp src/scenes/*.cpp
   src/localization/*.cpp src/audio/*.cpp src/ads/*.cpp src/effects/*.cpp src/content/*.cpp
-  src/platform/headless/*.cpp src/platform/openal/*.cpp src/platform/web/*.cpp)
+  src/render/*.cpp src/platform/headless/*.cpp src/platform/openal/*.cpp src/platform/web/*.cpp)
 list(APPEND WEB_SRC
   src/platform/desktop/desktop_ads.cpp src/platform/desktop/desktop_files.cpp
   src/platform/desktop/desktop_prefs.cpp src/platform/desktop/desktop_clock.cpp

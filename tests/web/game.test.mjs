@@ -17,7 +17,8 @@ async function tap(page, options, [fx, fy]) {
   else await page.mouse.click(width * fx, height * fy);
 }
 
-// From the title through the nickname screen to the menu.
+// From the title through the nickname screen to the menu. (The title goes on
+// by itself after a while; a tap there goes on at once.)
 async function throughToMenu(page, options) {
   await s.waitForScene(page, 'Start');
   await s.waitForFrames(page, 20);
@@ -29,17 +30,24 @@ async function throughToMenu(page, options) {
   await s.waitForScene(page, 'Menu');
 }
 
-// The canvas once the art is in (it is rasterised by the browser over the
-// first frames): a title of many colours, never a blank canvas.
+// The title once its art is in (the browser rasterises it over the first
+// frames, after the maker's logo): a canvas of many colours with the wooden
+// sign at the top centre, left of its lettering.
+function woodAtSign(px) {
+  const [r, g, b] = px[3 * 32 + 12];
+  return r > g && g > b && r - b > 40 && r > 90;
+}
 async function drawnTitle(page) {
   await s.waitForFrames(page, 10);
   let px = [], colours = 0;
-  for (let i = 0; i < 40 && colours <= 20; i++) {
-    if (i) await page.waitForTimeout(500);
+  for (let end = Date.now() + 45000; Date.now() < end;) {
     px = await s.canvasSamples(page);
     colours = new Set(px.map((c) => c.map((v) => v >> 4).join(','))).size;
+    if (colours > 20 && woodAtSign(px)) break;
+    await page.waitForTimeout(300);
   }
   assert.ok(colours > 20, `a drawn title, not a blank canvas (${colours} colours)`);
+  assert.ok(woodAtSign(px), `the sign's wood at the top, got ${px[3 * 32 + 12]}`);
   return px;
 }
 
@@ -56,10 +64,7 @@ describe('the title and the first taps', () => {
       try {
         const {context, page, watch} = await s.openPage(browser, svc.url, options);
         await s.waitForScene(page, 'Start');
-        const px = await drawnTitle(page);
-        // The wooden sign is at the top centre, left of its lettering.
-        const [r, g, b] = px[3 * 32 + 12];
-        assert.ok(r > g && g > b && r - b > 40, `the sign's wood at the top, got ${[r, g, b]}`);
+        await drawnTitle(page);
         const size = await page.evaluate(() => [canvas.width, canvas.height]);
         const vp = page.viewportSize();
         assert.deepEqual(size, [vp.width * options.deviceScaleFactor,

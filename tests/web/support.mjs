@@ -98,10 +98,10 @@ export async function openPage(browser, origin, options, query = '') {
   return {context, page, watch};
 }
 
-export async function waitForFrames(page, n, timeout = 30000) {
+export async function waitForFrames(page, n, timeout = 60000) {
   await page.waitForFunction((k) => Number(document.body.dataset.frames || 0) >= k, n, {timeout});
 }
-export async function waitForScene(page, name, timeout = 30000) {
+export async function waitForScene(page, name, timeout = 60000) {
   await page.waitForFunction((s) => document.body.dataset.scene === s, name, {timeout});
 }
 

@@ -45,12 +45,6 @@ bool KnownScene(const std::string& name) {
 void Frame() {
     Game& g = *g_game;
     engine::Engine& e = *g.engine;
-    bool visible = skarnel_visible() != 0;
-    if (visible != g.visible) {
-        // As on the desktop when the window loses focus: the play pauses.
-        g.visible = visible;
-        e.SendApplicationPause(!visible);
-    }
     double now = emscripten_get_now() / 1000.0;
     float dt = float(std::clamp(now - g.last, 0.0, 0.1));
     g.last = now;
@@ -118,6 +112,17 @@ EMSCRIPTEN_KEEPALIVE void skarnel_start() {
     if (!e.LoadSceneNow(o.scene.empty() ? "Start" : o.scene)) return;
     game.last = emscripten_get_now() / 1000.0;
     emscripten_set_main_loop(Frame, 0, 0);
+}
+
+// The page is hidden or shown again. A hidden page gets no animation frames,
+// so this comes from the visibilitychange event itself: as on the desktop
+// when the window loses focus, the play pauses.
+EMSCRIPTEN_KEEPALIVE void skarnel_visibility(int visible) {
+    if (!g_game || g_game->visible == (visible != 0)) return;
+    g_game->visible = visible != 0;
+    g_game->engine->SendApplicationPause(!g_game->visible);
+    // The frame after a return must not take the whole time away as one step.
+    g_game->last = emscripten_get_now() / 1000.0;
 }
 
 EMSCRIPTEN_KEEPALIVE void skarnel_capture_done(int token, int ok) {

@@ -1,22 +1,25 @@
 #pragma once
-// Draws the engine's draw list with WebGL 2: world sprites through the camera,
-// then the UI in list order, then the immediate-mode labels, in batches of one
-// texture each. The art is the game's SVG, rasterised by the browser at the
-// size shown (the canvas is in device pixels, so devicePixelRatio is in it);
-// text is drawn by Canvas 2D with the device's own fonts.
+// WebGL 2 under the render core: render::Painter decides what is drawn (what
+// is in view, what opaque art hides, art sizes, fitted labels, the text cache)
+// and this backend carries it out in batches of one texture and blend each.
+// The art is the game's SVG rasterised by the browser at the size asked for
+// (the canvas is in device pixels, so devicePixelRatio is in it) and arrives a
+// frame or more later, as the browser decodes it; text is Canvas 2D with the
+// device's own fonts. Whole frames: the WebGL canvas keeps nothing between them.
 #include <GLES3/gl3.h>
 
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/render.h"
+#include "render/backend.h"
+#include "render/painter.h"
 
 namespace web {
 
-class Renderer : public engine::IRenderer {
+class Renderer : public engine::IRenderer, private render::Backend, private render::TextMeasure {
   public:
     Renderer();
     ~Renderer() override;
@@ -34,62 +37,51 @@ class Renderer : public engine::IRenderer {
         float x, y, u, v;
         float r, g, b, a;  // premultiplied
     };
-    struct Art {
-        int handle = -1;
-        GLuint texture = 0;
-        float ppu = 0;      // pixels per world unit of the texture there
-        float pending = 0;  // of the one being made
-        int pendingHandle = -1;
-        bool failed = false;
-    };
-    struct Text {
-        GLuint texture = 0;
-        int w = 0, h = 0;
-        long long lastUsed = 0;
-    };
-    struct Pt {
-        float x, y;
+    struct Pending {
+        std::string id;
+        render::Size size;
+        bool dropped = false;  // asked for before the output changed: freed when it comes
     };
 
-    Pt Project(const engine::DrawItem& it, float lx, float ly) const;
-    void Quad(const engine::DrawItem& item, engine::Rect l, engine::Rect uv, GLuint tex,
-              engine::Color c);
-    void Triangles(GLuint tex, const Vertex* v, int n);
+    // render::Backend
+    void MakeArt(const std::vector<render::ArtRequest>& requests,
+                 std::vector<render::MadeArt>& made) override;
+    void CollectArt(std::vector<render::MadeArt>& made) override;
+    void DropArt() override;
+    render::TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                                 render::TextAlign align) override;
+    void FreeTexture(render::TextureId texture) override;
+    void SetClip(const render::PixelRect* clip) override;
+    void Clear(render::Rgba8 color) override;
+    void FillRect(const render::FloatRect& rect, render::Rgba8 color, render::Blend blend) override;
+    void Geometry(render::TextureId texture, render::Blend blend, const render::Vertex* vertices,
+                  int count, const int* indices, int indexCount) override;
+    void Copy(render::TextureId texture, const render::PixelRect& dst, render::Rgba8 tint) override;
+    // render::TextMeasure
+    bool HasFonts() const override { return true; }
+    render::Size MeasureText(std::string_view utf8, int pixelSize, bool bold,
+                             int wrapWidth) override;
+
+    void Use(GLuint texture, render::Blend blend);
     void Flush();
-    void SetScissor(const engine::DrawItem* item);
-    GLuint ArtTexture(const std::string& id, float neededPpu);
-    void DrawArt(const engine::DrawItem& item, engine::Rect local, engine::Rect uv,
-                 engine::Color c);
-    void DrawFill(const engine::DrawItem& item, engine::Rect l, engine::Color tint);
-    void DrawImage(const engine::DrawItem& item);
-    void DrawRadial(const engine::DrawItem& item, GLuint tex, engine::Rect l, engine::Rect uv,
-                    engine::Color c, float amount);
-    void DrawLabel(const engine::DrawItem& item);
-    void DrawGui(const engine::GuiLabel& g);
-    const Text* TextTexture(const std::string& text, int px, bool bold, int wrap, int align);
-    int FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW, float boxH);
 
     int width_ = 1, height_ = 1;
-    float ppu_ = 72, camX_ = 0, camY_ = 0;
     GLuint program_ = 0, vbo_ = 0, vao_ = 0, white_ = 0;
     GLint sizeUniform_ = -1;
     std::vector<Vertex> batch_;
     GLuint batchTexture_ = 0;
+    render::Blend batchBlend_ = render::Blend::Alpha;
     bool scissor_ = false;
-    int scissorBox_[4] = {0, 0, 0, 0};
-    std::map<std::string, Art> art_;
-    std::map<std::tuple<std::string, int, bool, int, int>, Text> texts_;
-    std::map<std::tuple<std::string, int, bool, int, int, int>, int> fits_;
-    long long frame_ = 0;
+    render::PixelRect clip_;
+    std::map<int, Pending> pending_;  // art being rasterised, by the page's handle
+    std::string textScratch_;
     std::string capturePath_;
     std::function<void(bool)> captureDone_;
+    render::Painter painter_;
 };
 
 // Keeps a capture's listener until the browser has written the file.
 void RememberCapture(int token, std::function<void(bool)> done);
 void FinishCapture(int token, bool ok);
-
-// The SVG's root given this pixel size, stretched to it.
-std::string FitSvg(const std::string& svg, int w, int h);
 
 }  // namespace web

@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     input: null,
     art: [],
+    artCanvas: [],
     syncing: false,
     syncAgain: false,
     frames: 0,
@@ -119,6 +120,9 @@ mergeInto(LibraryManager.library, {
       else handled = false;
       if (handled) e.preventDefault();
     });
+    document.addEventListener('visibilitychange', function() {
+      _skarnel_visibility(document.visibilityState === 'visible' ? 1 : 0);
+    });
     // The phone's back gesture walks the history: one entry of our own is
     // kept on top, and stepping off it is the back key.
     history.pushState({skarnel: 1}, '');
@@ -127,8 +131,6 @@ mergeInto(LibraryManager.library, {
       history.pushState({skarnel: 1}, '');
     });
   },
-
-  skarnel_visible: function() { return document.visibilityState === 'visible' ? 1 : 0; },
 
   skarnel_input_frame__deps: ['$SK'],
   skarnel_input_frame: function(out) {
@@ -173,6 +175,7 @@ mergeInto(LibraryManager.library, {
       c.width = w; c.height = h;
       c.getContext('2d').drawImage(img, 0, 0, w, h);
       URL.revokeObjectURL(url);
+      SK.artCanvas[handle] = c;
       SK.art[handle] = SK.upload(c);
     };
     img.onerror = function() { URL.revokeObjectURL(url); SK.art[handle] = -1; };
@@ -181,8 +184,17 @@ mergeInto(LibraryManager.library, {
   },
   skarnel_art_state__deps: ['$SK'],
   skarnel_art_state: function(handle) { return SK.art[handle]; },
+  skarnel_art_pixels__deps: ['$SK'],
+  skarnel_art_pixels: function(handle, out) {
+    var c = SK.artCanvas[handle];
+    if (!c) return 0;
+    var d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    HEAPU8.set(d, out);
+    return 1;
+  },
+  // The page lets go of what it kept of a picture; the texture is the C side's.
   skarnel_art_forget__deps: ['$SK'],
-  skarnel_art_forget: function(handle) { SK.art[handle] = -1; },
+  skarnel_art_forget: function(handle) { SK.art[handle] = -1; delete SK.artCanvas[handle]; },
 
   skarnel_text_measure__deps: ['$SK'],
   skarnel_text_measure: function(textPtr, px, bold, wrap, out) {
