@@ -1,6 +1,9 @@
-// Heap calls per frame of the real Game scene, headless, in every mode: a
+// Heap calls per frame of the real Game scene in every mode, headless and
+// drawn by the SDL renderer (OpenGL on SDL's offscreen driver, 1280x720): a
 // counting allocator wraps operator new, and the built-in player shoots as a
 // person would. Steady frames should not touch the heap at all.
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "gameplay/AutoPlayer.h"
 #include "gameplay/GM_Game.h"
 #include "platform/headless/headless.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "scores/GamePrefs.h"
 
 namespace {
@@ -78,9 +82,16 @@ struct Figures {
     long long frames = 0, quiet = 0, calls = 0, worst = 0;
 };
 
-Figures Play(GameMode mode, uint64_t seed) {
+// `window`: drawn by the SDL renderer into it; null: headless.
+Figures Play(GameMode mode, uint64_t seed, SDL_Window* window) {
     engine::Log::Quiet(true);
-    engine::Engine e(headless::MakePlatform());
+    engine::Platform platform = headless::MakePlatform();
+    if (window) {
+        SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (!r) return {};
+        platform.renderer = std::make_unique<sdl::Renderer>(r);
+    }
+    engine::Engine e(std::move(platform));
     e.random().Seed(seed);
     content::RegisterArt();
     content::RegisterScenes(e);
@@ -109,21 +120,33 @@ Figures Play(GameMode mode, uint64_t seed) {
 }  // namespace
 
 int main() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_Window* window = SDL_Init(SDL_INIT_VIDEO) == 0
+                             ? SDL_CreateWindow("alloc", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN)
+                             : nullptr;
+    if (!window) std::fprintf(stderr, "bench_alloc: no offscreen window: %s\n", SDL_GetError());
     std::printf(
-        "Heap calls per frame, real Game scene, headless autoplay (goal: 0 calls in >= 99%% of "
+        "Heap calls per frame, real Game scene, autoplay (goal: 0 calls in >= 99%% of "
         "frames)\n");
     bool allMet = true;
-    for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS,
-                          GameMode::PASSING_TIME}) {
-        Figures f = Play(mode, 7);
-        double quiet = f.frames ? 100.0 * double(f.quiet) / double(f.frames) : 0;
-        bool met = quiet >= 99.0;
-        allMet = allMet && met;
-        std::printf(
-            "%-16s frames %6lld  without heap calls %6.2f %%  mean %7.3f  worst %5lld  goal >= 99 "
-            "%%  %s\n",
-            NameOf(mode).c_str(), f.frames, quiet,
-            f.frames ? double(f.calls) / double(f.frames) : 0.0, f.worst, met ? "met" : "NOT MET");
+    for (SDL_Window* drawn : {static_cast<SDL_Window*>(nullptr), window}) {
+        std::printf("%s:\n", drawn ? "drawn by the SDL renderer" : "headless");
+        for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100, GameMode::TIME_FOR_BIRDS,
+                              GameMode::PASSING_TIME}) {
+            Figures f = Play(mode, 7, drawn);
+            double quiet = f.frames ? 100.0 * double(f.quiet) / double(f.frames) : 0;
+            bool met = quiet >= 99.0;
+            allMet = allMet && met;
+            std::printf(
+                "  %-16s frames %6lld  without heap calls %6.2f %%  mean %7.3f  worst %5lld  goal "
+                ">= 99 %%  %s\n",
+                NameOf(mode).c_str(), f.frames, quiet,
+                f.frames ? double(f.calls) / double(f.frames) : 0.0, f.worst,
+                met ? "met" : "NOT MET");
+        }
+        if (!window) break;
     }
-    return 0;
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return allMet ? 0 : 1;
 }

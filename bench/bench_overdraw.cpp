@@ -1,13 +1,15 @@
-// How much the real Game scene shades per frame: the SDL renderer draws the
-// play of the built-in player through OpenGL on SDL's offscreen driver at
-// 1280x720, drawing whole frames (with and without what opaque art hides) and
-// then only what changed, and counts the
-// pixels its quads cover (in screens: 1 means each pixel once) and how many
-// world sprites it was handed.
+// How much the real scenes shade per frame: the SDL renderer draws the play
+// of the built-in player, and the title with its panning landscape, through
+// OpenGL on SDL's offscreen driver at 1280x720, drawing whole frames (with
+// and without what opaque art hides) and then only what changed, and counts
+// the pixels its quads cover (in screens: 1 means each pixel once; the copy
+// of each frame to the window is not counted) and how many world sprites it
+// was handed. A moving landscape should come close to one screen a frame.
 #include <SDL.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "content/art.h"
@@ -21,7 +23,8 @@
 
 namespace {
 
-bool Play(bool damage, bool skipHidden, GameMode mode) {
+bool Play(bool damage, bool skipHidden, GameMode mode, const char* scene = "Game",
+          bool backdrop = true) {
     SDL_Window* window = SDL_CreateWindow("overdraw", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!r) {
@@ -31,6 +34,7 @@ bool Play(bool damage, bool skipHidden, GameMode mode) {
     sdl::RendererOptions o;
     o.damage = damage;
     o.skipHidden = skipHidden;
+    o.backdrop = backdrop;
     engine::Platform p = headless::MakePlatform();
     auto renderer = std::make_unique<sdl::Renderer>(r, o);
     sdl::Renderer* raw = renderer.get();
@@ -43,9 +47,13 @@ bool Play(bool damage, bool skipHidden, GameMode mode) {
         engine::Object* player = e.CreateObject("AutoPlayer");
         player->AddComponent<AutoPlayer>();
         e.DontDestroyOnLoad(player);
-        e.LoadSceneNow("Game");
+        e.LoadSceneNow(scene);
         double shaded = 0, worst = 0, sprites = 0;
-        const int frames = 60 * 30;
+        const bool title = std::string(scene) != "Game";
+        // The title: from when the logo has gone, while the camera glides.
+        if (title)
+            for (int i = 0; i < 60 * 4; ++i) e.Step(1.f / 60.f);
+        const int frames = title ? 60 * 5 : 60 * 30;
         for (int i = 0; i < frames; ++i) {
             e.Step(1.f / 60.f);
             shaded += raw->overdraw();
@@ -53,12 +61,13 @@ bool Play(bool damage, bool skipHidden, GameMode mode) {
             sprites += double(e.drawList().world.size());
         }
         std::printf(
-            "  %-16s %-13s %-13s mean %.2f screens, worst %.2f; %.0f world sprites submitted; %lld "
+            "  %-16s %-13s %-13s %-12s mean %.2f screens, worst %.2f; %.0f world sprites "
+            "submitted; %lld "
             "of %d "
             "frames drawn in part\n",
-            NameOf(mode).c_str(), damage ? "what changed" : "whole frames",
-            skipHidden ? "hidden left" : "hidden drawn", shaded / frames, worst, sprites / frames,
-            raw->partialFrames(), frames);
+            title ? scene : NameOf(mode).c_str(), damage ? "what changed" : "whole frames",
+            skipHidden ? "hidden left" : "hidden drawn", backdrop ? "backdrop" : "no backdrop",
+            shaded / frames, worst, sprites / frames, raw->partialFrames(), frames);
         e.platform().renderer.reset();
     }
     SDL_DestroyWindow(window);
@@ -75,8 +84,12 @@ int main() {
         return 1;
     }
     content::RegisterArt();
-    std::printf("Shaded area per frame, Game scene at 1280x720, 30 s of play:\n");
+    std::printf("Shaded area per frame at 1280x720: 30 s of play, 5 s of the title:\n");
     bool ok = true;
+    ok = Play(true, true, GameMode::WAVES, "Start", false) && ok;
+    for (auto [damage, hide] : {std::pair{false, false}, {false, true}, {true, true}})
+        ok = Play(damage, hide, GameMode::WAVES, "Start") && ok;
+    ok = Play(true, true, GameMode::WAVES, "Game", false) && ok;
     for (GameMode mode : {GameMode::WAVES, GameMode::BBIRDS_100})
         for (auto [damage, hide] : {std::pair{false, false}, {false, true}, {true, true}})
             ok = Play(damage, hide, mode) && ok;

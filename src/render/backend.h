@@ -25,6 +25,9 @@
 //     those not yet reported (the output changed size; they are of no use).
 //   - MakeText for a label's text at a pixel size; FreeTexture for textures
 //     the core lets go (texts idle too long, art made again at a new size).
+//   - MakeTarget for an opaque picture the core draws into itself (the still
+//     back of the world, kept while the camera moves over it); DrawInto
+//     points the drawing calls at it, and DrawInto(0) back at the frame.
 //   - the drawing calls. Clip rectangles are output pixels, origin top-left;
 //     a null clip draws everywhere. Vertices are output pixels and texture
 //     coordinates 0..1, origin top-left; colours multiply the texture's.
@@ -83,6 +86,9 @@ class Backend {
     virtual TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                  TextAlign align) = 0;
     virtual void FreeTexture(TextureId texture) = 0;
+    // A texture to draw into, undefined until drawn; 0 when none can be made.
+    virtual TextureId MakeTarget(Size size) = 0;
+    virtual void DrawInto(TextureId target) = 0;
 
     // Drawing.
     virtual void SetClip(const PixelRect* clip) = 0;

@@ -34,6 +34,10 @@ struct PainterOptions {
     // The backend's clipped, scaled blits land a pixel apart from unclipped
     // ones (SDL's software renderer): frames are drawn whole, pictures uncut.
     bool inexactClips = false;
+    // Keep the still art at the back of the world (sky, hills, trees) as one
+    // picture while the camera moves over it, so that a panning landscape
+    // shades each pixel about once instead of once per layer.
+    bool backdrop = true;
 };
 
 class Painter {
@@ -60,6 +64,9 @@ class Painter {
     // Frames drawn only where they changed (the rest kept from the frame before).
     long long partialFrames() const { return partialFrames_; }
     long long frame() const { return frame_; }
+    // World items drawn from the backdrop this frame (0: none).
+    size_t backdropItems() const { return backdrop_.active ? backdrop_.count : 0; }
+    long long backdropsMade() const { return backdropsMade_; }
 
   private:
     struct Text {
@@ -115,7 +122,9 @@ class Painter {
     // The pixels an item can touch, and a hash of everything that decides them.
     PixelBox Box(const engine::DrawItem& item, const engine::Rect& local) const;
     PixelBox ItemBox(const engine::DrawItem& item, const LabelLayout* layout) const;
-    uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout) const;
+    // With `camera` false: what decides the item's pixels in the world, not on screen.
+    uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout,
+                  bool camera = true) const;
     // The rows an upright world item paints opaque over its whole width.
     bool SolidBand(const engine::DrawItem& item, float& x0, float& x1, int& y0, int& y1) const;
     // Which rows of each world item later ones leave to be seen.
@@ -124,6 +133,25 @@ class Painter {
     const Text* GuiText(const engine::GuiLabel& g);
     // Gathers every item's box and look; false when the whole frame is drawn.
     bool PlanFrame(const engine::DrawList& list, Size size, bool kept);
+
+    // ---- the still back of the world as one picture (painter_backdrop.cpp)
+    struct Backdrop {
+        TextureId texture = 0;
+        Size size;             // pixels
+        float x0 = 0, y1 = 0;  // world position of its top-left corner
+        float ppu = 0;
+        Size output;
+        size_t count = 0;   // world items it holds, from the first
+        uint64_t look = 0;  // of those items, the camera left out
+        int idle = 0;         // frames since the camera last moved
+        bool active = false;  // drawn this frame in place of its items
+        PixelBox box, seen;   // on screen, and what later art leaves of it
+    };
+    void UpdateBackdrop(const engine::DrawList& list);
+    void MakeBackdrop(const engine::DrawList& list, size_t count);
+    void ReleaseBackdrop();
+    void DrawBackdrop();
+    uint64_t BackdropLook() const;
 
     // ---- drawing (painter_draw.cpp)
     void DrawFrame(const engine::DrawList& list, const PixelBox* region);
@@ -155,7 +183,8 @@ class Painter {
     long long installs_ = 0;
     std::vector<ArtRequest> requests_;
     std::vector<MadeArt> made_;
-    std::map<std::string, Text> texts_;
+    std::map<std::string, Text, std::less<>> texts_;
+    std::string textKey_;
     size_t textBytes_ = 0;
     long long textsMade_ = 0;
     long long frame_ = 0;
@@ -174,6 +203,12 @@ class Painter {
     std::vector<LabelLayout> layouts_;
     size_t cover_ = SIZE_MAX;  // the UI item hiding all drawn before it, if any
     long long partialFrames_ = 0;
+    Backdrop backdrop_;
+    long long backdropsMade_ = 0;
+    std::vector<uint64_t> stillLooks_, lastLooks_;  // per world item, the camera left out
+    size_t stillCount_ = 0;
+    int stillFrames_ = 0;
+    float lastCameraX_ = 0, lastCameraY_ = 0;
     std::vector<Vertex> radial_;  // kept: a pie's vertices each frame it shows
     std::vector<int> radialIndices_;
 };

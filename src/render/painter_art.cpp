@@ -1,6 +1,7 @@
 // The frame's outline, and the pictures and texts it needs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -38,6 +39,7 @@ Painter::~Painter() {
 }
 
 void Painter::ReleaseTextures() {
+    ReleaseBackdrop();
     for (auto& [_, t] : art_)
         if (t.texture) backend_.FreeTexture(std::exchange(t.texture, 0));
     for (auto& [_, t] : texts_)
@@ -61,6 +63,7 @@ void Painter::Draw(const engine::DrawList& list, Size size, bool kept) {
         cover_ = CoverIndex(list);
     }
     shaded_ = 0;
+    UpdateBackdrop(list);
     if (PlanFrame(list, size, kept)) {
         ++partialFrames_;
         for (const PixelBox& b : damage_.boxes()) DrawFrame(list, &b);
@@ -225,10 +228,14 @@ void Painter::PrepareArt(const engine::DrawList& list) {
 const Painter::Text* Painter::TextOf(const std::string& text, int pixelSize, bool bold,
                                      int wrapWidth, TextAlign align) {
     // Colour is not part of the key: glyphs are white and tinted when drawn.
-    std::string key = text;
-    key += '\x1f';
-    key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) +
-           char('0' + int(align));
+    // The key is built in a buffer kept from call to call: a frame of texts
+    // already made asks nothing of the heap.
+    std::string& key = textKey_;
+    key.assign(text);
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "\x1f%d%c%d%c", pixelSize, bold ? 'b' : 'r', wrapWidth,
+                  char('0' + int(align)));
+    key += tail;
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
@@ -247,7 +254,7 @@ const Painter::Text* Painter::TextOf(const std::string& text, int pixelSize, boo
 }
 
 void Painter::EvictTexts() {
-    auto drop = [&](std::map<std::string, Text>::iterator it) {
+    auto drop = [&](std::map<std::string, Text, std::less<>>::iterator it) {
         if (it->second.texture) backend_.FreeTexture(it->second.texture);
         textBytes_ -= TextureBytes(it->second.w, it->second.h);
         return texts_.erase(it);

@@ -316,7 +316,8 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
     const PixelRect areaRect{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
     ApplyClip(region ? &areaRect : nullptr);
     const bool covered = cover_ != SIZE_MAX;
-    if (!covered && (list.world.empty() || !CoversScreen(list.world.front()))) {
+    const bool backdrop = backdrop_.active && !covered;
+    if (!covered && !backdrop && (list.world.empty() || !CoversScreen(list.world.front()))) {
         Rgba8 clear = ToRgba(list.clearColor);
         clear.a = 255;
         if (region) {
@@ -329,11 +330,25 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         }
         shaded_ += double(area_.Area());
     }
+    if (backdrop && (!region || backdrop_.box.Touches(*region))) {
+        // Opaque and over the whole output: it stands for the clear too.
+        const PixelBox whole = area_;
+        if (hiding_)
+            area_ = {whole.x0, std::max(whole.y0, backdrop_.seen.y0), whole.x1,
+                     std::min(whole.y1, backdrop_.seen.y1)};
+        if (!area_.Empty()) {
+            const PixelRect rows{area_.x0, area_.y0, area_.x1 - area_.x0, area_.y1 - area_.y0};
+            ApplyClip(region || hiding_ ? &rows : nullptr);
+            DrawBackdrop();
+        }
+        area_ = whole;
+    }
+    const size_t fromBackdrop = backdrop ? backdrop_.count : 0;
     size_t k = 0;
     for (const DrawItem& it : list.world) {
         const size_t i = k++;
         const PixelBox& b = boxes_[i];
-        if (covered || (region && !b.Touches(*region))) continue;
+        if (covered || i < fromBackdrop || (region && !b.Touches(*region))) continue;
         if (!hiding_ || seen_[i] == b) {
             ApplyClip(region ? &areaRect : nullptr);
             DrawSprite(it);

@@ -179,9 +179,11 @@ PixelBox Painter::ItemBox(const DrawItem& item, const LabelLayout* layout) const
     return b;
 }
 
-uint64_t Painter::Look(const DrawItem& item, const LabelLayout* layout) const {
+uint64_t Painter::Look(const DrawItem& item, const LabelLayout* layout, bool camera) const {
     LookHash h;
-    if (Point d = SnapOffset(item); item.snap && item.b == 0 && item.c == 0) {
+    if (!camera) {
+        h.Add(item.tx).Add(item.ty).Add(uint64_t(item.snap));
+    } else if (Point d = SnapOffset(item); item.snap && item.b == 0 && item.c == 0) {
         // Only the whole pixel it lands on counts, wherever the camera is.
         Point p = Project(item, item.local.x, item.local.y + item.local.h);
         h.Add(p.x + d.x).Add(p.y + d.y).Add(view_.pixelsPerUnit);
@@ -189,7 +191,8 @@ uint64_t Painter::Look(const DrawItem& item, const LabelLayout* layout) const {
         // The camera moves everything it shows, by under a pixel too.
         h.Add(view_.cameraX).Add(view_.cameraY).Add(view_.pixelsPerUnit).Add(item.tx).Add(item.ty);
     }
-    h.Add(view_.width).Add(view_.height).Add(uint64_t(item.kind));
+    if (camera) h.Add(view_.width).Add(view_.height);
+    h.Add(uint64_t(item.kind));
     for (float f : {item.a, item.b, item.c, item.d, item.local.x, item.local.y, item.local.w,
                     item.local.h, item.color.r, item.color.g, item.color.b, item.color.a})
         h.Add(f);
@@ -272,6 +275,7 @@ void Painter::FindHidden(const engine::DrawList& list) {
         if (!seen_[i].Empty() && SolidBand(list.world[i], x0, x1, y0, y1))
             solids_.Add(x0, x1, y0, y1);
     }
+    if (backdrop_.active) backdrop_.seen = solids_.Visible(backdrop_.box, width, height);
 }
 
 bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
@@ -286,9 +290,17 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
     // Looks are hashed only where a frame may be drawn in part.
     const bool track = options_.damage && !options_.inexactClips;
     auto clear = [](const DrawItem& it) { return ToRgba(it.color).a == 0; };
-    for (const DrawItem& it : list.world) {
-        boxes_.push_back(covered || clear(it) ? PixelBox{} : ItemBox(it, nullptr));
-        if (track && !covered && !clear(it)) damage_.Add(Look(it, nullptr), boxes_.back());
+    // The backdrop stands for the world's first items: their pixels are its.
+    const size_t fromBackdrop = backdrop_.active ? backdrop_.count : 0;
+    if (fromBackdrop && track)
+        damage_.Add(LookHash().Add(uint64_t(backdropsMade_)).Add(uint64_t(0xbac4d209)).value() ^
+                        uint64_t(uint32_t(backdrop_.box.x0)) << 32 ^ uint32_t(backdrop_.box.y0),
+                    backdrop_.box.Intersect({0, 0, size.w, size.h}));
+    for (size_t i = 0; i < list.world.size(); ++i) {
+        const DrawItem& it = list.world[i];
+        const bool none = covered || clear(it) || i < fromBackdrop;
+        boxes_.push_back(none ? PixelBox{} : ItemBox(it, nullptr));
+        if (track && !none) damage_.Add(Look(it, nullptr), boxes_.back());
     }
     FindHidden(list);
     for (size_t i = 0; i < list.ui.size(); ++i) {

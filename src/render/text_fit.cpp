@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/ui.h"
 
@@ -32,7 +33,14 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
 int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,
                           float boxH) {
     if (!fonts_.HasFonts() || basePx <= kMinReadablePixels) return basePx;
-    auto key = std::make_tuple(text, basePx, bold, wrap, int(boxW), int(boxH));
+    // Built in a buffer kept from call to call: a label fitted before asks
+    // nothing of the heap.
+    std::string& key = key_;
+    key.assign(text);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "\x1f%d%c%d,%d,%d", basePx, bold ? 'b' : 'r', wrap, int(boxW),
+                  int(boxH));
+    key += tail;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (cache_.size() > kCacheLimit) cache_.clear();
 

@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "engine/render.h"
 #include "render/geometry.h"
@@ -52,7 +51,8 @@ class TextFitter {
 
   private:
     TextMeasure& fonts_;
-    std::map<std::tuple<std::string, int, bool, int, int, int>, int> cache_;
+    std::map<std::string, int, std::less<>> cache_;
+    std::string key_;
 };
 
 }  // namespace render

@@ -26,6 +26,7 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
   public:
     struct Draw {
         render::TextureId texture = 0;
+        render::TextureId into = 0;  // the target drawn into; 0: the frame
         bool clipped = false;
         PixelRect clip;
         float y0 = 0, y1 = 0;  // the rows the vertices reach
@@ -39,6 +40,8 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
     std::vector<render::TextureId> freed;
     int clears = 0, fills = 0, textsMade = 0, dropped = 0;
     bool collectBackground = true;
+    std::vector<render::Size> targets;  // asked for
+    bool targets_ = true;
 
     render::MadeArt Made(const render::ArtRequest& r) {
         render::MadeArt m;
@@ -75,6 +78,11 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
         return {next_++, {int(text.size()) * 8, px}};
     }
     void FreeTexture(render::TextureId t) override { freed.push_back(t); }
+    render::TextureId MakeTarget(render::Size size) override {
+        targets.push_back(size);
+        return targets_ ? next_++ : 0;
+    }
+    void DrawInto(render::TextureId target) override { into_ = target; }
     void SetClip(const PixelRect* clip) override {
         clipped_ = clip != nullptr;
         if (clip) clip_ = *clip;
@@ -83,7 +91,7 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
     void FillRect(const render::FloatRect&, render::Rgba8, render::Blend) override { ++fills; }
     void Geometry(render::TextureId texture, render::Blend, const render::Vertex* v, int n,
                   const int*, int) override {
-        Draw d{texture, clipped_, clip_, 1e9f, -1e9f};
+        Draw d{texture, into_, clipped_, clip_, 1e9f, -1e9f};
         for (int i = 0; i < n; ++i) {
             d.y0 = std::min(d.y0, v[i].position.y);
             d.y1 = std::max(d.y1, v[i].position.y);
@@ -91,7 +99,7 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
         draws.push_back(d);
     }
     void Copy(render::TextureId texture, const PixelRect& dst, render::Rgba8) override {
-        draws.push_back({texture, clipped_, clip_, float(dst.y), float(dst.y + dst.h)});
+        draws.push_back({texture, into_, clipped_, clip_, float(dst.y), float(dst.y + dst.h)});
     }
     bool HasFonts() const override { return true; }
     render::Size MeasureText(std::string_view text, int px, bool, int) override {
@@ -102,6 +110,7 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
     render::TextureId next_ = 1;
     bool clipped_ = false;
     PixelRect clip_;
+    render::TextureId into_ = 0;
 };
 
 const std::string kSvg = "<svg/>";
@@ -327,4 +336,66 @@ TEST_F(PainterTest, MissingArtIsReportedOnce) {
     for (int i = 0; i < 3; ++i) painter.Draw(list_, {200, 100}, false);
     EXPECT_EQ(log.CountContaining("no art for texture \"painter-lost\""), 1);
     EXPECT_TRUE(backend_.requests.empty());
+}
+
+// A camera gliding over a still landscape: the landscape's items are drawn
+// once into one picture, which each frame then draws in their place; the
+// bird in front of them is drawn as itself. The picture is made again when
+// the view nears its edge or one of its items changes, and not at all by a
+// backend that has no pictures to draw into.
+TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
+    const engine::Sprite layer = SpriteOf("painter-layer", 30, 4);
+    const engine::Sprite bird = SpriteOf("painter-flyer", 1, 1);
+    backend_.seeThrough["painter-layer"] = true;
+    backend_.seeThrough["painter-flyer"] = true;
+    list_.world = {ItemOf(layer, 0, 3), ItemOf(layer, 0, 1), ItemOf(layer, 0, -1),
+                   ItemOf(layer, 0, -3), ItemOf(bird, 0, 0)};
+    auto glide = [&](float dx) {
+        list_.cameraX += dx;
+        list_.world[4].tx += 0.37f;  // the bird flies on
+        Frame(true);
+    };
+    for (int i = 0; i < 4; ++i) glide(0.05f);
+    ASSERT_EQ(backend_.targets.size(), 1u) << "the picture is made once the items stay still";
+    EXPECT_EQ(backend_.targets[0], (render::Size{304, 114}))
+        << "the view, a quarter more each side";
+    const render::TextureId layers = TextureOf("painter-layer");
+    const long long made = painter_.backdropsMade();
+
+    glide(0.05f);
+    EXPECT_EQ(painter_.backdropItems(), 4u);
+    EXPECT_EQ(painter_.backdropsMade(), made) << "a small move keeps the picture";
+    EXPECT_TRUE(DrawsOf(layers).empty()) << "the layers come from the picture";
+    ASSERT_EQ(DrawsOf(TextureOf("painter-flyer")).size(), 1u);
+    EXPECT_EQ(DrawsOf(TextureOf("painter-flyer"))[0].into, 0u);
+    EXPECT_LT(painter_.overdraw(), 1.3) << "about one screen, not one for every layer";
+
+    glide(6.f);  // past the picture's edge
+    EXPECT_EQ(painter_.backdropsMade(), made + 1);
+    auto into = DrawsOf(layers);
+    ASSERT_EQ(into.size(), 4u);
+    for (const auto& d : into) EXPECT_NE(d.into, 0u) << "drawn into the picture";
+
+    list_.world[1].color = engine::Color(1, 0, 0);  // a layer changes: held back a frame or two
+    glide(0.05f);
+    EXPECT_EQ(painter_.backdropItems(), 0u);
+    EXPECT_EQ(DrawsOf(layers).size(), 4u);
+    for (int i = 0; i < 4; ++i) glide(0.05f);
+    EXPECT_EQ(painter_.backdropsMade(), made + 2);
+    EXPECT_EQ(painter_.backdropItems(), 4u);
+
+    RecordingBackend plain;
+    plain.targets_ = false;
+    render::Painter painter(plain, plain, Options());
+    for (int i = 0; i < 6; ++i) {
+        list_.cameraX += 0.05f;
+        plain.draws.clear();
+        painter.Draw(list_, {200, 100}, true);
+    }
+    EXPECT_EQ(painter.backdropItems(), 0u) << "no picture to draw into: the items as they are";
+    EXPECT_EQ(plain.targets.size(), 1u) << "asked once";
+    EXPECT_EQ(
+        std::count_if(plain.draws.begin(), plain.draws.end(),
+                      [&](const auto& d) { return d.texture == plain.textures["painter-layer"]; }),
+        4);
 }

@@ -21,6 +21,7 @@ render::PainterOptions PainterOptionsOf(const RendererOptions& o, bool software)
     p.art = o.art;
     p.damage = o.damage;
     p.skipHidden = o.skipHidden;
+    p.backdrop = o.backdrop;
     // SDL's software renderer turns quads into scaled blits, which land a
     // pixel apart when clipped: drawn in part, a box would show its seams.
     p.inexactClips = software;
@@ -247,6 +248,27 @@ render::TextTexture Renderer::MakeText(const std::string& text, int pixelSize, b
     t.texture = Keep(std::move(tex));
     slots_[t.texture - 1].blend = int(SDL_BLENDMODE_BLEND);
     return t;
+}
+
+render::TextureId Renderer::MakeTarget(render::Size size) {
+    if (software_ || !SDL_RenderTargetSupported(renderer_.get())) return 0;
+    TexturePtr tex(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_TARGET, size.w, size.h));
+    if (!tex) {
+        engine::Log::Error(std::string("cannot make a picture to draw into: ") + SDL_GetError());
+        return 0;
+    }
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_NONE);
+    // Drawn on whole pixels at its own size: each texel lands on one pixel.
+    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeNearest);
+    const render::TextureId id = Keep(std::move(tex));
+    slots_[id - 1].blend = int(SDL_BLENDMODE_NONE);
+    return id;
+}
+
+void Renderer::DrawInto(render::TextureId target) {
+    SDL_Texture* tex = target ? TextureOf(target) : target_.get();
+    SDL_SetRenderTarget(renderer_.get(), tex);
 }
 
 // ---- drawing --------------------------------------------------------------------

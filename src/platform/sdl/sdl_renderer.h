@@ -42,6 +42,8 @@ struct RendererOptions {
     // Leave undrawn what later opaque art hides (rows of hills under the
     // ground, the sky under both).
     bool skipHidden = true;
+    // Keep the still back of the world as one picture while the camera moves.
+    bool backdrop = true;
 };
 
 class Renderer : public engine::IRenderer, private render::Backend {
@@ -88,6 +90,9 @@ class Renderer : public engine::IRenderer, private render::Backend {
     long long partialFrames() const { return painter_.partialFrames(); }
     // Whether frames go through a target texture.
     bool drawsToTarget() const { return target_ != nullptr; }
+    // World items drawn from one picture of the still back of the world.
+    size_t backdropItems() const { return painter_.backdropItems(); }
+    long long backdropsMade() const { return painter_.backdropsMade(); }
 
   private:
     struct Slot {
@@ -103,6 +108,8 @@ class Renderer : public engine::IRenderer, private render::Backend {
     render::TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                  render::TextAlign align) override;
     void FreeTexture(render::TextureId texture) override;
+    render::TextureId MakeTarget(render::Size size) override;
+    void DrawInto(render::TextureId target) override;
     void SetClip(const render::PixelRect* clip) override;
     void Clear(render::Rgba8 color) override;
     void FillRect(const render::FloatRect& rect, render::Rgba8 color, render::Blend blend) override;
