@@ -62,7 +62,7 @@ test-format:
 format:
 	clang-format -i $(FORMAT_FILES)
 
-test: test-format test-normal test-asan
+test: test-format test-normal test-asan test-web
 
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks

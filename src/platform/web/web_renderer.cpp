@@ -54,7 +54,8 @@ GLuint Compile(GLenum kind, const char* source) {
 
 render::PainterOptions Options() {
     render::PainterOptions o;
-    o.damage = false;  // the canvas is cleared between frames: whole frames only
+    o.damage = false;    // the canvas is cleared between frames: whole frames only
+    o.backdrop = false;  // no render targets yet
     return o;
 }
 

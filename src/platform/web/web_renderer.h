@@ -51,6 +51,9 @@ class Renderer : public engine::IRenderer, private render::Backend, private rend
     render::TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                  render::TextAlign align) override;
     void FreeTexture(render::TextureId texture) override;
+    // No picture is kept between frames here yet: the core draws every layer.
+    render::TextureId MakeTarget(render::Size) override { return 0; }
+    void DrawInto(render::TextureId) override {}
     void SetClip(const render::PixelRect* clip) override;
     void Clear(render::Rgba8 color) override;
     void FillRect(const render::FloatRect& rect, render::Rgba8 color, render::Blend blend) override;
