@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 endif
 
 .PHONY: deps build build-asan play serve test test-normal test-asan test-format format bench sound-report clean \
-        web play-web test-web
+        web play-web test-web bench-web
 
 deps:
 	@bash scripts/install-deps
@@ -67,6 +67,11 @@ test: test-format test-normal test-asan test-web
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	$(MAKE) bench-web
+
+# The browser build's start-up and frame times in headless Chromium.
+bench-web: web build
+	node bench/web/start.mjs
 
 # Every clip and a simulated minute of play to WAV, with their levels against
 # the mix's targets; spectrograms beside them where sox is installed.

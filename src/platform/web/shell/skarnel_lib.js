@@ -259,6 +259,8 @@ mergeInto(LibraryManager.library, {
   skarnel_mark_frame: function() {
     SK.frames++;
     document.body.dataset.frames = String(SK.frames);
+    // From navigation to the first frame drawn, for the start-up benchmark.
+    if (SK.frames === 1) document.body.dataset.firstFrameMs = String(Math.round(performance.now()));
   },
   skarnel_console: function(linePtr, error) {
     var line = UTF8ToString(linePtr);
