@@ -13,6 +13,7 @@ namespace {
 
 const char* kVertexShader = R"(#version 300 es
 uniform vec2 size;
+uniform float flip;
 in vec2 pos;
 in vec2 uv;
 in vec4 colour;
@@ -21,7 +22,7 @@ out vec4 vColour;
 void main() {
     vUv = uv;
     vColour = colour;
-    gl_Position = vec4(pos.x / size.x * 2.0 - 1.0, 1.0 - pos.y / size.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(pos.x / size.x * 2.0 - 1.0, flip * (1.0 - pos.y / size.y * 2.0), 0.0, 1.0);
 }
 )";
 
@@ -54,8 +55,7 @@ GLuint Compile(GLenum kind, const char* source) {
 
 render::PainterOptions Options() {
     render::PainterOptions o;
-    o.damage = false;    // the canvas is cleared between frames: whole frames only
-    o.backdrop = false;  // no render targets yet
+    o.damage = false;  // the canvas is cleared between frames: whole frames only
     return o;
 }
 
@@ -83,6 +83,7 @@ Renderer::Renderer() : painter_(*this, *this, Options()) {
     }
     program_ = p;
     sizeUniform_ = glGetUniformLocation(p, "size");
+    flipUniform_ = glGetUniformLocation(p, "flip");
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
@@ -201,8 +202,62 @@ render::Size Renderer::MeasureText(std::string_view utf8, int pixelSize, bool bo
 void Renderer::FreeTexture(render::TextureId texture) {
     if (!texture) return;
     if (texture == batchTexture_) Flush();
+    if (auto it = targets_.find(texture); it != targets_.end()) {
+        glDeleteFramebuffers(1, &it->second.framebuffer);
+        targets_.erase(it);
+    }
     GLuint t = texture;
     glDeleteTextures(1, &t);
+}
+
+render::TextureId Renderer::MakeTarget(render::Size size) {
+    if (size.w <= 0 || size.h <= 0) return 0;
+    Flush();
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.w, size.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Drawn on whole pixels at its own size: each texel lands on one pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        engine::Log::Error("WebGL: cannot make a picture to draw into");
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &tex);
+        return 0;
+    }
+    targets_[tex] = {fbo, size.w, size.h};
+    return tex;
+}
+
+void Renderer::DrawInto(render::TextureId target) {
+    auto it = targets_.find(target);
+    if (!target || it == targets_.end()) {
+        Aim(0, width_, height_, false);
+        return;
+    }
+    Aim(it->second.framebuffer, it->second.w, it->second.h, true);
+}
+
+void Renderer::Aim(GLuint framebuffer, int w, int h, bool flip) {
+    Flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, w, h);
+    glUniform2f(sizeUniform_, float(w), float(h));
+    glUniform1f(flipUniform_, flip ? -1.f : 1.f);
+    aimW_ = w;
+    aimH_ = h;
+    aimFlip_ = flip;
+    // A clip belongs to the picture it was set for.
+    scissor_ = false;
+    glDisable(GL_SCISSOR_TEST);
 }
 
 // ---- drawing ---------------------------------------------------------------------
@@ -240,7 +295,8 @@ void Renderer::SetClip(const render::PixelRect* clip) {
     clip_ = *clip;
     glEnable(GL_SCISSOR_TEST);
     // Clips come from the top-left; GL counts rows from the bottom.
-    glScissor(clip->x, height_ - (clip->y + clip->h), std::max(0, clip->w), std::max(0, clip->h));
+    const int y = aimFlip_ ? clip->y : aimH_ - (clip->y + clip->h);
+    glScissor(clip->x, y, std::max(0, clip->w), std::max(0, clip->h));
 }
 
 void Renderer::Clear(render::Rgba8 c) {
@@ -285,11 +341,8 @@ void Renderer::Copy(render::TextureId texture, const render::PixelRect& d, rende
 void Renderer::Render(const engine::DrawList& list) {
     if (!program_) return;
     Resize();
-    glViewport(0, 0, width_, height_);
-    glDisable(GL_SCISSOR_TEST);
-    scissor_ = false;
     glUseProgram(program_);
-    glUniform2f(sizeUniform_, float(width_), float(height_));
+    Aim(0, width_, height_, false);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glActiveTexture(GL_TEXTURE0);

@@ -51,9 +51,8 @@ class Renderer : public engine::IRenderer, private render::Backend, private rend
     render::TextTexture MakeText(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                  render::TextAlign align) override;
     void FreeTexture(render::TextureId texture) override;
-    // No picture is kept between frames here yet: the core draws every layer.
-    render::TextureId MakeTarget(render::Size) override { return 0; }
-    void DrawInto(render::TextureId) override {}
+    render::TextureId MakeTarget(render::Size size) override;
+    void DrawInto(render::TextureId target) override;
     void SetClip(const render::PixelRect* clip) override;
     void Clear(render::Rgba8 color) override;
     void FillRect(const render::FloatRect& rect, render::Rgba8 color, render::Blend blend) override;
@@ -67,10 +66,21 @@ class Renderer : public engine::IRenderer, private render::Backend, private rend
 
     void Use(GLuint texture, render::Blend blend);
     void Flush();
+    // Points the drawing at the canvas (0) or a target, `w` x `h` pixels.
+    void Aim(GLuint framebuffer, int w, int h, bool flip);
 
     int width_ = 1, height_ = 1;
     GLuint program_ = 0, vbo_ = 0, vao_ = 0, white_ = 0;
-    GLint sizeUniform_ = -1;
+    GLint sizeUniform_ = -1, flipUniform_ = -1;
+    // Where the drawing goes now: its size, and whether its rows run upwards
+    // (a target texture, sampled later with the top row first).
+    int aimW_ = 1, aimH_ = 1;
+    bool aimFlip_ = false;
+    struct Target {
+        GLuint framebuffer = 0;
+        int w = 0, h = 0;
+    };
+    std::map<render::TextureId, Target> targets_;
     std::vector<Vertex> batch_;
     GLuint batchTexture_ = 0;
     render::Blend batchBlend_ = render::Blend::Alpha;
