@@ -141,8 +141,8 @@ class Painter {
         float x0 = 0, y1 = 0;  // world position of its top-left corner
         float ppu = 0;
         Size output;
-        size_t count = 0;   // world items it holds, from the first
-        uint64_t look = 0;  // of those items, the camera left out
+        size_t count = 0;     // world items it holds, from the first
+        uint64_t look = 0;    // of those items, the camera left out
         int idle = 0;         // frames since the camera last moved
         bool active = false;  // drawn this frame in place of its items
         PixelBox box, seen;   // on screen, and what later art leaves of it
