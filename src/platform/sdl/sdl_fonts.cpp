@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "platform/sdl/sdl_handles.h"
 
 namespace sdl {
 
@@ -354,7 +355,7 @@ SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, 
     std::vector<std::u32string> lines = Lines(text, pixelSize, bold, wrapWidth);
 
     struct Piece {
-        SDL_Surface* surface;
+        SurfacePtr surface;
         size_t face;
     };
     std::vector<std::vector<Piece>> rendered(lines.size());
@@ -372,7 +373,7 @@ SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, 
             ascent = std::max(ascent, TTF_FontAscent(font));
             descent = std::max(descent, -TTF_FontDescent(font));
             widths[li] += s->w;
-            rendered[li].push_back({s, r.face});
+            rendered[li].push_back({SurfacePtr(s), r.face});
         }
     }
     int lineHeight = std::max(lineSkip, ascent + descent);
@@ -391,14 +392,12 @@ SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, 
             for (auto& p : rendered[li]) {
                 TTF_Font* font = Prepare(p.face, pixelSize, bold);
                 SDL_Rect dst{x, top + ascent - TTF_FontAscent(font), p.surface->w, p.surface->h};
-                SDL_SetSurfaceBlendMode(p.surface, SDL_BLENDMODE_BLEND);
-                SDL_BlitSurface(p.surface, nullptr, out, &dst);
+                SDL_SetSurfaceBlendMode(p.surface.get(), SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(p.surface.get(), nullptr, out, &dst);
                 x += p.surface->w;
             }
         }
     }
-    for (auto& line : rendered)
-        for (auto& p : line) SDL_FreeSurface(p.surface);
     return out;
 }
 

@@ -342,6 +342,9 @@ bool Renderer::PrepareTarget(SDL_Point size) {
     // the window, and pixel centres on a quad's edge would fall to the other
     // side of it, so a frame drawn whole would differ from one drawn in part.
     if (software_ || noTarget_ || size.x <= 0 || size.y <= 0) return false;
+    // The first frame is whole anyway and starts the clock a player sees:
+    // it goes straight to the window, and the target is made with the second.
+    if (frame_ == 1) return false;
     if (targetsLost_.exchange(false)) targetKept_ = false;
     if (!target_ || size.x != targetSize_.x || size.y != targetSize_.y) {
         target_.reset();
