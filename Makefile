@@ -13,10 +13,11 @@ PLAY_PARTS = $(if $(wildcard build/release/CMakeCache.txt),,-DSKARNEL_BUILD_TEST
                -DSKARNEL_BUILD_BENCH=OFF -DSKARNEL_BUILD_SERVER=ON)
 
 .PHONY: deps deps-play build build-play build-asan play serve test test-normal test-asan test-format \
-        test-folders format bench sound-report clean
+        test-folders format bench sound-report clean \
+        web play-web test-web bench-web
 
 deps:
-	@bash scripts/install-deps game service tests
+	@bash scripts/install-deps game service tests web
 
 deps-play:
 	@bash scripts/install-deps game service
@@ -41,6 +42,25 @@ play: build-play
 # The scores service alone, in the foreground (SERVE_ARGS for more options).
 serve: build-play
 	bash scripts/scores-service serve $(SERVE_ARGS)
+
+# The browser build (Emscripten from Debian) into build/web/; the site to
+# serve is build/web/site/. Its JavaScript optimiser finds acorn where Debian
+# keeps node modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
+web: deps
+	$(WEB_ENV) emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKARNEL_WEB=ON >/dev/null
+	$(WEB_ENV) cmake --build build/web -j $(JOBS)
+
+# The game in a browser, served by the scores service beside its API.
+play-web: web build
+	@echo "Skarnel in a browser: http://127.0.0.1:8787/ (Ctrl-C stops the service)"
+	@if command -v xdg-open >/dev/null && [ -n "$$DISPLAY" ]; then (sleep 1; xdg-open http://127.0.0.1:8787/) & fi
+	./build/release/server/skarnel-scores --listen 127.0.0.1:8787 --db sqlite:build/web/scores.db \
+	  --web-root build/web/site $(SERVE_ARGS)
+
+# The browser build in Debian's Chromium, driven by Playwright (tests/web).
+test-web: web build
+	cd tests/web && node --test --test-concurrency=1
 
 test-normal: build
 	cd build/release && ctest --output-on-failure -j $(JOBS)
@@ -73,11 +93,16 @@ format:
 test-folders:
 	bash scripts/folder-graph src
 
-test: test-format test-folders test-normal test-asan
+test: test-format test-folders test-normal test-asan test-web
 
 bench: build
 	cmake --build build/release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	$(MAKE) bench-web
+
+# The browser build's start-up and frame times in headless Chromium.
+bench-web: web build
+	node bench/web/start.mjs
 
 # Every clip and a simulated minute of play to WAV, with their levels against
 # the mix's targets; spectrograms beside them where sox is installed.

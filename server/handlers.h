@@ -33,6 +33,8 @@ struct HttpRequestView {
     std::string_view body;
     std::string clientAddress;
     Listener listener = Listener::kPublic;
+    std::string_view acceptEncoding;  // for the site's files (web_root.h)
+    std::string_view ifNoneMatch;
 };
 
 struct HttpReply {

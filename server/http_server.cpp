@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "log_throttle.h"
+#include "web_root.h"
 
 namespace scores {
 namespace {
@@ -354,6 +355,12 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         view.clientAddress = server_.ClientAddress(peer_, req);
         view.listener = server_.options.listener;
         client_ = view.clientAddress;
+        auto ae = req.find(http::field::accept_encoding);
+        if (ae != req.end())
+            view.acceptEncoding = std::string_view(ae->value().data(), ae->value().size());
+        auto inm = req.find(http::field::if_none_match);
+        if (inm != req.end())
+            view.ifNoneMatch = std::string_view(inm->value().data(), inm->value().size());
         bool keepAlive = req.keep_alive();
         bool head = req.method() == http::verb::head;
         // The answer may come at once or from a store worker; either way it
@@ -367,6 +374,13 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
                            });
         };
         try {
+            // The game's own files first, when the service serves the site.
+            if (server_.options.webRoot) {
+                if (std::optional<HttpReply> file = server_.options.webRoot->Serve(view)) {
+                    respond(std::move(*file));
+                    return;
+                }
+            }
             server_.handlers.Handle(view, respond);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "request failed: %s\n", e.what());

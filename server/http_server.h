@@ -24,6 +24,8 @@
 
 namespace scores {
 
+class WebRoot;
+
 struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8787;  // 0: any free port
@@ -46,6 +48,7 @@ struct ServerOptions {
     // Per peer address; trusted proxies are not capped.
     size_t maxConnectionsPerAddress = 64;
     Listener listener = Listener::kPublic;
+    std::shared_ptr<const WebRoot> webRoot;  // set: the game's site beside the API
 };
 
 // How the access log writes a client's address: its network

@@ -5,6 +5,7 @@
 
 #include "form.h"
 #include "validation.h"
+#include "web_root.h"
 
 namespace scores {
 
@@ -20,7 +21,8 @@ const char* const kUsage =
     "                      [--max-connections N] [--max-connections-per-address N]\n"
     "                      [--metrics-listen ADDR:PORT|none] [--query-budget SECONDS]\n"
     "                      [--store-workers N] [--store-queue N]\n"
-    "                      [--no-access-log] [--log-full-addresses] [--version] [--help]\n";
+    "                      [--web-root DIR] [--no-access-log] [--log-full-addresses]\n"
+    "                      [--version] [--help]\n";
 
 namespace {
 
@@ -142,6 +144,12 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
         } else if (a == "--store-queue") {
             ok = whole(n, 1);
             c.handler.storeQueue = static_cast<size_t>(n);
+        } else if (a == "--web-root") {
+            try {
+                c.server.webRoot = std::make_shared<const WebRoot>(v);
+            } catch (const std::exception& e) {
+                return fail(e.what());
+            }
         } else {
             return fail("unknown option " + a);
         }

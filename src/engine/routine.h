@@ -4,11 +4,11 @@
 // for a pending operation (an HTTP request) to finish. When its component's
 // object is destroyed the routine is dropped, and a result that arrives later
 // lands in a state nobody reads any more.
-#include <coroutine>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "engine/coroutine_compat.h"
 #include "engine/frame_phase.h"
 #include "engine/pool.h"
 

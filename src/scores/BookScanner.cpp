@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/number_text.h"
+
 namespace book_scanner {
 namespace {
 
@@ -108,8 +110,8 @@ class Scanner {
             if (r.ec != std::errc()) throw Undecided{};  // beyond a 64-bit integer
             n.d = double(n.i);
         } else {
-            auto r = std::from_chars(start, p_, n.d);
-            if (r.ec != std::errc()) throw Undecided{};
+            if (!engine::ParseDouble(std::string_view(start, size_t(p_ - start)), n.d))
+                throw Undecided{};
         }
         return true;
     }

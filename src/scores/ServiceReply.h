@@ -1,7 +1,7 @@
 #pragma once
 // Reading the scores service's replies: an XML document whose root element is
 // "string" and whose text (with character references decoded) is the answer.
-// Plain C++ with pugixml and the records, no engine, so a fuzzer can drive it.
+// Plain C++ with the records, no engine, so a fuzzer can drive it.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/guid.h"
+#include "engine/number_text.h"
 #include "model/GamePrefs.h"
 #include "scores/Outbox.h"
 #include "scores/ServiceReply.h"
@@ -183,10 +184,8 @@ bool WebServices::SetServiceAddress(const std::string& address, std::string& err
 
 std::string WebServices::FormNumber(double v) {
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    if (ec != std::errc()) return "0";
-    std::string s(buf, end);
+    std::string s = engine::FormatGeneral(v, 15);
+    if (s.empty()) return "0";
     if (s == "-0") s = "0";
     return s;
 }

@@ -172,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, BootstrapGroups,
     ::testing::Values(GroupCase{"play",
                                 {"build-essential", "libsdl2-dev", "libboost1.74-dev", "curl"},
-                                {"libgtest-dev", "libbenchmark-dev", "postgresql-15", "xvfb"}},
-                      GroupCase{
-                          "test",
-                          {"build-essential", "libsdl2-dev", "libboost1.74-dev", "libgtest-dev",
-                           "libbenchmark-dev", "clang-format", "postgresql-15", "xvfb"},
-                          {}}),
+                                {"libgtest-dev", "libbenchmark-dev", "postgresql-15", "xvfb",
+                                 "emscripten", "chromium"}},
+                      GroupCase{"test",
+                                {"build-essential", "libsdl2-dev", "libboost1.74-dev",
+                                 "libgtest-dev", "libbenchmark-dev", "clang-format",
+                                 "postgresql-15", "xvfb", "emscripten", "chromium"},
+                                {}}),
     [](const auto& info) { return std::string(info.param.target); });
 
 TEST(InstallDeps, AnUnknownGroupIsRefusedBeforeAnythingIsInstalled) {

@@ -1,6 +1,16 @@
 #include "platform/openal/openal_audio.h"
 
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// Emscripten's OpenAL has no extension header; it has no disconnect
+// extension either, so the query below is never made there.
+#include <AL/al.h>
+#include <AL/alc.h>
+#ifndef ALC_CONNECTED
+#define ALC_CONNECTED 0x313
+#endif
+#endif
 
 #include <mutex>
 #include <string>

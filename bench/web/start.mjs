@@ -1,0 +1,61 @@
+// The browser build's start-up, beside its goals: bytes a cold start
+// transfers (compressed), the first frame from navigation at 9 Mbit/s and
+// 40 ms round trip cold and warm (the service worker's copy), and the frames
+// over 16.7 ms in a minute of Game-scene autoplay. Headless Chromium draws
+// with SwiftShader on the CPU: its frame times are the machine's, not a phone's.
+import * as s from '../../tests/web/support.mjs';
+
+const GOALS = {coldBytes: 3 * 1024 * 1024, coldFirstFrameMs: 2500, warmFirstFrameMs: 1000};
+
+async function firstFrame(context, url) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8});
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.firstFrameMs, null, {timeout: 60000});
+  const ms = Number(await page.evaluate(() => document.body.dataset.firstFrameMs));
+  await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+  await page.close();
+  return {ms, bytes};
+}
+
+const svc = await s.startService();
+const browser = await s.launch();
+try {
+  const context = await browser.newContext(s.phone);
+  const cold = await firstFrame(context, svc.url);
+  const warm = await firstFrame(context, svc.url);
+  await context.close();
+
+  const play = await browser.newContext(s.desktop);
+  const page = await play.newPage();
+  await page.goto(svc.url + '?scene=Game&mode=BBIRDS_100&autoplay=1&seed=7');
+  await s.waitForScene(page, 'Game');
+  const frames = await page.evaluate(() => new Promise((resolve) => {
+    const times = [];
+    let last = performance.now();
+    const end = last + 60000;
+    function tick(t) {
+      times.push(t - last);
+      last = t;
+      if (t < end) requestAnimationFrame(tick); else resolve(times);
+    }
+    requestAnimationFrame(tick);
+  }));
+  await play.close();
+  const slow = frames.filter((d) => d > 16.7).length;
+
+  const line = (name, value, goal, unit) =>
+    console.log(`${name.padEnd(34)} ${String(value).padStart(9)} ${unit.padEnd(6)} goal ${goal === null ? '-' : '<= ' + goal}`);
+  line('cold start, bytes transferred', cold.bytes, GOALS.coldBytes, 'B');
+  line('first frame, cold, 9 Mbit/s 40 ms', cold.ms, GOALS.coldFirstFrameMs, 'ms');
+  line('first frame, warm (service worker)', warm.ms, GOALS.warmFirstFrameMs, 'ms');
+  line('frames over 16.7 ms in 60 s of play', `${slow}/${frames.length}`, null, '');
+} finally {
+  await browser.close();
+  await svc.cleanup();
+}

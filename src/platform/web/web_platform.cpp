@@ -1,0 +1,361 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten/fetch.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "content/ad_texts.h"
+#include "content/ads_content.h"
+#include "engine/log.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_ads.h"
+#include "platform/openal/openal_audio.h"
+#include "platform/web/web_js.h"
+#include "platform/web/web_renderer.h"
+
+namespace web {
+namespace {
+
+std::string TakeString(char* p) {
+    std::string s = p ? p : "";
+    std::free(p);
+    return s;
+}
+
+class Input : public engine::IInput {
+  public:
+    Input() { skarnel_setup(); }
+    void BeginFrame() override {
+        int v[14] = {};
+        std::string typed = TakeString(skarnel_input_frame(v));
+        engine::InputState& s = state_;
+        s = {};
+        s.pointerDown = v[0] != 0;
+        s.pointerUp = v[1] != 0;
+        s.pointerHeld = v[2] != 0;
+        s.pointerPosition = {float(v[3]) / 16.f, float(v[4]) / 16.f};
+        s.backDown = v[5] != 0;
+        s.wheel = float(v[6]);
+        s.backspaces = v[7];
+        s.enterDown = v[8] != 0;
+        s.focusStep = v[9];
+        s.arrowX = v[10];
+        s.arrowY = v[11];
+        s.spaceDown = v[12] != 0;
+        s.pageStep = v[13];
+        if (typing_) s.textTyped = std::move(typed);
+    }
+    const engine::InputState& state() const override { return state_; }
+    void StartTextInput() override {
+        typing_ = true;
+        skarnel_text_input(1);
+    }
+    void StopTextInput() override {
+        typing_ = false;
+        skarnel_text_input(0);
+    }
+
+  private:
+    engine::InputState state_;
+    bool typing_ = false;
+};
+
+// Form posts through emscripten_fetch. The browser answers between frames;
+// the answers wait in a queue until the frame loop polls, as the desktop's do.
+class Http : public engine::IHttp {
+  public:
+    engine::Pending<engine::HttpResult> PostForm(const std::string& url,
+                                                 const engine::FormFields& fields) override {
+        auto state = std::make_shared<engine::PendingState<engine::HttpResult>>();
+        auto* req = new Request{this, state, Encode(fields)};
+        emscripten_fetch_attr_t attr;
+        emscripten_fetch_attr_init(&attr);
+        std::strcpy(attr.requestMethod, "POST");
+        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+        attr.requestData = req->body.data();
+        attr.requestDataSize = req->body.size();
+        attr.requestHeaders = kHeaders;
+        attr.timeoutMSecs = 15000;
+        attr.userData = req;
+        attr.onsuccess = Done;
+        attr.onerror = Done;
+        ++inFlight_;
+        emscripten_fetch(&attr, url.c_str());
+        return {state};
+    }
+    void Poll() override {
+        while (!done_.empty()) {
+            auto [state, result] = std::move(done_.front());
+            done_.pop_front();
+            --inFlight_;
+            state->Complete(std::move(result));
+        }
+    }
+    size_t InFlight() const override { return inFlight_; }
+
+  private:
+    struct Request {
+        Http* http;
+        std::shared_ptr<engine::PendingState<engine::HttpResult>> state;
+        std::string body;
+    };
+    static constexpr const char* kHeaders[] = {
+        "Content-Type", "application/x-www-form-urlencoded; charset=utf-8", nullptr};
+
+    static std::string Encode(const engine::FormFields& fields) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (const auto& [k, v] : fields) {
+            if (!out.empty()) out += '&';
+            for (const std::string* s : {&k, &v}) {
+                for (unsigned char c : *s) {
+                    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                        out += char(c);
+                    } else {
+                        out += '%';
+                        out += hex[c >> 4];
+                        out += hex[c & 15];
+                    }
+                }
+                if (s == &k) out += '=';
+            }
+        }
+        return out;
+    }
+
+    static void Done(emscripten_fetch_t* f) {
+        auto* req = static_cast<Request*>(f->userData);
+        engine::HttpResult r;
+        r.status = f->status;
+        r.text.assign(f->data ? f->data : "", size_t(f->numBytes));
+        r.ok = f->status >= 200 && f->status < 300;
+        if (!r.ok)
+            r.error = f->status == 0 ? std::string("the service did not answer")
+                                     : "HTTP status " + std::to_string(f->status);
+        req->http->done_.emplace_back(req->state, std::move(r));
+        emscripten_fetch_close(f);
+        delete req;
+    }
+
+    std::deque<
+        std::pair<std::shared_ptr<engine::PendingState<engine::HttpResult>>, engine::HttpResult>>
+        done_;
+    size_t inFlight_ = 0;
+};
+
+// The data folder's files and preferences as on the desktop, each write
+// followed by a save of the folder to IndexedDB.
+class Files : public desktop::DiskFiles {
+  public:
+    Files() : DiskFiles(kDataDir) {}
+    bool WriteText(const std::string& path, std::string_view text) override {
+        bool ok = DiskFiles::WriteText(path, text);
+        skarnel_fs_sync();
+        return ok;
+    }
+    bool UpdateText(const std::string& path, const Change& change, std::string& error,
+                    std::string* asideName) override {
+        bool ok = DiskFiles::UpdateText(path, change, error, asideName);
+        skarnel_fs_sync();
+        return ok;
+    }
+};
+
+class Prefs : public desktop::FilePrefs {
+  public:
+    Prefs() : FilePrefs(kDataDir) {}
+    void SetInt(std::string_view key, int v) override {
+        FilePrefs::SetInt(key, v);
+        skarnel_fs_sync();
+    }
+    void SetFloat(std::string_view key, float v) override {
+        FilePrefs::SetFloat(key, v);
+        skarnel_fs_sync();
+    }
+    void SetString(std::string_view key, std::string_view v) override {
+        FilePrefs::SetString(key, v);
+        skarnel_fs_sync();
+    }
+    void DeleteKey(std::string_view key) override {
+        FilePrefs::DeleteKey(key);
+        skarnel_fs_sync();
+    }
+};
+
+class Device : public engine::IDevice {
+  public:
+    Device() {
+        // "pl-PL" reads as the locale "pl_PL" does on the desktop.
+        std::string lang = TakeString(skarnel_string(0));
+        for (char& c : lang)
+            if (c == '-') c = '_';
+        language_ = desktop::LanguageFromLocale(lang);
+        id_ = desktop::UniqueId(kDataDir);
+        touch_ = skarnel_touch_device() != 0;
+    }
+    std::string SystemLanguage() const override { return language_.language; }
+    std::string CultureCode() const override { return language_.culture; }
+    std::string UniqueIdentifier() const override { return id_; }
+    std::string Model() const override { return "Browser"; }
+    std::string DeviceType() const override { return touch_ ? "Handheld" : "Desktop"; }
+    std::string OperatingSystem() const override { return "Web"; }
+
+  private:
+    desktop::LocaleLanguage language_;
+    std::string id_;
+    bool touch_ = false;
+};
+
+std::map<int, std::function<void(bool)>>& Captures() {
+    static std::map<int, std::function<void(bool)>> m;
+    return m;
+}
+
+class App : public engine::IAppServices {
+  public:
+    explicit App(Renderer* r) : renderer_(r) {}
+    void OpenURL(const std::string& url) override { skarnel_open_url(url.c_str()); }
+    void Quit() override {}  // a page is closed by its player, not by the game
+    bool quitRequested() const override { return false; }
+    void CaptureScreenshot(const std::string& fileName) override {
+        CaptureScreenshot(fileName, nullptr);
+    }
+    void CaptureScreenshot(const std::string& fileName, std::function<void(bool)> done) override {
+        std::string path = fileName.empty() || fileName[0] == '/'
+                               ? fileName
+                               : std::string(kDataDir) + "/" + fileName;
+        renderer_->CaptureNext(path, std::move(done));
+    }
+    bool IsMobilePlatform() const override { return skarnel_touch_device() != 0; }
+    bool IsEditor() const override { return false; }
+
+  private:
+    Renderer* renderer_;
+};
+
+class ShareSheet : public engine::IShare {
+  public:
+    engine::ShareResult Share(const engine::ShareRequest& r) override {
+        engine::ShareResult out;
+        int how = skarnel_share(r.filePath.c_str(), r.mimeType.c_str(), r.subject.c_str());
+        out.ok = how != 0;
+        if (!out.ok) out.error = "the picture could not be read";
+        return out;
+    }
+};
+
+}  // namespace
+
+void RememberCapture(int token, std::function<void(bool)> done) {
+    if (done) Captures()[token] = std::move(done);
+}
+
+void FinishCapture(int token, bool ok) {
+    auto it = Captures().find(token);
+    if (it == Captures().end()) return;
+    auto done = std::move(it->second);
+    Captures().erase(it);
+    done(ok);
+}
+
+engine::Platform MakePlatform(Renderer*& renderer) {
+    engine::Platform p;
+    auto r = std::make_unique<Renderer>();
+    renderer = r.get();
+    p.input = std::make_unique<Input>();
+    p.app = std::make_unique<App>(renderer);
+    p.renderer = std::move(r);
+    p.audio = openal::CreateAudio();
+    p.prefs = std::make_unique<Prefs>();
+    p.files = std::make_unique<Files>();
+    p.clock = std::make_unique<desktop::SystemClock>();
+    p.http = std::make_unique<Http>();
+    p.device = std::make_unique<Device>();
+    p.share = std::make_unique<ShareSheet>();
+    // The maker's own campaigns are the ad networks, as on the desktop.
+    desktop::HouseAdSettings ads;
+    for (const content::HouseCampaign& c : content::HouseCampaigns())
+        ads.campaigns.push_back({c.sprite, c.link, c.captionKey});
+    ads.translate = [](const std::string& key) { return content::AdText(key); };
+    std::shared_ptr<desktop::HouseAds> house = desktop::MakeHouseAds(std::move(ads));
+    p.ads = std::make_unique<desktop::HouseAdNetwork>(house);
+    p.videoAds = std::make_unique<desktop::HouseVideoAds>(house);
+    return p;
+}
+
+PageOptions ParseQuery(const std::string& query, bool (*knownScene)(const std::string&)) {
+    PageOptions out;
+    auto decode = [](std::string_view s) {
+        std::string r;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '+') {
+                r += ' ';
+            } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit((unsigned char)s[i + 1]) &&
+                       std::isxdigit((unsigned char)s[i + 2])) {
+                r += char(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                r += s[i];
+            }
+        }
+        return r;
+    };
+    std::string_view q = query;
+    if (!q.empty() && q[0] == '?') q.remove_prefix(1);
+    while (!q.empty()) {
+        size_t amp = q.find('&');
+        std::string_view pair = q.substr(0, amp);
+        q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+        if (pair.empty()) continue;
+        size_t eq = pair.find('=');
+        std::string name = decode(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1));
+        auto ignored = [&] {
+            skarnel_console(("skarnel: ignoring " + name + "=" + value).c_str(), 0);
+        };
+        if (name == "lang") {
+            if (value == "EN" || value == "PL" || value == "ZH" || value == "JA" || value == "DE")
+                out.lang = value;
+            else
+                ignored();
+            continue;
+        }
+        if (name == "autoplay") {
+            if (value.empty() || value == "1" || value == "true")
+                out.options.autoplay = true;
+            else if (value != "0" && value != "false")
+                ignored();
+            continue;
+        }
+        if (name != "scene" && name != "mode" && name != "difficulty" && name != "accuracy" &&
+            name != "seed") {
+            ignored();
+            continue;
+        }
+        if (name == "scene" && !knownScene(value)) {
+            ignored();
+            continue;
+        }
+        // Each value through the desktop's own reading of its option.
+        std::string flag = "--" + name;
+        std::vector<char*> argv = {const_cast<char*>("skarnel"), flag.data(), value.data()};
+        std::string error;
+        std::optional<app::Options> one = app::ParseOptions(3, argv.data(), error);
+        if (!one) {
+            ignored();
+            continue;
+        }
+        if (name == "scene") out.options.scene = one->scene;
+        if (name == "mode") out.options.mode = one->mode;
+        if (name == "difficulty") out.options.difficulty = one->difficulty;
+        if (name == "accuracy") out.options.accuracy = one->accuracy;
+        if (name == "seed") out.options.seed = one->seed;
+    }
+    return out;
+}
+
+}  // namespace web
