@@ -25,7 +25,8 @@ file(GLOB_RECURSE WEB_SRC CONFIGURE_DEPENDS
   src/engine/*.cpp src/model/*.cpp
   src/gameplay/*.cpp src/displays/*.cpp src/scores/*.cpp src/scenes/*.cpp
   src/localization/*.cpp src/audio/*.cpp src/ads/*.cpp src/effects/*.cpp src/content/*.cpp
-  src/render/*.cpp src/platform/headless/*.cpp src/platform/openal/*.cpp src/platform/web/*.cpp)
+  src/render/*.cpp src/platform/headless/*.cpp src/platform/openal/*.cpp src/platform/web/*.cpp
+  src/app/web/*.cpp)
 # The loopback device that renders plays for the sound report is a desktop
 # OpenAL Soft extension; the browser's OpenAL has none.
 list(FILTER WEB_SRC EXCLUDE REGEX ".*/src/platform/openal/openal_loopback\\.cpp$")

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "app/web/web_platform.h"
 #include "content/art.h"
 #include "content/scenes.h"
 #include "content/sound_supply.h"
@@ -16,7 +17,6 @@
 #include "model/GamePrefs.h"
 #include "platform/headless/headless.h"
 #include "platform/web/web_js.h"
-#include "platform/web/web_platform.h"
 #include "platform/web/web_renderer.h"
 #include "scores/WebServices.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// The browser's backends for the engine's interfaces, named only here and in
-// web_main.cpp.
+// The browser's wiring: which backend serves each engine interface, named
+// only here and in web_main.cpp, as app/desktop_platform.h does for the
+// desktop.
 #include <memory>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/web/web_platform.h"
+#include "app/web/web_platform.h"
 
 #include <emscripten/fetch.h>
 
