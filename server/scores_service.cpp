@@ -221,7 +221,7 @@ Result ScoresService::ListFromStore(const ListRequest& r) {
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
                 .count();
-        double tokens = (ms - kListFreeMillis) / kListCostMillisPerToken;
+        double tokens = (ms - limits_.listFreeMillis) / limits_.listCostMillisPerToken;
         if (tokens <= 0) return;
         if (store_.SharesLimits()) {
             store_.ChargeTokens(kListBucket, r.clientAddress, limits_.listBurst,

@@ -24,6 +24,12 @@ struct Limits {
     double addEverySeconds = 2;  // then one play every this many seconds
     double listBurst = 40;       // per client address
     double listPerSecond = 20;
+    // A list read from the store costs its client one more token for every
+    // listCostMillisPerToken it took past the first listFreeMillis, so a
+    // client sweeping expensive filters is held to what it costs, not to how
+    // many it asks; an ordinary list costs its one token.
+    double listFreeMillis = 10;
+    double listCostMillisPerToken = 10;
 };
 
 struct ServiceClock {
@@ -54,13 +60,6 @@ struct AddScoreRequest {
 // How far back a play's own date may lie: an outbox a player carried
 // offline for weeks still goes up with its dates; older is refused.
 inline constexpr int kPlayedAtWindowDays = 30;
-
-// A list read from the store costs its client one more token of the list
-// limit for every kListCostMillisPerToken it took past the first
-// kListFreeMillis, so a client sweeping expensive filters is held to what it
-// costs, not to how many it asks; an ordinary list costs its one token.
-inline constexpr double kListFreeMillis = 10;
-inline constexpr double kListCostMillisPerToken = 10;
 
 struct ListRequest {
     std::string gameKey, userKey;

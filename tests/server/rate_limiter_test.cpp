@@ -132,6 +132,9 @@ TEST(RateLimits, SharedAcrossProcessesOnPostgres) {
     limits.listPerSecond = 0.0001;
     limits.addBurst = 3;
     limits.addEverySeconds = 3600;
+    // What a list costs by its time is not the point here, and a loaded
+    // machine would make these quick lists look dear.
+    limits.listFreeMillis = 1e9;
     scores::ScoresService a(*storeA, limits, clock.Clock());
     scores::ScoresService b(*storeB, limits, clock.Clock());
     scores::ScoresService* both[] = {&a, &b};
