@@ -8,8 +8,9 @@ let browser;
 before(async () => { browser = await s.launch(); });
 after(async () => { if (browser) await browser.close(); });
 
-// Where the nickname screen's OK button is, as a share of the view.
-const OK_BUTTON = [0.5, 0.814];
+// Where the nickname screen's OK button is, as a share of the view: it
+// keeps to the bottom edge at every shape.
+const OK_BUTTON = [0.5, 0.9];
 
 async function tap(page, options, [fx, fy]) {
   const {width, height} = page.viewportSize();

@@ -30,7 +30,8 @@ export async function startService({dir, port = 0} = {}) {
   const own = !dir;
   dir = dir || mkdtempSync(path.join(tmpdir(), 'skarnel-web-'));
   const child = spawn(service, ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${dir}/scores.db`,
-                                '--threads', '2', '--no-access-log', '--web-root', site],
+                                '--threads', '2', '--no-access-log', '--metrics-listen', 'none',
+                                '--web-root', site],
                       {stdio: ['ignore', 'pipe', 'inherit']});
   const bound = await new Promise((resolve, reject) => {
     let out = '';
