@@ -107,7 +107,7 @@ TEST(SqliteStore, AWaitingWriteStallsNoRead) {
     EXPECT_TRUE(store->Ping());
     EXPECT_EQ(store->FindUser(u.keyHash), user);
     int rows = 0;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 10,
                      [&](const scores::ScannedPlay&) {
                          ++rows;
                          return true;
