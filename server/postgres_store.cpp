@@ -189,10 +189,7 @@ class Connection {
             prepared_.clear();
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) Fail("the database is unreachable");
-            if (budget_.count() > 0) {
-                std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
-                PQclear(PQexec(conn_, set.c_str()));
-            }
+            Configure();
         }
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -207,8 +204,9 @@ class Connection {
         if (params.empty()) {
             r = PQexec(conn_, sql.c_str());
         } else {
-            // Prepared once per session: planning a list's query took longer
-            // than running it.
+            // Prepared and planned once per session (a generic plan: every
+            // statement is led by an index whatever its values): planning a
+            // list's query took longer than running it.
             const std::string* name = Prepared(sql, static_cast<int>(params.size()));
             r = PQexecPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(),
                                lengths.data(), formats.data(), 0);
@@ -245,8 +243,11 @@ class Connection {
             throw StoreError("postgresql: cannot connect: " + FirstLine(why));
         }
         PQsetClientEncoding(conn_, "UTF8");
+        Configure();
+    }
+    void Configure() {
+        PQclear(PQexec(conn_, "SET plan_cache_mode = force_generic_plan"));
         if (budget_.count() > 0) {
-            // Set on the session, so it holds after a reset as well.
             std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
             PQclear(PQexec(conn_, set.c_str()));
         }
