@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "connection_pool.h"
 #include "game_ids.h"
@@ -88,7 +89,39 @@ CREATE UNLOGGED TABLE rate_buckets (
     PRIMARY KEY (bucket, who)
 );
 )sql",
+    // The plays of each day in the game's two orders: a list of the last
+    // days merges one short ordered run per day instead of walking the
+    // whole league's order past every older play.
+    R"sql(
+CREATE INDEX plays_by_day_score ON plays (game_id, game_mode, difficult, (created / 864000000000), value1 DESC, value2, value3 DESC, created, id);
+CREATE INDEX plays_by_day_time ON plays (game_id, game_mode, difficult, (created / 864000000000), value2, value3 DESC, created, id);
+)sql",
 };
+
+constexpr int64_t kTicksPerDay = 864000000000;
+// Longer windows hold most plays, so the league's order reaches `top`
+// players soon enough; a run per day would only cost planning.
+constexpr int64_t kMaxDayRuns = 32;
+
+bool SameKeys(const std::vector<SortKey>& a, std::initializer_list<SortKey> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](SortKey x, SortKey y) {
+        return x.value == y.value && x.descending == y.descending;
+    });
+}
+
+// True when the day indexes hold the scan's order and filters.
+bool ByDay(const PlayScan& scan) {
+    if (!scan.sinceTicks || !scan.untilTicks || scan.gameMode.empty() || scan.difficult.empty())
+        return false;
+    if (!scan.language.empty() || !scan.group1.empty() || !scan.group2.empty() ||
+        !scan.group3.empty())
+        return false;
+    if (*scan.untilTicks < *scan.sinceTicks ||
+        *scan.untilTicks / kTicksPerDay - *scan.sinceTicks / kTicksPerDay > kMaxDayRuns)
+        return false;
+    return SameKeys(scan.keys, {{1, true}, {2, false}, {3, true}}) ||
+           SameKeys(scan.keys, {{2, false}, {3, true}});
+}
 
 // Any 64-bit number; it only has to be the same in every process.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7395012265519)";
@@ -151,13 +184,12 @@ class Connection {
     // Runs one statement; parameters are always sent apart from the SQL.
     Result Exec(const std::string& sql, const std::vector<Param>& params = {}) {
         if (PQstatus(conn_) != CONNECTION_OK) {
-            // The server went away since the last call: one fresh try.
+            // The server went away since the last call: one fresh try, on a
+            // session that has none of the old one's prepared statements.
+            prepared_.clear();
             PQreset(conn_);
             if (PQstatus(conn_) != CONNECTION_OK) Fail("the database is unreachable");
-            if (budget_.count() > 0) {
-                std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
-                PQclear(PQexec(conn_, set.c_str()));
-            }
+            Configure();
         }
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -168,27 +200,39 @@ class Connection {
         }
         // Without parameters, the simple protocol: it also takes the
         // several statements of a migration step.
-        PGresult* r = params.empty()
-                          ? PQexec(conn_, sql.c_str())
-                          : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
-                                         nullptr, values.data(), lengths.data(), formats.data(), 0);
-        ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                  ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                  : PQerrorMessage(conn_);
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            bool cancelled = state && std::string_view(state) == "57014";  // query_canceled
-            PQclear(r);
-            if (cancelled) throw StoreTimeout("postgresql: a query ran past its time budget");
-            Fail(why);
+        PGresult* r = nullptr;
+        if (params.empty()) {
+            r = PQexec(conn_, sql.c_str());
+        } else {
+            // Prepared and planned once per session (a generic plan: every
+            // statement is led by an index whatever its values): planning a
+            // list's query took longer than running it.
+            const std::string* name = Prepared(sql, static_cast<int>(params.size()));
+            r = PQexecPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(),
+                               lengths.data(), formats.data(), 0);
         }
+        ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Throw(r);
         return Result(r);
     }
 
     PGconn* raw() { return conn_; }
 
   private:
+    // The name of `sql` prepared on this session, preparing it when new.
+    // The statements are a fixed set (filters only choose among a few
+    // shapes), so the map stays small.
+    const std::string* Prepared(const std::string& sql, int paramCount) {
+        auto found = prepared_.find(sql);
+        if (found != prepared_.end()) return &found->second;
+        std::string name = "s" + std::to_string(prepared_.size());
+        PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), paramCount, nullptr);
+        // A lost connection is found and reset by the next call.
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) Throw(r);
+        PQclear(r);
+        return &prepared_.emplace(sql, std::move(name)).first->second;
+    }
+
     void Connect() {
         conn_ = PQconnectdb(url_.c_str());
         if (PQstatus(conn_) != CONNECTION_OK) {
@@ -199,11 +243,25 @@ class Connection {
             throw StoreError("postgresql: cannot connect: " + FirstLine(why));
         }
         PQsetClientEncoding(conn_, "UTF8");
+        Configure();
+    }
+    void Configure() {
+        PQclear(PQexec(conn_, "SET plan_cache_mode = force_generic_plan"));
         if (budget_.count() > 0) {
-            // Set on the session, so it holds after a reset as well.
             std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
             PQclear(PQexec(conn_, set.c_str()));
         }
+    }
+    // Frees `r`, a failed result, and throws what it says.
+    [[noreturn]] void Throw(PGresult* r) {
+        std::string why = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                              ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                              : PQerrorMessage(conn_);
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        bool cancelled = state && std::string_view(state) == "57014";  // query_canceled
+        PQclear(r);
+        if (cancelled) throw StoreTimeout("postgresql: a query ran past its time budget");
+        Fail(why);
     }
     static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
     [[noreturn]] void Fail(const std::string& why) {
@@ -213,6 +271,7 @@ class Connection {
     std::string url_;
     std::chrono::milliseconds budget_;
     PGconn* conn_ = nullptr;
+    std::unordered_map<std::string, std::string> prepared_;  // SQL to statement name
 };
 
 class PostgresStore final : public Store {
@@ -358,6 +417,50 @@ class PostgresStore final : public Store {
         std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
         if (!gameId) return;
         std::vector<Param> params{P(*gameId)};
+        std::string sql = ByDay(scan) ? DayRunsSql(scan, params) : LeagueSql(scan, params);
+        Page(*c, sql, params, batchHint, visit);
+    }
+
+  private:
+    using Lease = ConnectionPool<Connection>::Lease;
+
+    static std::string OrderBy(const PlayScan& scan) {
+        if (scan.keys.empty()) return " ORDER BY p.created DESC, p.id DESC";
+        std::string sql = " ORDER BY ";
+        for (const SortKey& k : scan.keys) {
+            sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
+        }
+        return sql + "p.created, p.id";
+    }
+
+    // One ordered run per day of the window, merged (PostgreSQL's Merge
+    // Append over the day indexes): the first day from the window's start,
+    // the last one a day past its end, so a play stamped by a clock a
+    // little ahead is still seen.
+    static std::string DayRunsSql(const PlayScan& scan, std::vector<Param>& params) {
+        params.push_back(P(scan.gameMode));
+        params.push_back(P(scan.difficult));
+        params.push_back(P(*scan.sinceTicks));
+        std::string order = OrderBy(scan);
+        const std::string run =
+            "(SELECT p.id, p.user_id, p.created, p.value1, p.value2, p.value3, p.difficult, "
+            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p WHERE p.game_id = $1 AND "
+            "p.game_mode = $2 AND p.difficult = $3 AND p.created / 864000000000 = $";
+        std::string runs;
+        int64_t first = *scan.sinceTicks / kTicksPerDay;
+        int64_t last = *scan.untilTicks / kTicksPerDay + 1;
+        for (int64_t day = first; day <= last; ++day) {
+            params.push_back(P(day));
+            if (!runs.empty()) runs += " UNION ALL ";
+            runs += run + std::to_string(params.size()) +
+                    (day == first ? " AND p.created >= $4" : "") + order + ")";
+        }
+        return "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+               "p.difficult, p.game_mode, p.group1, p.group2, p.group3 FROM (" +
+               runs + ") p JOIN users u ON u.id = p.user_id" + order;
+    }
+
+    static std::string LeagueSql(const PlayScan& scan, std::vector<Param>& params) {
         std::string sql =
             "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
             "p.difficult, "
@@ -385,15 +488,11 @@ class PostgresStore final : public Store {
             params.push_back(P(*scan.sinceTicks));
             sql += " AND p.created >= $" + std::to_string(params.size());
         }
-        sql += " ORDER BY ";
-        if (scan.keys.empty()) {
-            sql += "p.created DESC, p.id DESC";
-        } else {
-            for (const SortKey& k : scan.keys) {
-                sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
-            }
-            sql += "p.created, p.id";
-        }
+        return sql + OrderBy(scan);
+    }
+
+    static void Page(Connection& c, const std::string& sql, const std::vector<Param>& params,
+                     size_t batchHint, const std::function<bool(const ScannedPlay&)>& visit) {
         // Pages of growing size: most lists are done within the first, and a
         // player who fills the top with many plays costs a few more.
         size_t seen = 0;
@@ -405,7 +504,7 @@ class PostgresStore final : public Store {
             paged.push_back(P(static_cast<int64_t>(seen)));
             std::string pagedSql = sql + " LIMIT $" + std::to_string(paged.size() - 1) +
                                    " OFFSET $" + std::to_string(paged.size());
-            Result r = c->Exec(pagedSql, paged);
+            Result r = c.Exec(pagedSql, paged);
             for (int i = 0; i < r.Rows(); ++i) {
                 row.userId = r.Int(i, 0);
                 row.createdTicks = r.Int(i, 1);
@@ -426,9 +525,6 @@ class PostgresStore final : public Store {
             limit *= 4;
         }
     }
-
-  private:
-    using Lease = ConnectionPool<Connection>::Lease;
 
     // Listens on a connection of its own to the primary (a replica hears no
     // notifications). After a lost connection it listens again and reports

@@ -298,7 +298,10 @@ WS_Content ScoresService::Rank(const ListRequest& r, std::vector<int64_t>* userI
     scan.group1 = r.group1;
     scan.group2 = r.group2;
     scan.group3 = r.group3;
-    if (r.lastDays > 0) scan.sinceTicks = clock_.nowTicks() - r.lastDays * kTicksPerDay;
+    if (r.lastDays > 0) {
+        scan.untilTicks = clock_.nowTicks();
+        scan.sinceTicks = *scan.untilTicks - r.lastDays * kTicksPerDay;
+    }
     scan.keys = SortKeysFrom(r.sortVal);
 
     // Plays come best first, so a player's first play seen is their best

@@ -68,6 +68,9 @@ CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id I
     // PostgreSQL's step 4 keeps rate limits for every process; here each
     // process counts in memory.
     "SELECT 1;",
+    // PostgreSQL's step 5 indexes each day's plays for lists of the last
+    // days; SQLite walks the league's order past older plays fast enough.
+    "SELECT 1;",
 };
 
 // One bound value. A plain struct rather than a variant: GCC 12 warns

@@ -64,6 +64,9 @@ struct PlayScan {
     std::string language, difficult, gameMode;
     std::string group1, group2, group3;
     std::optional<int64_t> sinceTicks;
+    // The window's end (now) when it has a start: a store may read the
+    // window day by day. Plays after it are still visited.
+    std::optional<int64_t> untilTicks;
     std::vector<SortKey> keys;
 };
 

@@ -254,7 +254,7 @@ TEST_P(ProtocolTest, EveryRequestGetsItsStatusAndAnXmlReply) {
     all.top = 100;
     all.sortVal[0] = all.sortVal[1] = all.sortVal[2] = 0;
     int stored = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 100,
                           [&](const scores::ScannedPlay&) {
                               ++stored;
                               return true;
@@ -374,7 +374,7 @@ TEST_P(ProtocolTest, PlayIdsDropRepeatsAndPlaysKeepTheirDates) {
         }
     }
     std::multimap<double, int64_t> stored;  // value1 -> date
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 100,
                           [&](const scores::ScannedPlay& p) {
                               stored.emplace(p.value1, p.createdTicks);
                               return true;

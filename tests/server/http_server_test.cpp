@@ -130,7 +130,7 @@ TEST_P(ConcurrencyTest, SixtyFourConnectionsLoseNoPlay) {
     EXPECT_EQ(ok.load(), kClients * kPlaysEach);
     std::set<double> values;
     int stored = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000,
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 1000,
                           [&](const scores::ScannedPlay& p) {
                               ++stored;
                               values.insert(p.value1);
@@ -177,7 +177,7 @@ TEST(HttpServer, StopAnswersTheRequestInFlightAndClosesIdleConnections) {
     idle.read_some(boost::asio::buffer(buf), ec);
     EXPECT_EQ(ec, boost::beast::error_code(boost::asio::error::eof));
     int plays = 0;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 10,
                           [&](const scores::ScannedPlay&) {
                               ++plays;
                               return true;

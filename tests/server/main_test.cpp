@@ -85,7 +85,7 @@ TEST_P(KillTest, EveryAcknowledgedPlaySurvivesKill9) {
     ASSERT_NE(again.Port(), 0);
     auto store = scores::OpenStore(url, {});
     std::set<double> stored;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 1000,
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 1000,
                      [&](const scores::ScannedPlay& p) {
                          stored.insert(p.value1);
                          return true;

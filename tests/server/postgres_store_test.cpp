@@ -50,7 +50,7 @@ TEST(PostgresStore, ProcessesStartingTogetherMigrateOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "4");
+    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "5");
 }
 
 TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
@@ -66,7 +66,7 @@ TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {
     int64_t id = store->CreateUser(u);
     store->AddPlay({id, kGameKey, 1, 1, 2, 3, "EASY", "WAVES", "", "", "", ""});
     int seen = 0;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 10,
                      [&](const scores::ScannedPlay&) {
                          ++seen;
                          return true;

@@ -60,7 +60,7 @@ TEST(RateLimits, DefaultsOverHttp) {
     // ...and the refused play was never stored.
     int plays = 0;
     bool sawRefused = false;
-    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 100,
+    svc.store().ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 100,
                           [&](const scores::ScannedPlay& p) {
                               ++plays;
                               sawRefused = sawRefused || p.value1 == 99 || p.value1 == 51;

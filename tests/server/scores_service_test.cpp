@@ -142,6 +142,51 @@ TEST_P(RankingTest, Table) {
     }
 }
 
+// A window's edges, to the tick, in both of the game's orders: a play at its
+// start counts, one a tick older does not, and one from a clock a few hours
+// ahead of this one's still does (stores may read the window day by day).
+TEST_P(RankingTest, WindowEdgesHoldToTheTick) {
+    const std::string old = User("Old", "en"), edge = User("Edge", "en"),
+                      ahead = User("Ahead", "en"), mid = User("Mid", "en");
+    auto playAt = [&](const std::string& key, int64_t ticks, double v1, double v2) {
+        clock_.ticks = ticks;
+        scores::AddScoreRequest r;
+        r.gameKey = kGameKey;
+        r.userKey = key;
+        r.value1 = v1;
+        r.value2 = v2;
+        r.value3 = 1;
+        r.difficult = "NORMAL";
+        r.gameMode = "WAVES";
+        ASSERT_EQ(service_->AddScore(r).outcome, scores::Outcome::kOk);
+    };
+    const int64_t since = now_ - 7 * kTicksPerDay;
+    playAt(old, since - 1, 900, 10);
+    playAt(edge, since, 500, 30);
+    playAt(mid, now_ - 3 * kTicksPerDay, 300, 40);
+    playAt(ahead, now_ + kTicksPerDay / 8, 100, 20);
+    // The old player's best inside the window is a lesser play.
+    playAt(old, now_ - kTicksPerDay, 50, 50);
+    clock_.ticks = now_;
+    auto normal = [](ListRequest r) {
+        r.difficult = "NORMAL";
+        return r;
+    };
+    const Case cases[] = {
+        {"score_first", normal(List(7, 1, 2, 3)), "Edge,Mid,Ahead,Old"},
+        {"time_first", normal(List(7, 2, -1, 3)), "Ahead,Edge,Mid,Old"},
+        {"all_time", normal(List(0, 1, 2, 3)), "Old,Edge,Mid,Ahead"},
+        {"newest_first", normal(List(7, 0, 0, 0)), "Ahead,Old,Mid,Edge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Nicks(service_->RankedList(c.request)), c.nicks);
+    }
+    // The edge moves with the clock: a tick later, the edge's play is out.
+    clock_.ticks = now_ + 1;
+    EXPECT_EQ(Nicks(service_->RankedList(normal(List(7, 1, 2, 3)))), "Mid,Ahead,Old");
+}
+
 TEST_P(RankingTest, RowsCarryTheBestPlayAndThePlayersFacts) {
     WS_Content week = service_->RankedList(List(7, 1, 2, 3));
     ASSERT_EQ(Nicks(week), "Cid,Ann,Eve");

@@ -68,7 +68,7 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
         for (char& c : storedHex)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(storedHex, Hex(h));
-        EXPECT_EQ(sqlite3_column_int(stmt, 1), 4);
+        EXPECT_EQ(sqlite3_column_int(stmt, 1), 5);
         sqlite3_finalize(stmt);
         sqlite3_close(db);
 
@@ -107,7 +107,7 @@ TEST(SqliteStore, AWaitingWriteStallsNoRead) {
     EXPECT_TRUE(store->Ping());
     EXPECT_EQ(store->FindUser(u.keyHash), user);
     int rows = 0;
-    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, {}}, 10,
+    store->ScanPlays({kGameKey, "", "", "", "", "", "", std::nullopt, std::nullopt, {}}, 10,
                      [&](const scores::ScannedPlay&) {
                          ++rows;
                          return true;
