@@ -63,6 +63,10 @@ class Painter {
     double overdraw() const { return overdraw_; }
     // Frames drawn only where they changed (the rest kept from the frame before).
     long long partialFrames() const { return partialFrames_; }
+    // Whether the last frame changed so little that, had the backend kept the
+    // one before, it would have been drawn in part: a backend drawing whole
+    // frames straight to its output may then start keeping them.
+    bool partialIfKept() const { return damage_.partialIfKept(); }
     long long frame() const { return frame_; }
     // World items drawn from the backdrop this frame (0: none).
     size_t backdropItems() const { return backdrop_.active ? backdrop_.count : 0; }
