@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,7 @@ class Painter {
     void Install(const MadeArt& made);
     void DropArt();
     size_t CoverIndex(const engine::DrawList& list);
-    const Text* TextOf(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+    const Text* TextOf(std::string_view text, int pixelSize, bool bold, int wrapWidth,
                        TextAlign align);
     void EvictTexts();
 
@@ -187,8 +188,9 @@ class Painter {
     long long installs_ = 0;
     std::vector<ArtRequest> requests_;
     std::vector<MadeArt> made_;
-    std::map<std::string, Text, std::less<>> texts_;
-    std::string textKey_;
+    std::pmr::unsynchronized_pool_resource textPool_;  // before texts_, which uses it
+    TextMap<Text> texts_{&textPool_};
+    std::string textKey_, textMade_;
     size_t textBytes_ = 0;
     long long textsMade_ = 0;
     long long frame_ = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "content/test_scene.h"
 #include "localization/Translations.h"
 
@@ -96,3 +98,43 @@ TEST_F(FontChainTest, LineBreaksMakeLinesAndEmptyTextMakesNothing) {
 }
 
 }  // namespace
+
+// One line of plain ASCII (a clock, a score) is drawn and measured by a short
+// way that asks nothing of the heap; it must give what the general way, taken
+// by a text with a wrapping width, gives: the same size and the same pixels,
+// at every alignment and weight.
+TEST_F(FontChainTest, APlainLineLooksTheSameByTheShortWayAsByTheGeneralOne) {
+    struct PlainCase {
+        const char* name;
+        std::string text;
+        bool bold;
+        sdl::TextAlign align;
+    };
+    const PlainCase cases[] = {
+        {"clock", "01:23.45", true, sdl::TextAlign::Left},
+        {"score", "Score 12345", false, sdl::TextAlign::Center},
+        {"spaces round it", "  7  ", true, sdl::TextAlign::Right},
+        {"punctuation", "x3 +250!", false, sdl::TextAlign::Left},
+    };
+    for (const PlainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* plain = chain_->Render(c.text, 30, c.bold, 0, c.align);
+        SDL_Surface* general = chain_->Render(c.text, 30, c.bold, 4000, c.align);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(general, nullptr);
+        const SDL_Point size = chain_->Measure(c.text, 30, c.bold, 0);
+        EXPECT_EQ(size.x, general->w);
+        EXPECT_EQ(size.y, general->h);
+        ASSERT_EQ(plain->w, general->w);
+        ASSERT_EQ(plain->h, general->h);
+        ASSERT_EQ(plain->format->format, general->format->format);
+        int differing = 0;
+        for (int y = 0; y < plain->h; ++y)
+            differing += std::memcmp(static_cast<const char*>(plain->pixels) + y * plain->pitch,
+                                     static_cast<const char*>(general->pixels) + y * general->pitch,
+                                     size_t(plain->w) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ";
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(general);
+    }
+}
