@@ -339,6 +339,7 @@ std::vector<std::u32string> FontChain::Lines(const std::u32string& text, int pix
 
 bool FontChain::PlainRun(std::string_view utf8, bool bold, size_t& face) {
     face = faces_.size();
+    if (!plainRuns) return false;
     for (char c : utf8) {
         if (c < 0x20 || c > 0x7e) return false;
         const size_t f = FaceFor(char32_t(c), bold, face);
@@ -374,8 +375,13 @@ SDL_Point FontChain::Measure(std::string_view utf8, int pixelSize, bool bold, in
 SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth,
                                TextAlign align) {
     if (faces_.empty() || utf8.empty() || pixelSize < 1) return nullptr;
-    if (size_t face; wrapWidth <= 0 && PlainRun(utf8, bold, face)) {
-        // As below, for one line of one run.
+    size_t face;
+    int plainWidth = 0, plainHeight = 0;
+    if (PlainRun(utf8, bold, face) &&
+        (wrapWidth <= 0 || (TTF_SizeUTF8(Prepare(face, pixelSize, bold), plain_.c_str(),
+                                         &plainWidth, &plainHeight) == 0 &&
+                            plainWidth <= wrapWidth))) {
+        // As below, for one line of one run (it fits the wrapping width whole).
         TTF_Font* font = Prepare(face, pixelSize, bold);
         const int lineSkip =
             TTF_FontLineSkip(Prepare(FaceFor(U'A', bold, faces_.size()), pixelSize, bold));

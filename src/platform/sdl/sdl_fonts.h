@@ -45,6 +45,10 @@ class FontChain : public render::TextMeasure {
         return {s.x, s.y};
     }
 
+    // One line of plain ASCII takes a short way with no heap calls; off, it
+    // goes the general way, which it must match.
+    bool plainRuns = true;
+
   private:
     struct Face {
         std::string file;
