@@ -45,7 +45,10 @@ void DamageTracker::Merge() {
 bool DamageTracker::Finish(int width, int height, bool kept) {
     boxes_.clear();
     screen_ = {0, 0, width, height};
-    bool full = !kept || forgotten_ || width != width_ || height != height_;
+    // What changed is found also when the screen was not kept: a backend
+    // that draws whole frames straight to its output asks whether keeping
+    // one would pay (partialIfKept).
+    bool full = forgotten_ || width != width_ || height != height_;
     width_ = width;
     height_ = height;
     forgotten_ = false;
@@ -86,6 +89,8 @@ bool DamageTracker::Finish(int width, int height, bool kept) {
     }
     touched_.clear();
     std::swap(previous_, current_);
+    partialIfKept_ = !full;
+    if (!kept) full = true;
     if (full) boxes_.clear();
     return !full;
 }

@@ -81,6 +81,9 @@ class DamageTracker {
     // `kept` says whether the screen still holds the last frame drawn.
     bool Finish(int width, int height, bool kept);
     const std::vector<PixelBox>& boxes() const { return boxes_; }
+    // Whether the last frame would have been drawn in part had the screen
+    // held the one before.
+    bool partialIfKept() const { return partialIfKept_; }
 
   private:
     struct Entry {
@@ -97,6 +100,7 @@ class DamageTracker {
     PixelBox screen_;
     int width_ = 0, height_ = 0;
     bool forgotten_ = true;
+    bool partialIfKept_ = false;
 };
 
 // Opaque bands of later items, which hide what earlier items would draw

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,10 @@ class Painter {
     double overdraw() const { return overdraw_; }
     // Frames drawn only where they changed (the rest kept from the frame before).
     long long partialFrames() const { return partialFrames_; }
+    // Whether the last frame changed so little that, had the backend kept the
+    // one before, it would have been drawn in part: a backend drawing whole
+    // frames straight to its output may then start keeping them.
+    bool partialIfKept() const { return damage_.partialIfKept(); }
     long long frame() const { return frame_; }
     // World items drawn from the backdrop this frame (0: none).
     size_t backdropItems() const { return backdrop_.active ? backdrop_.count : 0; }
@@ -104,7 +109,7 @@ class Painter {
     void Install(const MadeArt& made);
     void DropArt();
     size_t CoverIndex(const engine::DrawList& list);
-    const Text* TextOf(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+    const Text* TextOf(std::string_view text, int pixelSize, bool bold, int wrapWidth,
                        TextAlign align);
     void EvictTexts();
 
@@ -183,8 +188,9 @@ class Painter {
     long long installs_ = 0;
     std::vector<ArtRequest> requests_;
     std::vector<MadeArt> made_;
-    std::map<std::string, Text, std::less<>> texts_;
-    std::string textKey_;
+    std::pmr::unsynchronized_pool_resource textPool_;  // before texts_, which uses it
+    TextMap<Text> texts_{&textPool_};
+    std::string textKey_, textMade_;
     size_t textBytes_ = 0;
     long long textsMade_ = 0;
     long long frame_ = 0;

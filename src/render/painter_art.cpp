@@ -225,8 +225,8 @@ void Painter::PrepareArt(const engine::DrawList& list) {
     for (const MadeArt& m : made_) Install(m);
 }
 
-const Painter::Text* Painter::TextOf(const std::string& text, int pixelSize, bool bold,
-                                     int wrapWidth, TextAlign align) {
+const Painter::Text* Painter::TextOf(std::string_view text, int pixelSize, bool bold, int wrapWidth,
+                                     TextAlign align) {
     // Colour is not part of the key: glyphs are white and tinted when drawn.
     // The key is built in a buffer kept from call to call: a frame of texts
     // already made asks nothing of the heap.
@@ -241,9 +241,10 @@ const Painter::Text* Painter::TextOf(const std::string& text, int pixelSize, boo
         it->second.lastUsed = frame_;
         return it->second.texture ? &it->second : nullptr;
     }
-    Text& t = texts_[key];
+    Text& t = texts_.emplace(std::string_view(key), Text{}).first->second;
     t.lastUsed = frame_;
-    const TextTexture made = backend_.MakeText(text, pixelSize, bold, wrapWidth, align);
+    textMade_.assign(text);
+    const TextTexture made = backend_.MakeText(textMade_, pixelSize, bold, wrapWidth, align);
     if (made.size.w <= 0 && made.size.h <= 0) return nullptr;
     t.texture = made.texture;
     t.w = made.size.w;
@@ -254,7 +255,7 @@ const Painter::Text* Painter::TextOf(const std::string& text, int pixelSize, boo
 }
 
 void Painter::EvictTexts() {
-    auto drop = [&](std::map<std::string, Text, std::less<>>::iterator it) {
+    auto drop = [&](decltype(texts_)::iterator it) {
         if (it->second.texture) backend_.FreeTexture(it->second.texture);
         textBytes_ -= TextureBytes(it->second.w, it->second.h);
         return texts_.erase(it);

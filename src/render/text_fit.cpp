@@ -27,18 +27,32 @@ LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {
     f.boxW = item.local.w / f.unitsPerPx;
     f.boxH = item.local.h / f.unitsPerPx;
     f.px = FitPixels(label->text, f.basePx, label->bold, f.wrap, f.boxW, f.boxH);
+    // A view, not a copy: a frame of labels fitted before asks nothing of the heap.
     f.text = label->ellipsis && f.wrap == 0
                  ? Cut(label->text, f.px, label->bold, f.boxW, label->keepEnd)
-                 : label->text;
+                 : std::string_view(label->text);
     return f;
 }
 
-std::string TextFitter::Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd) {
+std::string_view TextFitter::Cut(const std::string& text, int px, bool bold, float boxW,
+                                 bool keepEnd) {
     if (!fonts_.HasFonts()) return text;
-    auto key = std::make_tuple(text, px, bold, int(boxW), keepEnd);
+    // Built in a buffer kept from call to call, as in FitPixels.
+    std::string& key = cutKey_;
+    key.assign(text);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "\x1f%d%c%d%c", px, bold ? 'b' : 'r', int(boxW),
+                  keepEnd ? 'e' : 's');
+    key += tail;
     if (auto it = cuts_.find(key); it != cuts_.end()) return it->second;
     if (cuts_.size() > kCacheLimit) cuts_.clear();
-    if (float(fonts_.MeasureText(text, px, bold, 0).w) <= boxW + 0.5f) return cuts_[key] = text;
+    auto keep = [&](std::string_view cut) -> std::string_view {
+        std::pmr::string& kept =
+            cuts_.emplace(std::string_view(key), std::string_view()).first->second;
+        kept.assign(cut);
+        return kept;
+    };
+    if (float(fonts_.MeasureText(text, px, bold, 0).w) <= boxW + 0.5f) return keep(text);
     const std::u32string cps = engine::DecodeUtf8(text);
     // n code points of the text with the ellipsis where the rest was.
     auto start = [&](size_t n) {
@@ -60,7 +74,7 @@ std::string TextFitter::Cut(const std::string& text, int px, bool bold, float bo
         else
             hi = mid - 1;
     }
-    return cuts_[key] = start(lo);
+    return keep(start(lo));
 }
 
 int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wrap, float boxW,
@@ -95,7 +109,7 @@ int TextFitter::FitPixels(const std::string& text, int basePx, bool bold, int wr
         px = std::max(px, minPx);
         while (px > minPx && !fits(px)) --px;
     }
-    cache_[key] = px;
+    cache_.emplace(std::string_view(key), px);
     return px;
 }
 

@@ -3,9 +3,9 @@
 // smaller size, down to one that is still easy to read. The sizes come from
 // the backend's fonts through TextMeasure.
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "engine/render.h"
 #include "render/geometry.h"
@@ -13,6 +13,16 @@
 namespace render {
 
 enum class TextAlign { Left, Center, Right };
+
+// Caches keyed by text, their nodes and keys drawn from a pool of their own:
+// a text that changes every frame (a clock) takes the memory an older entry
+// gave back, not a new heap block.
+struct TextKeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+};
+template <class V>
+using TextMap = std::pmr::map<std::pmr::string, V, TextKeyLess>;
 
 // The backend's fonts, as far as fitting needs them.
 class TextMeasure {
@@ -40,7 +50,9 @@ struct LabelFit {
     int wrap = 0;              // the wrapping width in pixels (0: one line per paragraph)
     float boxW = 0, boxH = 0;  // the label's box, in pixels
     bool visible = false;      // false for empty text or text under two pixels
-    std::string text;          // what is drawn: the label's text, or its cut form
+    // What is drawn: the label's text, or its cut form held by the fitter;
+    // good until the fitter's next Fit or Cut.
+    std::string_view text;
 };
 
 class TextFitter {
@@ -53,14 +65,17 @@ class TextFitter {
 
     // The longest start of text that fits boxW with "…" after it, or with
     // keepEnd the longest end with "…" before it (the whole text when it fits
-    // as it is).
-    std::string Cut(const std::string& text, int px, bool bold, float boxW, bool keepEnd = false);
+    // as it is); good until the next Cut.
+    std::string_view Cut(const std::string& text, int px, bool bold, float boxW,
+                         bool keepEnd = false);
 
   private:
     TextMeasure& fonts_;
-    std::map<std::string, int, std::less<>> cache_;
+    std::pmr::unsynchronized_pool_resource pool_;  // before the maps that use it
+    TextMap<int> cache_{&pool_};
     std::string key_;
-    std::map<std::tuple<std::string, int, bool, int, bool>, std::string> cuts_;
+    std::string cutKey_;
+    TextMap<std::pmr::string> cuts_{&pool_};
 };
 
 }  // namespace render

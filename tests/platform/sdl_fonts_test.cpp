@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "content/test_scene.h"
 #include "localization/Translations.h"
 
@@ -96,3 +98,48 @@ TEST_F(FontChainTest, LineBreaksMakeLinesAndEmptyTextMakesNothing) {
 }
 
 }  // namespace
+
+// One line of plain ASCII (a clock, a score) is drawn and measured by a short
+// way that asks nothing of the heap, also under a wrapping width it fits; it
+// must give what the general way gives: the same size and the same pixels.
+TEST_F(FontChainTest, APlainLineLooksTheSameByTheShortWayAsByTheGeneralOne) {
+    struct PlainCase {
+        const char* name;
+        std::string text;
+        bool bold;
+        sdl::TextAlign align;
+        int wrap;
+    };
+    const PlainCase cases[] = {
+        {"clock", "01:23.45", true, sdl::TextAlign::Left, 0},
+        {"score in a wrapping box it fits", "Score 12345", false, sdl::TextAlign::Center, 4000},
+        {"spaces round it", "  7  ", true, sdl::TextAlign::Right, 0},
+        {"too wide for its box: wrapped", "Best of all 98765", false, sdl::TextAlign::Left, 90},
+    };
+    for (const PlainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* plain = chain_->Render(c.text, 30, c.bold, c.wrap, c.align);
+        const SDL_Point size = chain_->Measure(c.text, 30, c.bold, c.wrap);
+        chain_->plainRuns = false;
+        SDL_Surface* general = chain_->Render(c.text, 30, c.bold, c.wrap, c.align);
+        const SDL_Point generalSize = chain_->Measure(c.text, 30, c.bold, c.wrap);
+        chain_->plainRuns = true;
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(size.x, generalSize.x);
+        EXPECT_EQ(size.y, generalSize.y);
+        EXPECT_EQ(size.x, general->w);
+        EXPECT_EQ(size.y, general->h);
+        ASSERT_EQ(plain->w, general->w);
+        ASSERT_EQ(plain->h, general->h);
+        ASSERT_EQ(plain->format->format, general->format->format);
+        int differing = 0;
+        for (int y = 0; y < plain->h; ++y)
+            differing += std::memcmp(static_cast<const char*>(plain->pixels) + y * plain->pitch,
+                                     static_cast<const char*>(general->pixels) + y * general->pitch,
+                                     size_t(plain->w) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ";
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(general);
+    }
+}

@@ -70,8 +70,10 @@ std::string DiffBox(const std::vector<Uint32>& a, const std::vector<Uint32>& b, 
 
 // The real play, drawn three times a frame: whole and everything, whole but
 // leaving out what opaque art hides, and only where it changed into the
-// renderer's target texture, which keeps the frame before. Every frame must come out the same,
-// through birds, shots, popups, counters, the dog and a wave's camera move.
+// renderer's target texture, which keeps the frame before (frames that change
+// nearly everywhere go straight to the window; the references take the same
+// way each frame). Every frame must come out the same, through birds, shots,
+// popups, counters, the dog and a wave's camera move.
 TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
     // Mesa's software rasteriser rounds its fast path for whole rectangles a
     // level apart from its general one, and a clip decides which it takes: a
@@ -101,8 +103,13 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
         const int frames = 1100;  // past the first wave's end and the camera's move
         int differing = 0;
         double shadedAll = 0, shadedSeen = 0;
+        int straight = 0;
         for (int i = 0; i < frames && differing < 3; ++i) {
             e.Step(1.f / 60);
+            const bool inTarget = r->lastFrameInTarget();
+            straight += !inTarget;
+            whole.renderer->DrawNextFrame(inTarget);
+            seen.renderer->DrawNextFrame(inTarget);
             whole.renderer->Render(e.drawList());
             seen.renderer->Render(e.drawList());
             shadedAll += whole.renderer->overdraw();
@@ -124,6 +131,8 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
         EXPECT_LT(shadedSeen, shadedAll * 0.8) << "the sky and hills under the ground are left out";
         EXPECT_GT(r->partialFrames(), frames / 2) << "most frames are drawn in part";
         EXPECT_LT(r->partialFrames(), frames - 10) << "the camera's move is drawn whole";
+        EXPECT_GT(straight, 10) << "and straight to the window";
+        EXPECT_LT(straight, frames / 4) << "runs drawn in part go through the target";
         e.platform().renderer.reset();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -273,6 +282,39 @@ TEST_F(GlBlockTest, ALostTargetIsDrawnWholeAgain) {
     engine_->Step(1.f / 60);
     EXPECT_EQ(renderer_->partialFrames(), before + 1) << "then in part again";
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// Frames that change nearly everywhere (a camera panning every frame) go
+// straight to the window, with no copy of a target texture, which is let go
+// after a while; once the view stands still, frames are drawn in part again.
+TEST_F(GlBlockTest, APanningViewGoesStraightToTheWindowAndAStillOneIsKept) {
+    camera_->backgroundColor = Color(0, 0.5f, 0);
+    engine::Sprite sky;
+    sky.fill = {{0, Color(0, 0, 1)}, {1, Color(0, 1, 1)}};
+    sky.size = {40, 20};
+    auto* back = engine_->CreateObject("sky")->AddComponent<engine::SpriteRenderer>();
+    back->sprite = &sky;
+    back->sortingOrder = -1;
+    const long long before = Settle(5);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(renderer_->lastFrameInTarget());
+    int straight = 0;
+    for (int i = 0; i < 200; ++i) {
+        camera_->gameObject().setPosition({float(i % 7) * 0.3f, 0, 0});
+        engine_->Step(1.f / 60);
+        straight += !renderer_->lastFrameInTarget();
+    }
+    EXPECT_GE(straight, 198) << "a frame or two to find the run is over";
+    EXPECT_FALSE(renderer_->drawsToTarget()) << "the target is let go";
+    const long long panned = renderer_->partialFrames();
+    EXPECT_LE(panned, before + 1);
+    const long long still = Settle(5);
+    EXPECT_GT(still, panned) << "drawn in part again";
+    EXPECT_TRUE(renderer_->lastFrameInTarget());
+    Uint32 px = 0;
+    SDL_Rect one{80, 45, 1, 1};
+    renderer_->ReadPixels(&one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+    EXPECT_EQ(px & 0xffffff, 0xffffffu) << "the block, from the kept frame";
 }
 
 // A see-through picture is drawn only where it holds paint: two patches of

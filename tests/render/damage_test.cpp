@@ -56,6 +56,28 @@ TEST(DamageTracker, WholeFramesUntilTheScreenIsKnownToHoldTheLastOne) {
     EXPECT_FALSE(Frame(t, still, true, kW + 10, kH));
 }
 
+// A frame drawn whole because the screen was not kept still says whether
+// keeping it would have paid: a backend drawing straight to its output
+// starts keeping frames on that word, and must not on a big change.
+TEST(DamageTracker, AFrameNotKeptTellsWhetherItCouldHaveBeenDrawnInPart) {
+    DamageTracker t;
+    std::vector<Item> still{{1, kSky}, {2, kTree}, {3, kBird}};
+    EXPECT_FALSE(Frame(t, still, false));
+    EXPECT_FALSE(t.partialIfKept()) << "the first frame has nothing to build on";
+    std::vector<Item> flown = still;
+    flown[2].box = {60, 50, 80, 60};
+    EXPECT_FALSE(Frame(t, flown, false)) << "still drawn whole";
+    EXPECT_TRUE(t.boxes().empty()) << "and nothing drawn in part";
+    EXPECT_TRUE(t.partialIfKept()) << "a bird moved: worth keeping";
+    std::vector<Item> panned{{1, {-5, 0, kW - 5, kH}}, {2, {195, 80, 255, 180}}, {3, kBird}};
+    EXPECT_FALSE(Frame(t, panned, false));
+    EXPECT_FALSE(t.partialIfKept()) << "the whole view moved";
+    EXPECT_FALSE(Frame(t, panned, false, kW + 10, kH));
+    EXPECT_FALSE(t.partialIfKept()) << "a new size";
+    EXPECT_FALSE(Frame(t, panned, false, kW + 10, kH));
+    EXPECT_TRUE(t.partialIfKept()) << "nothing changed";
+}
+
 struct ChangeCase {
     std::string name;
     std::vector<Item> before, after;

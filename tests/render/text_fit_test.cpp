@@ -254,7 +254,7 @@ class LayoutTest : public LabelFitTest {
                 const float y = row == 0   ? r.y + r.h - hh
                                 : row == 1 ? r.y + (r.h - hh) * 0.5f
                                            : r.y;
-                out.push_back({label.gameObject().name() + " \"" + fit.text + "\"",
+                out.push_back({label.gameObject().name() + " \"" + std::string(fit.text) + "\"",
                                &label.gameObject(), PixelBox(item, view, {x, y, w, hh}), false});
             } else if (item.kind == engine::DrawItem::Kind::Image && item.image) {
                 const engine::Object& o = item.image->gameObject();
@@ -426,13 +426,13 @@ TEST(TextFitter, CutsWhatStillDoesNotFitAndEndsItWithAnEllipsis) {
     };
     // A field being typed in keeps its end.
     const std::string typed = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWa";
-    const std::string end = fitter.Cut(typed, 20, true, 172, true);
+    const std::string end(fitter.Cut(typed, 20, true, 172, true));
     EXPECT_EQ(end.substr(0, 3), "\u2026");
     EXPECT_EQ(end.back(), 'a');
     EXPECT_LE(fonts.Measure(end, 20, true, 0).x, 172.5f);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string cut = fitter.Cut(row.text, 20, true, row.box);
+        const std::string cut(fitter.Cut(row.text, 20, true, row.box));
         if (!row.cut) {
             EXPECT_EQ(cut, row.text);
             continue;

@@ -337,8 +337,32 @@ std::vector<std::u32string> FontChain::Lines(const std::u32string& text, int pix
     return lines;
 }
 
+bool FontChain::PlainRun(std::string_view utf8, bool bold, size_t& face) {
+    face = faces_.size();
+    if (!plainRuns) return false;
+    for (char c : utf8) {
+        if (c < 0x20 || c > 0x7e) return false;
+        const size_t f = FaceFor(char32_t(c), bold, face);
+        if (face < faces_.size() && f != face) return false;
+        face = f;
+    }
+    if (face >= faces_.size()) return false;
+    plain_.assign(utf8);
+    return true;
+}
+
 SDL_Point FontChain::Measure(std::string_view utf8, int pixelSize, bool bold, int wrapWidth) {
     if (faces_.empty() || utf8.empty() || pixelSize < 1) return {0, 0};
+    // As below, for the one line of one run that a PlainRun is.
+    if (size_t face; PlainRun(utf8, bold, face)) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(Prepare(face, pixelSize, bold), plain_.c_str(), &w, &h) != 0) w = 0;
+        if (wrapWidth <= 0 || w <= wrapWidth) {
+            TTF_Font* primary = Prepare(FaceFor(U'A', bold, faces_.size()), pixelSize, bold);
+            return {w, std::max(TTF_FontLineSkip(primary),
+                                TTF_FontAscent(primary) - TTF_FontDescent(primary))};
+        }
+    }
     std::vector<std::u32string> lines = Lines(DecodeUtf8(utf8), pixelSize, bold, wrapWidth);
     int width = 0;
     for (const auto& line : lines) width = std::max(width, Width(line, pixelSize, bold));
@@ -351,6 +375,30 @@ SDL_Point FontChain::Measure(std::string_view utf8, int pixelSize, bool bold, in
 SDL_Surface* FontChain::Render(std::string_view utf8, int pixelSize, bool bold, int wrapWidth,
                                TextAlign align) {
     if (faces_.empty() || utf8.empty() || pixelSize < 1) return nullptr;
+    size_t face;
+    int plainWidth = 0, plainHeight = 0;
+    if (PlainRun(utf8, bold, face) &&
+        (wrapWidth <= 0 || (TTF_SizeUTF8(Prepare(face, pixelSize, bold), plain_.c_str(),
+                                         &plainWidth, &plainHeight) == 0 &&
+                            plainWidth <= wrapWidth))) {
+        // As below, for one line of one run (it fits the wrapping width whole).
+        TTF_Font* font = Prepare(face, pixelSize, bold);
+        const int lineSkip =
+            TTF_FontLineSkip(Prepare(FaceFor(U'A', bold, faces_.size()), pixelSize, bold));
+        if (SurfacePtr run{TTF_RenderUTF8_Blended(font, plain_.c_str(), {255, 255, 255, 255})}) {
+            const int ascent = TTF_FontAscent(font), descent = -TTF_FontDescent(font);
+            const int lineHeight = std::max(lineSkip, ascent + descent);
+            SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
+                0, std::max(1, run->w), std::max(1, lineHeight), 32, SDL_PIXELFORMAT_ARGB8888);
+            if (out) {
+                SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+                SDL_Rect dst{0, (lineHeight - ascent - descent) / 2, run->w, run->h};
+                SDL_SetSurfaceBlendMode(run.get(), SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(run.get(), nullptr, out, &dst);
+            }
+            return out;
+        }
+    }
     std::u32string text = DecodeUtf8(utf8);
     std::vector<std::u32string> lines = Lines(text, pixelSize, bold, wrapWidth);
 

@@ -45,6 +45,10 @@ class FontChain : public render::TextMeasure {
         return {s.x, s.y};
     }
 
+    // One line of plain ASCII takes a short way with no heap calls; off, it
+    // goes the general way, which it must match.
+    bool plainRuns = true;
+
   private:
     struct Face {
         std::string file;
@@ -64,6 +68,10 @@ class FontChain : public render::TextMeasure {
     bool AddFallbackFor(char32_t cp);
     TTF_Font* Prepare(size_t face, int pixelSize, bool bold);
     size_t FaceFor(char32_t cp, bool bold, size_t current);
+    // Whether the text is one line of printable ASCII drawn by one face (a
+    // clock, a score): then it is measured and drawn with no heap calls, from
+    // plain_, and `face` is that face.
+    bool PlainRun(std::string_view utf8, bool bold, size_t& face);
     std::vector<Run> Runs(const std::u32string& text, bool bold);
     int Width(const std::u32string& text, int pixelSize, bool bold);
     std::vector<std::u32string> Lines(const std::u32string& text, int pixelSize, bool bold,
@@ -71,6 +79,7 @@ class FontChain : public render::TextMeasure {
 
     std::vector<Face> faces_;
     std::set<char32_t> missing_;  // asked fontconfig in vain
+    std::string plain_;           // the last PlainRun's text, kept for its capacity
     int fallbacksAdded_ = 0;
     bool ttfReady_ = false;
 };

@@ -341,14 +341,24 @@ void Renderer::Copy(render::TextureId id, const render::PixelRect& dst, render::
 
 bool Renderer::PrepareTarget(SDL_Point size) {
     // SDL documents the window's back buffer as undefined after a present:
-    // a frame drawn in part needs a picture of its own to start from. Whole
-    // frames go the same way: a texture target turns y the other way up from
-    // the window, and pixel centres on a quad's edge would fall to the other
-    // side of it, so a frame drawn whole would differ from one drawn in part.
+    // a frame drawn in part needs a picture of its own to start from. But
+    // copying that picture to the window costs a screen of work a frame, so
+    // only runs of frames drawn in part go through it; a frame that changes
+    // nearly everywhere (a panning camera) goes straight to the window. A
+    // texture target turns y the other way up from the window, so a pixel
+    // centre on a quad's edge falls to the other side of it: a run is
+    // entered only at a frame drawn whole into the target, and every frame
+    // of it starts from one drawn the same way.
     if (software_ || noTarget_ || size.x <= 0 || size.y <= 0) return false;
-    // The first frame is whole anyway and starts the clock a player sees:
-    // it goes straight to the window, and the target is made with the second.
-    if (frame_ == 1) return false;
+    const bool wanted = nextWay_ != Way::Own ? nextWay_ == Way::Target : useTarget_;
+    nextWay_ = Way::Own;
+    if (!wanted) {
+        targetKept_ = false;
+        // Not kept long after its run ends: it is a screen of memory.
+        if (target_ && ++windowFrames_ > kTargetIdleFrames) target_.reset();
+        return false;
+    }
+    windowFrames_ = 0;
     if (targetsLost_.exchange(false)) targetKept_ = false;
     if (!target_ || size.x != targetSize_.x || size.y != targetSize_.y) {
         target_.reset();
@@ -372,6 +382,7 @@ bool Renderer::PrepareTarget(SDL_Point size) {
         noTarget_ = true;
         return false;
     }
+    inTarget_ = true;
     return targetKept_;
 }
 
@@ -379,16 +390,22 @@ void Renderer::Render(const engine::DrawList& list) {
     if (!renderer_) return;
     ++frame_;
     const SDL_Point size = OutputSize();
+    inTarget_ = false;
     const bool kept = PrepareTarget(size);
     // Untextured quads (plain panels, dimmers) blend with what is behind them.
     drawBlend_ = -1;
     SetDrawBlend(render::Blend::Alpha);
+    const long long partials = painter_.partialFrames();
     painter_.Draw(list, {size.x, size.y}, kept);
-    if (target_) {
+    if (inTarget_) {
         SDL_SetRenderTarget(renderer_.get(), nullptr);
         SDL_RenderSetClipRect(renderer_.get(), nullptr);
         SDL_RenderCopy(renderer_.get(), target_.get(), nullptr, nullptr);
         targetKept_ = true;
+        // A kept frame that had to be drawn whole all the same: the run is over.
+        if (kept && painter_.partialFrames() == partials) useTarget_ = false;
+    } else {
+        useTarget_ = painter_.partialIfKept();
     }
     if (!capturePath_.empty()) {
         std::string path = std::exchange(capturePath_, {});
@@ -402,7 +419,7 @@ void Renderer::Render(const engine::DrawList& list) {
 
 bool Renderer::ReadPixels(const SDL_Rect* rect, Uint32 format, void* pixels, int pitch) {
     if (!renderer_) return false;
-    if (!target_) return SDL_RenderReadPixels(renderer_.get(), rect, format, pixels, pitch) == 0;
+    if (!inTarget_) return SDL_RenderReadPixels(renderer_.get(), rect, format, pixels, pitch) == 0;
     SDL_SetRenderTarget(renderer_.get(), target_.get());
     const bool ok = SDL_RenderReadPixels(renderer_.get(), rect, format, pixels, pitch) == 0;
     SDL_SetRenderTarget(renderer_.get(), nullptr);

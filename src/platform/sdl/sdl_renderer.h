@@ -1,10 +1,11 @@
 #pragma once
 // The SDL backend of the render core (render/backend.h): it uploads the
 // pictures and texts the core asks for and carries out its drawing calls
-// with an SDL_Renderer. Frames are drawn into a render-target texture the
-// renderer owns and copied to the window, so a frame drawn only where it
-// changed starts from a defined picture of the last one; where no target
-// texture can be made, every frame is drawn whole.
+// with an SDL_Renderer. Runs of frames drawn only where they changed are
+// drawn into a render-target texture the renderer owns and copied to the
+// window, so each starts from a defined picture of the last one; frames drawn
+// whole go straight to the window. Where no target texture can be made,
+// every frame is drawn whole.
 #include <SDL.h>
 
 #include <atomic>
@@ -67,7 +68,9 @@ class Renderer : public engine::IRenderer, private render::Backend {
         capturePath_ = std::move(path);
         captureDone_ = std::move(done);
     }
-    // The last frame drawn, as SDL_RenderReadPixels gives it (null rect: all).
+    // The last frame drawn, as SDL_RenderReadPixels gives it (null rect: all):
+    // from the target texture when it went through it, else from the window,
+    // whose buffer after a present only some drivers (the offscreen one) keep.
     bool ReadPixels(const SDL_Rect* rect, Uint32 format, void* pixels, int pitch);
     void SetArtCacheDir(std::string dir) { options_.artCacheDir = std::move(dir); }
     // Waits for the art being made in the background and the cache entries
@@ -88,13 +91,22 @@ class Renderer : public engine::IRenderer, private render::Backend {
     double overdraw() const { return painter_.overdraw(); }
     // Frames drawn only where they changed (the rest kept from the frame before).
     long long partialFrames() const { return painter_.partialFrames(); }
-    // Whether frames go through a target texture.
+    // Whether a target texture is held, and whether the last frame went through it.
     bool drawsToTarget() const { return target_ != nullptr; }
+    bool lastFrameInTarget() const { return inTarget_; }
+    // The next frame goes through the target texture or straight to the
+    // window as told, not as this renderer would choose: a reference drawn
+    // whole takes the same way as the renderer it is held against.
+    void DrawNextFrame(bool intoTarget) { nextWay_ = intoTarget ? Way::Target : Way::Window; }
     // World items drawn from one picture of the still back of the world.
     size_t backdropItems() const { return painter_.backdropItems(); }
     long long backdropsMade() const { return painter_.backdropsMade(); }
 
   private:
+    enum class Way { Own, Target, Window };
+    // Frames drawn straight to the window before the target texture is let go.
+    static constexpr int kTargetIdleFrames = 120;
+
     struct Slot {
         TexturePtr texture;
         int blend = -1;  // the blend mode last set, -1: unknown
@@ -140,6 +152,10 @@ class Renderer : public engine::IRenderer, private render::Backend {
     SDL_Point targetSize_{0, 0};
     bool targetKept_ = false;  // the target holds the last frame drawn
     bool noTarget_ = false;    // one could not be made: whole frames
+    bool useTarget_ = false;   // the next frame goes through the target
+    bool inTarget_ = false;    // the last frame went through it
+    Way nextWay_ = Way::Own;
+    int windowFrames_ = 0;  // drawn straight to the window since the last run
     std::atomic<bool> targetsLost_{false};
     int drawBlend_ = -1;
     std::vector<SDL_Vertex> vertices_;
