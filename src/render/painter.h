@@ -188,7 +188,7 @@ class Painter {
     long long installs_ = 0;
     std::vector<ArtRequest> requests_;
     std::vector<MadeArt> made_;
-    std::pmr::unsynchronized_pool_resource textPool_;  // before texts_, which uses it
+    TextPool textPool_;  // before texts_, which uses it
     TextMap<Text> texts_{&textPool_};
     std::string textKey_, textMade_;
     size_t textBytes_ = 0;

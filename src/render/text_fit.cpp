@@ -47,8 +47,7 @@ std::string_view TextFitter::Cut(const std::string& text, int px, bool bold, flo
     if (auto it = cuts_.find(key); it != cuts_.end()) return it->second;
     if (cuts_.size() > kCacheLimit) cuts_.clear();
     auto keep = [&](std::string_view cut) -> std::string_view {
-        std::pmr::string& kept =
-            cuts_.emplace(std::string_view(key), std::string_view()).first->second;
+        PoolString& kept = cuts_.emplace(std::string_view(key), std::string_view()).first->second;
         kept.assign(cut);
         return kept;
     };

@@ -3,12 +3,15 @@
 // smaller size, down to one that is still easy to read. The sizes come from
 // the backend's fonts through TextMeasure.
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 
 #include "engine/render.h"
 #include "render/geometry.h"
+
+#if __has_include(<memory_resource>)
+#include <memory_resource>
+#endif
 
 namespace render {
 
@@ -21,8 +24,21 @@ struct TextKeyLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
+#if __has_include(<memory_resource>)
+using TextPool = std::pmr::unsynchronized_pool_resource;
+using PoolString = std::pmr::string;
 template <class V>
 using TextMap = std::pmr::map<std::pmr::string, V, TextKeyLess>;
+#else
+// The browser toolchain's library has no memory resources: there the caches
+// take their nodes from the heap as any map does.
+struct TextPool {};
+using PoolString = std::string;
+template <class V>
+struct TextMap : std::map<std::string, V, TextKeyLess> {
+    explicit TextMap(TextPool*) {}
+};
+#endif
 
 // The backend's fonts, as far as fitting needs them.
 class TextMeasure {
@@ -71,11 +87,11 @@ class TextFitter {
 
   private:
     TextMeasure& fonts_;
-    std::pmr::unsynchronized_pool_resource pool_;  // before the maps that use it
+    TextPool pool_;  // before the maps that use it
     TextMap<int> cache_{&pool_};
     std::string key_;
     std::string cutKey_;
-    TextMap<std::pmr::string> cuts_{&pool_};
+    TextMap<PoolString> cuts_{&pool_};
 };
 
 }  // namespace render
