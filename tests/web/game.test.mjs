@@ -227,7 +227,7 @@ describe('offline', () => {
       await svc.stop();
       stopped = true;
       await page.reload();
-      await s.waitForScene(page, 'Start');
+      await s.waitForScene(page, 'Scores');
       await drawnTitle(page);
       await s.shoot(page, 'phone-offline');
       assert.deepEqual(errors, []);
@@ -263,11 +263,12 @@ describe('offline', () => {
       assert.equal(JSON.parse(await s.savedFile(page, 'Scores.json')).scores.length, 1,
                    'the play is in the book as well');
 
-      // The same service comes back on the same port and database; the
-      // service worker starts the page, and the game sends what waits.
+      // The same service comes back on the same port and database. Waiting
+      // plays go up when a scene that talks to the service starts: the
+      // score list.
       svc = await s.startService({dir, port: svc.port});
-      await page.goto(svc.url);
-      await s.waitForScene(page, 'Start');
+      await page.goto(svc.url + '?scene=Scores');
+      await s.waitForScene(page, 'Scores');
       let list;
       for (const end = Date.now() + 30000; Date.now() < end;) {
         list = await s.serviceList(svc.url, 'BBIRDS_100');
@@ -285,7 +286,7 @@ describe('offline', () => {
       assert.deepEqual(left, [], 'the outbox is empty once the play is up');
       // A second reload sends nothing again.
       await page.reload();
-      await s.waitForScene(page, 'Start');
+      await s.waitForScene(page, 'Scores');
       await s.waitForFrames(page, 60);
       list = await s.serviceList(svc.url, 'BBIRDS_100');
       assert.equal(list.text.split(nick).length - 1, 1, 'still one row: ' + list.text);
