@@ -2,6 +2,7 @@
 // skarnel-scores serving the site and the API from one loopback origin.
 import {test, describe, before, after} from 'node:test';
 import assert from 'node:assert/strict';
+import {rmSync} from 'node:fs';
 import * as s from './support.mjs';
 
 let browser;
@@ -226,7 +227,7 @@ describe('offline', () => {
       await svc.stop();
       stopped = true;
       await page.reload();
-      await s.waitForScene(page, 'Start');
+      await s.waitForScene(page, 'Scores');
       await drawnTitle(page);
       await s.shoot(page, 'phone-offline');
       assert.deepEqual(errors, []);
@@ -234,6 +235,65 @@ describe('offline', () => {
     } finally {
       await svc.cleanup();
       assert.ok(stopped);
+    }
+  });
+  test('with the service stopped, the play is kept and goes up once the service is back and the page is reloaded',
+       {timeout: 300000}, async () => {
+    let svc = await s.startService();
+    const dir = svc.dir;
+    try {
+      const {context, page} = await s.openPage(browser, svc.url, s.phone);
+      await throughToMenu(page, s.phone);
+      const nick = JSON.parse(await s.savedFile(page, 'prefs.json')).strings.NICK_NAME_PREFS;
+      await page.goto(svc.url + '?scene=Game&mode=BBIRDS_100&difficulty=EASY&autoplay=1&seed=7');
+      await s.waitForScene(page, 'Game');
+      // The play lasts about a minute: the service is gone long before it ends.
+      await svc.stop();
+      let waiting = null;
+      for (const end = Date.now() + 200000; !waiting && Date.now() < end;) {
+        await page.waitForTimeout(2000);
+        const text = await s.savedFile(page, 'Outbox.json');
+        const plays = text ? JSON.parse(text).plays : [];
+        if (plays.length) waiting = plays;
+      }
+      assert.ok(waiting, 'the play waits in the outbox in IndexedDB');
+      assert.equal(waiting.length, 1);
+      assert.equal(waiting[0].gameMode, 'BBIRDS_100');
+      assert.match(waiting[0].playId, /^[0-9A-Fa-f-]{36}$/);
+      assert.equal(JSON.parse(await s.savedFile(page, 'Scores.json')).scores.length, 1,
+                   'the play is in the book as well');
+
+      // The same service comes back on the same port and database. Waiting
+      // plays go up when a scene that talks to the service starts: the
+      // score list.
+      svc = await s.startService({dir, port: svc.port});
+      await page.goto(svc.url + '?scene=Scores');
+      await s.waitForScene(page, 'Scores');
+      let list;
+      for (const end = Date.now() + 30000; Date.now() < end;) {
+        list = await s.serviceList(svc.url, 'BBIRDS_100');
+        if (list.text.includes(nick)) break;
+        await page.waitForTimeout(500);
+      }
+      assert.equal(list.status, 200);
+      assert.equal(list.text.split(nick).length - 1, 1, 'one row for the play: ' + list.text);
+      let left = waiting;
+      for (const end = Date.now() + 20000; left.length && Date.now() < end;) {
+        await page.waitForTimeout(500);
+        const text = await s.savedFile(page, 'Outbox.json');
+        left = text ? JSON.parse(text).plays : [];
+      }
+      assert.deepEqual(left, [], 'the outbox is empty once the play is up');
+      // A second reload sends nothing again.
+      await page.reload();
+      await s.waitForScene(page, 'Scores');
+      await s.waitForFrames(page, 60);
+      list = await s.serviceList(svc.url, 'BBIRDS_100');
+      assert.equal(list.text.split(nick).length - 1, 1, 'still one row: ' + list.text);
+      await context.close();
+    } finally {
+      await svc.stop();
+      rmSync(dir, {recursive: true, force: true});
     }
   });
 });
