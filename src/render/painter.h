@@ -136,6 +136,9 @@ class Painter {
     void FindHidden(const engine::DrawList& list);
     bool LayoutLabel(const engine::DrawItem& item, LabelLayout& out);
     const Text* GuiText(const engine::GuiLabel& g);
+    // Where an immediate-mode label's text of this size sits in its rect,
+    // by the style's alignment (top-left corner, pixels from the top).
+    static Point GuiTextAt(const engine::GuiLabel& g, int w, int h);
     // Gathers every item's box and look; false when the whole frame is drawn.
     bool PlanFrame(const engine::DrawList& list, Size size, bool kept);
 

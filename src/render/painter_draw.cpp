@@ -286,6 +286,19 @@ void Painter::DrawLabel(const DrawItem& item, const LabelLayout& layout) {
     draw(0, 0, item.color);
 }
 
+Point Painter::GuiTextAt(const engine::GuiLabel& g, int w, int h) {
+    const engine::Rect& r = g.screenRect;
+    const int col = std::clamp(g.style.alignment, 0, 8) % 3,
+              row = std::clamp(g.style.alignment, 0, 8) / 3;
+    const float x = col == 0   ? r.x
+                    : col == 1 ? r.x + (r.w - float(w)) * 0.5f
+                               : r.x + r.w - float(w);
+    const float y = row == 0   ? r.y
+                    : row == 1 ? r.y + (r.h - float(h)) * 0.5f
+                               : r.y + r.h - float(h);
+    return {x, y};
+}
+
 void Painter::DrawGui(const engine::GuiLabel& g) {
     const engine::Rect& r = g.screenRect;  // from the top-left corner here
     if (g.style.background.a > 0) {
@@ -296,14 +309,7 @@ void Painter::DrawGui(const engine::GuiLabel& g) {
     }
     const Text* t = GuiText(g);
     if (!t) return;
-    int col = std::clamp(g.style.alignment, 0, 8) % 3,
-        row = std::clamp(g.style.alignment, 0, 8) / 3;
-    float x = col == 0   ? r.x
-              : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f
-                         : r.x + r.w - float(t->w);
-    float y = row == 0   ? r.y
-              : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f
-                         : r.y + r.h - float(t->h);
+    const auto [x, y] = GuiTextAt(g, t->w, t->h);
     Rgba8 c = ToRgba(g.style.textColor);
     PixelRect dst{int(std::lround(x)), int(std::lround(y)), t->w, t->h};
     backend_.Copy(t->texture, dst, c);

@@ -320,14 +320,7 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
         if (g.style.background.a <= 0) b = {};
         if (const Text* t = GuiText(g)) {
             // As DrawGui places it, give or take the rounding.
-            int col = std::clamp(g.style.alignment, 0, 8) % 3,
-                row = std::clamp(g.style.alignment, 0, 8) / 3;
-            float x = col == 0   ? r.x
-                      : col == 1 ? r.x + (r.w - float(t->w)) * 0.5f
-                                 : r.x + r.w - float(t->w);
-            float y = row == 0   ? r.y
-                      : row == 1 ? r.y + (r.h - float(t->h)) * 0.5f
-                                 : r.y + r.h - float(t->h);
+            const auto [x, y] = GuiTextAt(g, t->w, t->h);
             b = b.Union({int(std::floor(x)) - 1, int(std::floor(y)) - 1,
                          int(std::ceil(x)) + t->w + 1, int(std::ceil(y)) + t->h + 1});
         }

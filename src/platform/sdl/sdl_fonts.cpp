@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/ui.h"
 #include "platform/sdl/sdl_handles.h"
 
 namespace sdl {
@@ -37,23 +38,7 @@ std::u32string DecodeUtf8(std::string_view s) {
 std::string EncodeUtf8(const std::u32string& s) {
     std::string out;
     out.reserve(s.size());
-    for (char32_t cp : s) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    for (char32_t cp : s) out += engine::EncodeUtf8(cp);
     return out;
 }
 
