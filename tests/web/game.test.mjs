@@ -227,7 +227,7 @@ describe('offline', () => {
       await svc.stop();
       stopped = true;
       await page.reload();
-      await s.waitForScene(page, 'Scores');
+      await s.waitForScene(page, 'Start');
       await drawnTitle(page);
       await s.shoot(page, 'phone-offline');
       assert.deepEqual(errors, []);
