@@ -8,40 +8,6 @@
 namespace scores {
 namespace {
 
-// Decodes the next code point; false on any malformed sequence.
-bool NextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
-    auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    uint8_t b0 = byte(i);
-    size_t len = 0;
-    uint32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++i;
-        return true;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-        uint8_t b = byte(i + k);
-        if ((b & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-    return true;
-}
-
-bool IsControl(uint32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-}
-
 bool IsHex(char c, bool upperOnly) {
     if (c >= '0' && c <= '9') return true;
     if (c >= 'A' && c <= 'F') return true;
@@ -54,7 +20,7 @@ std::optional<size_t> CountCodePoints(std::string_view text) {
     size_t count = 0;
     uint32_t cp = 0;
     for (size_t i = 0; i < text.size(); ++count) {
-        if (!NextCodePoint(text, i, cp)) return std::nullopt;
+        if (!records::NextCodePoint(text, i, cp)) return std::nullopt;
     }
     return count;
 }
@@ -99,7 +65,7 @@ bool IsValidGroup(std::string_view text) {
     size_t count = 0;
     uint32_t cp = 0;
     for (size_t i = 0; i < text.size(); ++count) {
-        if (!NextCodePoint(text, i, cp) || IsControl(cp)) return false;
+        if (!records::NextCodePoint(text, i, cp) || records::IsControlCodePoint(cp)) return false;
     }
     return count <= 64;
 }
