@@ -25,7 +25,7 @@ void AddAdManagers(engine::Engine& e);
 // The curtain on a canvas of its own above every other: it covers the screen
 // at any window shape, rests off the right edge and leaves by the left one.
 LoadingScene* AddCurtain(engine::Engine& e, engine::Camera* cam);
-// The "turn your screen" card over a window narrower than 4:3 (AddCurtain
+// The "turn your screen" card over a window narrower than 5:4 (AddCurtain
 // adds it to every scene).
 TurnScreenCard* AddTurnScreenCard(engine::Engine& e, engine::Camera* cam);
 // A sound of the bank, which the source gets once the sounds are made.

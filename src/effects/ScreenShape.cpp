@@ -39,7 +39,7 @@ void PlayView::Apply() {
 
 bool TurnScreenCard::Needed(int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    // A hair of slack: a 1024x768 window is 4:3, not "narrower".
+    // A hair of slack: a 1280x1024 window is 5:4, not "narrower".
     return float(width) / float(height) < kMinAspect - 0.005f;
 }
 

@@ -25,13 +25,15 @@ class PlayView : public engine::Behaviour<PlayView> {
     float raised_ = 0;  // how far the camera is lifted now
 };
 
-// Over every scene: the card shows while the window is narrower than 4:3 and
+// Over every scene: the card shows while the window is narrower than 5:4 and
 // stops every tap from reaching the scene under it. The play pauses itself
 // while the card is needed (GM_Game asks NeededNow), so that no time runs
 // while the player turns the phone.
 class TurnScreenCard : public engine::Behaviour<TurnScreenCard> {
   public:
-    static constexpr float kMinAspect = 4.f / 3.f;
+    // 5:4 desktop monitors (1280x1024) are still landscape and lay out like
+    // 4:3 with a taller sky; only a squarer or upright window is turned.
+    static constexpr float kMinAspect = 5.f / 4.f;
     engine::Ref<engine::Object> card;
 
     void Start() override;

@@ -67,13 +67,14 @@ TEST_F(PlayViewScene, TheGroundStaysAtTheBottomEdgeThroughResizes) {
     EXPECT_NEAR(Bottom(cam), -5, 1e-4);
 }
 
-TEST(TurnScreenCardTest, OnlyAWindowNarrowerThan4To3NeedsTheCard) {
+TEST(TurnScreenCardTest, OnlyAWindowNarrowerThan5To4NeedsTheCard) {
     struct Row {
         int w, h;
         bool needed;
     };
-    const Row rows[] = {{720, 1280, true}, {1000, 768, true},   {1024, 768, false},
-                        {800, 600, false}, {2520, 1080, false}, {0, 0, false}};
+    const Row rows[] = {{720, 1280, true},  {1000, 900, true}, {1280, 1024, false},
+                        {1024, 768, false}, {800, 600, false}, {2520, 1080, false},
+                        {0, 0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h));
         EXPECT_EQ(TurnScreenCard::Needed(row.w, row.h), row.needed);

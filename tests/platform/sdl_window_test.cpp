@@ -123,7 +123,10 @@ TEST(SdlBinaryTest, FullScreenFillsTheDisplayAndLeavingItRestoresTheWindow) {
               "[ \"$(convert '"
            << (dir / "full.png").string()
            << "' -crop 1280x2+0+0 +repage -format "
-              "'%[fx:minima>0.2]' info:)\" = 1 ] && break; done\n"
+              "'%[fx:minima>0.2]' info:)\" = 1 ] && { lit=1; break; }; done\n"
+           // A sky that never shows (a card or a veil over the scene) fails here, not at the
+           // timeout.
+           << "[ -n \"$lit\" ] || { kill $p; wait $p; exit 3; }\n"
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "full.txt").string() << "'\n"
            << "xdotool key --window $w F11; sleep 1.5\n"
            << "xdotool getwindowgeometry --shell $w > '" << (dir / "window.txt").string() << "'\n"

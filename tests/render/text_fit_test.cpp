@@ -27,10 +27,11 @@ struct Screen {
     int w, h;
 };
 
-// The window shapes the game is laid out for, narrowest first; 3:2 at the
-// smallest size a phone gives, where text is smallest.
-const Screen kShapes[] = {{1024, 768}, {480, 320},  {1280, 800},
-                          {1280, 720}, {1560, 720}, {2520, 1080}};
+// The window shapes the game is laid out for, narrowest first: a 5:4
+// monitor, then 4:3 up to 21:9; 3:2 at the smallest size a phone gives,
+// where text is smallest.
+const Screen kShapes[] = {{1280, 1024}, {1024, 768}, {480, 320},  {1280, 800},
+                          {1280, 720},  {1560, 720}, {2520, 1080}};
 const char* const kLanguages[] = {"EN", "PL", "ZH", "JA", "DE"};
 const char* const kScenes[] = {"Start", "Menu", "Game", "Scores", "SetNick", "LangSwitch", "Test"};
 
@@ -328,8 +329,8 @@ std::vector<FitCase> LayoutCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, LayoutTest, ::testing::ValuesIn(LayoutCases()), CaseName);
 
-// Narrower than 4:3 the scene is covered by the card asking to turn the
-// screen, in the language of the game; from 4:3 on there is no card.
+// Narrower than 5:4 the scene is covered by the card asking to turn the
+// screen, in the language of the game; from 5:4 on there is no card.
 TEST_F(LabelFitTest, AnUprightWindowGetsTheTurnCardAndAWideOneDoesNot) {
     content::RegisterArt();
     content::RegisterScenes(engine());
@@ -337,11 +338,8 @@ TEST_F(LabelFitTest, AnUprightWindowGetsTheTurnCardAndAWideOneDoesNot) {
         Screen screen;
         bool card;
     };
-    const Row rows[] = {{{720, 1280}, true},
-                        {{1000, 768}, true},
-                        {{1024, 768}, false},
-                        {{1280, 720}, false},
-                        {{2520, 1080}, false}};
+    const Row rows[] = {{{720, 1280}, true},  {{1000, 900}, true},  {{1280, 1024}, false},
+                        {{1024, 768}, false}, {{1280, 720}, false}, {{2520, 1080}, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.screen.w) + "x" + std::to_string(row.screen.h));
         h.renderer->Resize(row.screen.w, row.screen.h);
