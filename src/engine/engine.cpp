@@ -600,6 +600,21 @@ Rect Intersect(Rect a, Rect b) {
     float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
     return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
+
+// An item of this kind drawn through this world transform (an Object's
+// affine, whose type only the engine's friends may name).
+template <class Affine>
+DrawItem PlacedItem(DrawItem::Kind kind, const Affine& m) {
+    DrawItem it;
+    it.kind = kind;
+    it.a = m.a;
+    it.b = m.b;
+    it.c = m.c;
+    it.d = m.d;
+    it.tx = m.tx;
+    it.ty = m.ty;
+    return it;
+}
 }  // namespace
 
 void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect clipRect) {
@@ -608,14 +623,7 @@ void Engine::CollectUi(Object* o, std::vector<DrawItem>& out, bool clip, Rect cl
     if (rt) {
         Object::Affine m = o->WorldMatrix();
         auto base = [&](DrawItem::Kind k) {
-            DrawItem it;
-            it.kind = k;
-            it.a = m.a;
-            it.b = m.b;
-            it.c = m.c;
-            it.d = m.d;
-            it.tx = m.tx;
-            it.ty = m.ty;
+            DrawItem it = PlacedItem(k, m);
             it.local = rt->rect();
             it.clip = clip;
             it.clipRect = clipRect;
@@ -685,15 +693,7 @@ void Engine::BuildDrawList() {
                         platform_.renderer->width(), platform_.renderer->height())
              : Rect{};
     for (auto& [sr, index] : sprites) {
-        Object::Affine m = sr->owner_->WorldMatrix();
-        DrawItem it;
-        it.kind = DrawItem::Kind::Sprite;
-        it.a = m.a;
-        it.b = m.b;
-        it.c = m.c;
-        it.d = m.d;
-        it.tx = m.tx;
-        it.ty = m.ty;
+        DrawItem it = PlacedItem(DrawItem::Kind::Sprite, sr->owner_->WorldMatrix());
         if (sr->flipX) {
             it.a = -it.a;
             it.b = -it.b;
