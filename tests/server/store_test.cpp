@@ -94,32 +94,44 @@ class StorePlanTest : public ::testing::TestWithParam<Backend> {
             {user_, kGameKey, kNow, 10, 20, 1, "NORMAL", "WAVES", "league", "club", "", ""}));
     }
 
-    // `count` plays of the one player, spread over the modes, difficulties
-    // and a year, none under a group; straight into the table, as a store
-    // that has lived a while holds them.
+    // `count` plays of a thousand players, spread over the modes,
+    // difficulties and a year, none under a group; straight into the
+    // tables, as a store that has lived a while holds them.
     void Fill(int count) {
-        std::string rows = std::to_string(count);
+        const std::string users =
+            "INSERT INTO users (key_hash, nick, language, device_id, device_name, device_type, "
+            "device_os, created) SELECT KEY, 'P' || x, 'en', '', '', '', '', 0 ";
         std::string select =
-            "SELECT 1, " + std::to_string(user_) + ", " + std::to_string(kNow) + " - (x % 365) * " +
-            std::to_string(kTicksPerDay) +
+            "SELECT 1, " + std::to_string(user_) + " + 1 + x % 1000, " + std::to_string(kNow) +
+            " - (x % 365) * " + std::to_string(kTicksPerDay) +
             ", x % 1000, x % 77, x % 9, CASE x % 3 WHEN 0 THEN 'EASY' WHEN 1 THEN 'NORMAL' ELSE "
             "'HARD' END, CASE x % 4 WHEN 0 THEN 'WAVES' WHEN 1 THEN 'BBIRDS_100' WHEN 2 THEN "
             "'TIME_FOR_BIRDS' ELSE 'PASSING_TIME' END, '', '', '' ";
-        const std::string insert =
+        const std::string plays =
             "INSERT INTO plays (game_id, user_id, created, value1, value2, value3, difficult, "
             "game_mode, group1, group2, group3) ";
+        auto series = [&](int n, bool sqlite) {
+            return sqlite ? "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                            "x < " +
+                                std::to_string(n) + ") "
+                          : std::string();
+        };
         if (GetParam() == Backend::kSqlite) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(url_.substr(7).c_str(), &db), SQLITE_OK);
-            std::string sql =
-                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                "WHERE x < " +
-                rows + ") " + insert + select + "FROM c";
+            std::string u = users;
+            u.replace(u.find("KEY"), 3, "randomblob(32)");
+            std::string sql = series(1000, true) + u + "FROM c; " + series(count, true) + plays +
+                              select + "FROM c";
             EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         } else {
-            PgCluster::Shared().Query(url_, insert + select + "FROM generate_series(1, " + rows +
-                                                ") x; ANALYZE plays; ANALYZE play_groups");
+            std::string u = users;
+            u.replace(u.find("KEY"), 3, "decode(md5(x::text), 'hex')");
+            PgCluster::Shared().Query(url_,
+                                      u + "FROM generate_series(1, 1000) x; " + plays + select +
+                                          "FROM generate_series(1, " + std::to_string(count) +
+                                          ") x; ANALYZE users; ANALYZE plays; ANALYZE play_groups");
         }
     }
 
@@ -177,9 +189,23 @@ void ExpectIndexLed(Backend backend, const std::string& plan) {
 
 TEST_P(StorePlanTest, EveryListShapeIsReadOffAnIndexInItsOrder) {
     Fill(20000);
-    for (const Shape& s : Shapes()) {
-        SCOPED_TRACE(s.name);
-        ExpectIndexLed(GetParam(), Joined(store_->ExplainScan(s.scan)));
+    // Without the planner's statistics, as a store that never had them, and
+    // with them (SQLite's ANALYZE; PostgreSQL's, which Fill runs as
+    // autovacuum would).
+    for (bool analyzed : {false, true}) {
+        SCOPED_TRACE(analyzed ? "analyzed" : "not analyzed");
+        if (analyzed && GetParam() == Backend::kSqlite) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(url_.substr(7).c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            // Statistics are read when a connection opens.
+            store_ = scores::OpenStore(url_, {});
+        }
+        for (const Shape& s : Shapes()) {
+            SCOPED_TRACE(s.name);
+            ExpectIndexLed(GetParam(), Joined(store_->ExplainScan(s.scan)));
+        }
     }
 }
 
