@@ -692,7 +692,7 @@ class PostgresStore final : public Store {
         // Pages of growing size: most lists are done within the first, and a
         // player who fills the top with many plays costs a few more.
         size_t seen = 0;
-        size_t limit = batchHint < 64 ? 64 : batchHint;
+        size_t limit = batchHint < 16 ? 16 : batchHint;
         ScannedPlay row;
         for (;;) {
             std::vector<Param> paged = params;
