@@ -488,6 +488,11 @@ int main() {
         scores::ScoresService service(*store, {}, scores::ServiceClock::System());
         std::printf("list query, top 100 of %d plays by %d players (SQLite, median of 200):\n",
                     kPlays, kPlayers);
+        struct Shape {
+            std::string label;
+            scores::ListRequest request;
+        };
+        std::vector<Shape> shapes;
         for (int days : {7, 30, 0}) {
             scores::ListRequest r;
             r.gameKey = kGameKey;
@@ -495,16 +500,26 @@ int main() {
             r.difficult = "NORMAL";
             r.gameMode = "WAVES";
             r.lastDays = days;
+            shapes.push_back({days == 0 ? "all-time" : std::to_string(days) + "-day", r});
+        }
+        // The shapes the game never asks for, which a sweeping client may.
+        scores::ListRequest open = shapes.back().request;
+        open.difficult = open.gameMode = "";
+        shapes.push_back({"all-time, no mode or difficulty", open});
+        open.lastDays = 7;
+        shapes.push_back({"7-day, no mode or difficulty", open});
+        open.group1 = "no such group";
+        shapes.push_back({"7-day, a group matching nothing", open});
+        for (const Shape& shape : shapes) {
             std::vector<double> ms;
             size_t rows = 0;
             for (int i = 0; i < 200; ++i) {
                 auto t0 = Clock::now();
-                rows = service.RankedList(r).scores.size();
+                rows = service.RankedList(shape.request).scores.size();
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
             std::sort(ms.begin(), ms.end());
-            std::printf("  %-8s %6.3f ms  (%zu rows; goal < 5 ms)\n",
-                        days == 0 ? "all-time" : (std::to_string(days) + "-day").c_str(),
+            std::printf("  %-32s %6.3f ms  (%zu rows; goal < 5 ms)\n", shape.label.c_str(),
                         ms[ms.size() / 2], rows);
         }
     }

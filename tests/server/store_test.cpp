@@ -83,7 +83,7 @@ class StorePlanTest : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
         url_ = FreshStoreUrl(GetParam(), dir_);
-        store_ = scores::OpenStore(url_, {});
+        store_ = scores::OpenStore(url_, Options());
         scores::NewUser u;
         u.keyHash = scores::HashUserKey("K");
         u.nick = "Ann";
@@ -133,6 +133,14 @@ class StorePlanTest : public ::testing::TestWithParam<Backend> {
                                           "FROM generate_series(1, " + std::to_string(count) +
                                           ") x; ANALYZE users; ANALYZE plays; ANALYZE play_groups");
         }
+    }
+
+    // ScanWork runs a list to its end, past the service's query budget
+    // when it reads the whole league (as the measure's yardstick does).
+    static scores::StoreOptions Options() {
+        scores::StoreOptions o;
+        o.readBudget = std::chrono::seconds(60);
+        return o;
     }
 
     static std::string Joined(const std::vector<std::string>& lines) {
@@ -200,7 +208,7 @@ TEST_P(StorePlanTest, EveryListShapeIsReadOffAnIndexInItsOrder) {
             ASSERT_EQ(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
             // Statistics are read when a connection opens.
-            store_ = scores::OpenStore(url_, {});
+            store_ = scores::OpenStore(url_, Options());
         }
         for (const Shape& s : Shapes()) {
             SCOPED_TRACE(s.name);
@@ -262,7 +270,7 @@ TEST_P(StorePlanTest, OpeningAnOlderStoreFilesItsPlaysUnderTheirGroups) {
     } else {
         PgCluster::Shared().Query(url_, back);
     }
-    store_ = scores::OpenStore(url_, {});
+    store_ = scores::OpenStore(url_, Options());
     auto values = [&](PlayScan scan) {
         std::string out;
         store_->ScanPlays(scan, 10, [&](const scores::ScannedPlay& p) {
