@@ -300,6 +300,12 @@ class Connection {
     }
     void Configure() {
         PQclear(PQexec(conn_, "SET plan_cache_mode = force_generic_plan"));
+        // The generic plan of a list, its LIMIT a parameter, costs as if it
+        // read the whole league, past the cost at which PostgreSQL compiles
+        // a statement before running it: on a million plays every list paid
+        // half a second of compiling for a millisecond of reading. Nothing
+        // here runs long enough to gain from it.
+        PQclear(PQexec(conn_, "SET jit = off"));
         if (listReader_) {
             // Every list has an index in its order. On a small table the
             // planner would rather scan and sort, and the generic plan made
@@ -493,12 +499,13 @@ class PostgresStore final : public Store {
         std::vector<Param> params{P(GameId(*c, scan.gameKey, false).value_or(0))};
         std::string sql = ScanSql(scan, params);
         // The first page's statement, as the session runs it: prepared, with
-        // its generic plan.
+        // its generic plan, and run, so that what the run costs beyond the
+        // plan (compiling it, say) shows too.
         params.push_back(P(int64_t{100}));
         params.push_back(P(int64_t{0}));
         sql += " LIMIT $" + std::to_string(params.size() - 1) + " OFFSET $" +
                std::to_string(params.size());
-        Result r = ExplainExecute(*c, sql, params, "");
+        Result r = ExplainExecute(*c, sql, params, "ANALYZE, TIMING OFF, SUMMARY OFF");
         std::vector<std::string> lines;
         for (int i = 0; i < r.Rows(); ++i) lines.push_back(r.Text(i, 0));
         return lines;
@@ -507,7 +514,7 @@ class PostgresStore final : public Store {
     int64_t ScanWork(const PlayScan& scan) override {
         Lease c(readers_);
         std::vector<Param> params{P(GameId(*c, scan.gameKey, false).value_or(0))};
-        Result r = ExplainExecute(*c, ScanSql(scan, params), params, "ANALYZE, BUFFERS, ");
+        Result r = ExplainExecute(*c, ScanSql(scan, params), params, "ANALYZE, BUFFERS, COSTS OFF");
         // The first buffers line is the top step's, which counts its children's.
         for (int i = 0; i < r.Rows(); ++i) {
             std::string line = r.Text(i, 0);
@@ -646,8 +653,8 @@ class PostgresStore final : public Store {
             PQfreemem(literal);
         }
         try {
-            Result r = c.Exec(std::string("EXPLAIN (") + options +
-                              "COSTS OFF) EXECUTE skarnel_explained(" + values + ")");
+            Result r = c.Exec(std::string("EXPLAIN (") + options + ") EXECUTE skarnel_explained(" +
+                              values + ")");
             c.Exec("DEALLOCATE skarnel_explained");
             return r;
         } catch (...) {

@@ -134,7 +134,8 @@ class Store {
                            const std::function<bool(const ScannedPlay&)>& visit) = 0;
 
     // The database's plan of the scan's query, a line per step, in its own
-    // words (SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN).
+    // words (SQLite's EXPLAIN QUERY PLAN; PostgreSQL's EXPLAIN ANALYZE of
+    // the first page, which runs it).
     virtual std::vector<std::string> ExplainScan(const PlayScan& scan) = 0;
     // How much the database reads to run the scan to its end, whatever it
     // matches: SQLite's virtual-machine steps, PostgreSQL's buffer pages.

@@ -182,6 +182,7 @@ void ExpectIndexLed(Backend backend, const std::string& plan) {
             << plan;
     } else {
         EXPECT_NE(plan.find("Index Scan using"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("JIT"), std::string::npos) << plan;
         EXPECT_EQ(lines([](const std::string& l) {
                       size_t text = l.find_first_not_of(" ->");
                       std::string node = text == std::string::npos ? "" : l.substr(text);
@@ -197,6 +198,15 @@ void ExpectIndexLed(Backend backend, const std::string& plan) {
 
 TEST_P(StorePlanTest, EveryListShapeIsReadOffAnIndexInItsOrder) {
     Fill(20000);
+    if (GetParam() == Backend::kPostgres) {
+        // Any statement would now be compiled before it runs, which for a
+        // list costs far more than reading it: the store must not let it.
+        PgCluster::Shared().Query(
+            url_,
+            "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET jit_above_cost = 0', "
+            "current_database()); END $$");
+        store_ = scores::OpenStore(url_, Options());
+    }
     // Without the planner's statistics, as a store that never had them, and
     // with them (SQLite's ANALYZE; PostgreSQL's, which Fill runs as
     // autovacuum would).
