@@ -251,14 +251,16 @@ std::string PostScript(const std::string& dir, const std::string& name,
     return path;
 }
 
-std::string ListBody(int lastDays) {
+// The game's list; `open`: with no mode or difficulty, as the game never
+// asks and a sweeping client may.
+std::string ListBody(int lastDays, bool open = false) {
     return testsupport::EncodeForm({{"gameKey", kGameKey},
                                     {"version", "1"},
                                     {"userKey", ""},
                                     {"top", "100"},
                                     {"language", ""},
-                                    {"difficult", "NORMAL"},
-                                    {"gameMode", "WAVES"},
+                                    {"difficult", open ? "" : "NORMAL"},
+                                    {"gameMode", open ? "" : "WAVES"},
                                     {"group1", ""},
                                     {"group2", ""},
                                     {"group3", ""},
@@ -326,6 +328,9 @@ void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cor
     WrkResult health = Wrk(cached.Base() + "/healthz", wrkThreads, 64, 5);
     WrkResult hit = Wrk(cached.Base(), wrkThreads, 64, 5, listScript);
     WrkResult miss = Wrk(uncached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult open =
+        Wrk(uncached.Base(), wrkThreads, 64, 5,
+            PostScript(SKARNEL_BENCH_DIR, "list-open", "GetScoresList", ListBody(0, true)));
     WrkResult many = Wrk(cached.Base(), wrkThreads, 10000, 5, listScript);
     auto share = [&](const WrkResult& r) { return health.rps > 0 ? 100 * r.rps / health.rps : 0; };
     std::printf("  healthz (a store ping)   %8.0f req/s  p99 %7.2f ms\n", health.rps, health.p99ms);
@@ -335,6 +340,10 @@ void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cor
         "  uncached, -c64           %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz; goal >= 25 "
         "%%, p99 < 20 ms)\n",
         miss.rps, miss.p99ms, share(miss));
+    std::printf(
+        "  uncached, all-time, no mode or difficulty, -c64  %8.0f req/s  p99 %7.2f ms  (%.1f %% "
+        "of healthz)\n",
+        open.rps, open.p99ms, share(open));
     std::printf("  cached, -c10000          %8.0f req/s  p99 %7.2f ms  %s\n", many.rps, many.p99ms,
                 many.errors.empty() ? "no errors" : many.errors.c_str());
 }
