@@ -251,14 +251,16 @@ std::string PostScript(const std::string& dir, const std::string& name,
     return path;
 }
 
-std::string ListBody(int lastDays) {
+// The game's list; `open`: with no mode or difficulty, as the game never
+// asks and a sweeping client may.
+std::string ListBody(int lastDays, bool open = false) {
     return testsupport::EncodeForm({{"gameKey", kGameKey},
                                     {"version", "1"},
                                     {"userKey", ""},
                                     {"top", "100"},
                                     {"language", ""},
-                                    {"difficult", "NORMAL"},
-                                    {"gameMode", "WAVES"},
+                                    {"difficult", open ? "" : "NORMAL"},
+                                    {"gameMode", open ? "" : "WAVES"},
                                     {"group1", ""},
                                     {"group2", ""},
                                     {"group3", ""},
@@ -326,6 +328,9 @@ void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cor
     WrkResult health = Wrk(cached.Base() + "/healthz", wrkThreads, 64, 5);
     WrkResult hit = Wrk(cached.Base(), wrkThreads, 64, 5, listScript);
     WrkResult miss = Wrk(uncached.Base(), wrkThreads, 64, 5, listScript);
+    WrkResult open =
+        Wrk(uncached.Base(), wrkThreads, 64, 5,
+            PostScript(SKARNEL_BENCH_DIR, "list-open", "GetScoresList", ListBody(0, true)));
     WrkResult many = Wrk(cached.Base(), wrkThreads, 10000, 5, listScript);
     auto share = [&](const WrkResult& r) { return health.rps > 0 ? 100 * r.rps / health.rps : 0; };
     std::printf("  healthz (a store ping)   %8.0f req/s  p99 %7.2f ms\n", health.rps, health.p99ms);
@@ -335,6 +340,10 @@ void ListsOnPostgres(int wrkThreads, const std::string& listScript, unsigned cor
         "  uncached, -c64           %8.0f req/s  p99 %7.2f ms  (%.1f %% of healthz; goal >= 25 "
         "%%, p99 < 20 ms)\n",
         miss.rps, miss.p99ms, share(miss));
+    std::printf(
+        "  uncached, all-time, no mode or difficulty, -c64  %8.0f req/s  p99 %7.2f ms  (%.1f %% "
+        "of healthz)\n",
+        open.rps, open.p99ms, share(open));
     std::printf("  cached, -c10000          %8.0f req/s  p99 %7.2f ms  %s\n", many.rps, many.p99ms,
                 many.errors.empty() ? "no errors" : many.errors.c_str());
 }
@@ -488,6 +497,11 @@ int main() {
         scores::ScoresService service(*store, {}, scores::ServiceClock::System());
         std::printf("list query, top 100 of %d plays by %d players (SQLite, median of 200):\n",
                     kPlays, kPlayers);
+        struct Shape {
+            std::string label;
+            scores::ListRequest request;
+        };
+        std::vector<Shape> shapes;
         for (int days : {7, 30, 0}) {
             scores::ListRequest r;
             r.gameKey = kGameKey;
@@ -495,16 +509,26 @@ int main() {
             r.difficult = "NORMAL";
             r.gameMode = "WAVES";
             r.lastDays = days;
+            shapes.push_back({days == 0 ? "all-time" : std::to_string(days) + "-day", r});
+        }
+        // The shapes the game never asks for, which a sweeping client may.
+        scores::ListRequest open = shapes.back().request;
+        open.difficult = open.gameMode = "";
+        shapes.push_back({"all-time, no mode or difficulty", open});
+        open.lastDays = 7;
+        shapes.push_back({"7-day, no mode or difficulty", open});
+        open.group1 = "no such group";
+        shapes.push_back({"7-day, a group matching nothing", open});
+        for (const Shape& shape : shapes) {
             std::vector<double> ms;
             size_t rows = 0;
             for (int i = 0; i < 200; ++i) {
                 auto t0 = Clock::now();
-                rows = service.RankedList(r).scores.size();
+                rows = service.RankedList(shape.request).scores.size();
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
             std::sort(ms.begin(), ms.end());
-            std::printf("  %-8s %6.3f ms  (%zu rows; goal < 5 ms)\n",
-                        days == 0 ? "all-time" : (std::to_string(days) + "-day").c_str(),
+            std::printf("  %-32s %6.3f ms  (%zu rows; goal < 5 ms)\n", shape.label.c_str(),
                         ms[ms.size() / 2], rows);
         }
     }

@@ -407,6 +407,10 @@ void Handlers::GetScoresList(const HttpRequestView& request, FieldReader& in, Re
         std::optional<int64_t> v = ParseInteger(in.Get(sortNames[i]));
         if (in.Check(v.has_value(), sortNames[i])) r.sortVal[i] = *v;
     }
+    // Only the orders the store reads off an index (the game's two, and
+    // newest first): any other would be sorted whole, at a cost that grows
+    // with the plays.
+    in.Check(OrderOf(SortKeysFrom(r.sortVal)) != ListOrder::kOther, "sortVal1");
     r.clientAddress = request.clientAddress;
     if (auto no = Refused(in, "GetScoresList")) return respond(std::move(*no));
     // A malformed key is no key: the list is public either way.

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -165,6 +166,12 @@ std::optional<Config> ParseCommandLine(const std::vector<std::string>& args, std
             unsigned hw = std::thread::hardware_concurrency();
             c.store.connections = hw == 0 ? 1 : hw;
         }
+        // A PostgreSQL worker spends most of a list waiting for the
+        // database's answers, so more of them than cores keep the cores
+        // busy; the cap keeps two pools of them (writes and lists) within
+        // the database's usual 100 connections.
+        if (c.db.rfind("postgres", 0) == 0)
+            c.store.connections = std::min<size_t>(4 * c.store.connections, 32);
     }
     // A worker holds a connection while it works: as many as there are.
     if (!workersGiven) c.handler.storeWorkers = c.store.connections;

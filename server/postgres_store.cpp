@@ -10,20 +10,41 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "connection_pool.h"
 #include "game_ids.h"
 #include "log_throttle.h"
+#include "validation.h"
 
 namespace scores {
 namespace {
 
+// The group rows of the plays read from `plays` (the table, or the rows an
+// insert returns): one per non-empty choice among a play's non-empty groups.
+// Step 6 fills the table with it, so it changes only together with a new
+// step.
+std::string GroupRowsFrom(const char* plays) {
+    return std::string(
+               "INSERT INTO play_groups (play, game_id, key1, key2, key3, game_mode, difficult, "
+               "value1, value2, value3, created) "
+               "SELECT p.id, p.game_id, CASE WHEN (m.bits & 1) <> 0 THEN p.group1 ELSE '' END, "
+               "CASE WHEN (m.bits & 2) <> 0 THEN p.group2 ELSE '' END, "
+               "CASE WHEN (m.bits & 4) <> 0 THEN p.group3 ELSE '' END, p.game_mode, p.difficult, "
+               "p.value1, p.value2, p.value3, p.created FROM ") +
+           plays +
+           " p CROSS JOIN (VALUES (1), (2), (3), (4), (5), (6), (7)) m (bits) WHERE ((m.bits & "
+           "1) = 0 OR p.group1 <> '') AND ((m.bits & 2) = 0 OR p.group2 <> '') AND ((m.bits & "
+           "4) = 0 OR p.group3 <> '')";
+}
+
 // The same steps as the SQLite store's, in PostgreSQL's dialect.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     R"sql(
 CREATE TABLE games (
     id BIGSERIAL PRIMARY KEY,
@@ -96,6 +117,35 @@ CREATE UNLOGGED TABLE rate_buckets (
 CREATE INDEX plays_by_day_score ON plays (game_id, game_mode, difficult, (created / 864000000000), value1 DESC, value2, value3 DESC, created, id);
 CREATE INDEX plays_by_day_time ON plays (game_id, game_mode, difficult, (created / 864000000000), value2, value3 DESC, created, id);
 )sql",
+    // Every list the service answers, read off an index whatever its
+    // filters. Newest first within a mode and difficulty (the date index
+    // alone made a mode filter a check row by row). A play filed under
+    // groups gets a row here for each non-empty choice of its non-empty
+    // groups, the others left empty, so a list filtering on any of them
+    // finds its plays by equality in the key columns, and one matching
+    // nothing finds no entry at once. Plays without groups, the game's
+    // own, have no rows.
+    R"sql(
+CREATE INDEX plays_by_league_date ON plays (game_id, game_mode, difficult, created, id);
+DROP INDEX plays_by_date;
+CREATE TABLE play_groups (
+    play BIGINT NOT NULL REFERENCES plays(id),
+    game_id BIGINT NOT NULL,
+    key1 TEXT NOT NULL,
+    key2 TEXT NOT NULL,
+    key3 TEXT NOT NULL,
+    game_mode TEXT NOT NULL,
+    difficult TEXT NOT NULL,
+    value1 DOUBLE PRECISION NOT NULL,
+    value2 DOUBLE PRECISION NOT NULL,
+    value3 DOUBLE PRECISION NOT NULL,
+    created BIGINT NOT NULL
+);
+CREATE INDEX play_groups_by_score ON play_groups (game_id, key1, key2, key3, game_mode, difficult, value1 DESC, value2, value3 DESC, created, play);
+CREATE INDEX play_groups_by_time ON play_groups (game_id, key1, key2, key3, game_mode, difficult, value2, value3 DESC, created, play);
+CREATE INDEX play_groups_by_date ON play_groups (game_id, key1, key2, key3, game_mode, difficult, created, play);
+)sql" + GroupRowsFrom("plays") +
+        ";",
 };
 
 constexpr int64_t kTicksPerDay = 864000000000;
@@ -151,6 +201,7 @@ class Result {
   public:
     explicit Result(PGresult* r) : r_(r) {}
     ~Result() { PQclear(r_); }
+    Result(Result&& other) noexcept : r_(std::exchange(other.r_, nullptr)) {}
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     int Rows() const { return PQntuples(r_); }
@@ -172,9 +223,11 @@ class Connection {
   public:
     // `budget`: the statement_timeout of every statement on this
     // connection; zero for none.
+    // `listReader`: a connection that reads lists.
     explicit Connection(const std::string& url,
-                        std::chrono::milliseconds budget = std::chrono::milliseconds(0))
-        : url_(url), budget_(budget) {
+                        std::chrono::milliseconds budget = std::chrono::milliseconds(0),
+                        bool listReader = false)
+        : url_(url), budget_(budget), listReader_(listReader) {
         Connect();
     }
     ~Connection() { PQfinish(conn_); }
@@ -247,6 +300,19 @@ class Connection {
     }
     void Configure() {
         PQclear(PQexec(conn_, "SET plan_cache_mode = force_generic_plan"));
+        // The generic plan of a list, its LIMIT a parameter, costs as if it
+        // read the whole league, past the cost at which PostgreSQL compiles
+        // a statement before running it: on a million plays every list paid
+        // half a second of compiling for a millisecond of reading. Nothing
+        // here runs long enough to gain from it.
+        PQclear(PQexec(conn_, "SET jit = off"));
+        if (listReader_) {
+            // Every list has an index in its order. On a small table the
+            // planner would rather scan and sort, and the generic plan made
+            // then would stay for the session's life as the table grows.
+            PQclear(PQexec(conn_, "SET enable_seqscan = off"));
+            PQclear(PQexec(conn_, "SET enable_sort = off"));
+        }
         if (budget_.count() > 0) {
             std::string set = "SET statement_timeout = " + std::to_string(budget_.count());
             PQclear(PQexec(conn_, set.c_str()));
@@ -270,6 +336,7 @@ class Connection {
 
     std::string url_;
     std::chrono::milliseconds budget_;
+    bool listReader_ = false;
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, std::string> prepared_;  // SQL to statement name
 };
@@ -286,7 +353,7 @@ class PostgresStore final : public Store {
         // the read budget; writes and key lookups keep theirs unbounded.
         const std::string& readUrl = options.readReplicaUrl.empty() ? url : options.readReplicaUrl;
         for (size_t i = 0; i < count; ++i)
-            readers_.Add(std::make_unique<Connection>(readUrl, options.readBudget));
+            readers_.Add(std::make_unique<Connection>(readUrl, options.readBudget, true));
         hasReplica_ = !options.readReplicaUrl.empty();
         // The health check never waits for a pool's connection.
         constexpr std::chrono::milliseconds kPingBudget{1000};
@@ -400,7 +467,13 @@ class PostgresStore final : public Store {
             params.push_back(P(p.playId));
             sql += "$12) ON CONFLICT (user_id, play_id) WHERE play_id IS NOT NULL DO NOTHING";
         }
-        return c->Exec(sql, params).Affected() > 0;
+        if (p.group1.empty() && p.group2.empty() && p.group3.empty())
+            return c->Exec(sql, params).Affected() > 0;
+        // The play and its group rows in one statement: none without the
+        // other, and none for a repeat that stored nothing.
+        sql = "WITH stored AS (" + sql + " RETURNING *), grouped AS (" + GroupRowsFrom("stored") +
+              ") SELECT count(*) FROM stored";
+        return c->Exec(sql, params).Int(0, 0) > 0;
     }
 
     bool HasPlay(int64_t userId, const std::string& playId) override {
@@ -417,20 +490,59 @@ class PostgresStore final : public Store {
         std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
         if (!gameId) return;
         std::vector<Param> params{P(*gameId)};
-        std::string sql = ByDay(scan) ? DayRunsSql(scan, params) : LeagueSql(scan, params);
+        std::string sql = ScanSql(scan, params);
         Page(*c, sql, params, batchHint, visit);
+    }
+
+    std::vector<std::string> ExplainScan(const PlayScan& scan) override {
+        Lease c(readers_);
+        std::vector<Param> params{P(GameId(*c, scan.gameKey, false).value_or(0))};
+        std::string sql = ScanSql(scan, params);
+        // The first page's statement, as the session runs it: prepared, with
+        // its generic plan, and run, so that what the run costs beyond the
+        // plan (compiling it, say) shows too.
+        params.push_back(P(int64_t{100}));
+        params.push_back(P(int64_t{0}));
+        sql += " LIMIT $" + std::to_string(params.size() - 1) + " OFFSET $" +
+               std::to_string(params.size());
+        Result r = ExplainExecute(*c, sql, params, "ANALYZE, TIMING OFF, SUMMARY OFF");
+        std::vector<std::string> lines;
+        for (int i = 0; i < r.Rows(); ++i) lines.push_back(r.Text(i, 0));
+        return lines;
+    }
+
+    int64_t ScanWork(const PlayScan& scan) override {
+        Lease c(readers_);
+        std::vector<Param> params{P(GameId(*c, scan.gameKey, false).value_or(0))};
+        Result r = ExplainExecute(*c, ScanSql(scan, params), params, "ANALYZE, BUFFERS, COSTS OFF");
+        // The first buffers line is the top step's, which counts its children's.
+        for (int i = 0; i < r.Rows(); ++i) {
+            std::string line = r.Text(i, 0);
+            size_t at = line.find("Buffers: shared");
+            if (at == std::string::npos) continue;
+            int64_t pages = 0;
+            for (const char* what : {"hit=", "read="}) {
+                size_t n = line.find(what, at);
+                if (n != std::string::npos)
+                    pages += std::strtoll(line.c_str() + n + std::strlen(what), nullptr, 10);
+            }
+            return pages;
+        }
+        return 0;
     }
 
   private:
     using Lease = ConnectionPool<Connection>::Lease;
 
-    static std::string OrderBy(const PlayScan& scan) {
-        if (scan.keys.empty()) return " ORDER BY p.created DESC, p.id DESC";
+    // `x`: the table whose columns are ordered; its play's id is `id`.
+    static std::string OrderBy(const PlayScan& scan, const std::string& x = "p",
+                               const std::string& id = "id") {
+        if (scan.keys.empty()) return " ORDER BY " + x + ".created DESC, " + x + "." + id + " DESC";
         std::string sql = " ORDER BY ";
         for (const SortKey& k : scan.keys) {
-            sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
+            sql += x + ".value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
         }
-        return sql + "p.created, p.id";
+        return sql + x + ".created, " + x + "." + id;
     }
 
     // One ordered run per day of the window, merged (PostgreSQL's Merge
@@ -458,6 +570,97 @@ class PostgresStore final : public Store {
         return "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
                "p.difficult, p.game_mode, p.group1, p.group2, p.group3 FROM (" +
                runs + ") p JOIN users u ON u.id = p.user_id" + order;
+    }
+
+    static std::string ScanSql(const PlayScan& scan, std::vector<Param>& params) {
+        if (ByDay(scan)) return DayRunsSql(scan, params);
+        if (OrderOf(scan.keys) != ListOrder::kOther) return MergedRunsSql(scan, params);
+        return LeagueSql(scan, params);
+    }
+
+    // The game's orders with any filters: one ordered run per mode and
+    // difficulty the filters leave open, off the plays' indexes or, when a
+    // group is asked for, the group rows', merged (Merge Append). Only the
+    // language and the window are checked row by row.
+    static std::string MergedRunsSql(const PlayScan& scan, std::vector<Param>& params) {
+        auto bind = [&](Param v) {
+            params.push_back(std::move(v));
+            return "$" + std::to_string(params.size());
+        };
+        const bool grouped = !scan.group1.empty() || !scan.group2.empty() || !scan.group3.empty();
+        std::string run;
+        if (grouped) {
+            run =
+                "(SELECT g.play AS id, p.user_id, g.created, g.value1, g.value2, g.value3, "
+                "p.difficult, p.game_mode, p.group1, p.group2, p.group3 FROM play_groups g JOIN "
+                "plays p ON p.id = g.play WHERE g.game_id = $1";
+            run += " AND g.key1 = " + bind(P(scan.group1));
+            run += " AND g.key2 = " + bind(P(scan.group2));
+            run += " AND g.key3 = " + bind(P(scan.group3));
+        } else {
+            run =
+                "(SELECT p.id, p.user_id, p.created, p.value1, p.value2, p.value3, p.difficult, "
+                "p.game_mode, p.group1, p.group2, p.group3 FROM plays p WHERE p.game_id = $1";
+        }
+        const char* x = grouped ? "g" : "p";
+        std::string window;
+        if (scan.sinceTicks)
+            window = std::string(" AND ") + x + ".created >= " + bind(P(*scan.sinceTicks));
+        std::vector<std::string> modes, difficulties;
+        if (scan.gameMode.empty()) {
+            for (std::string_view m : kGameModeNames) modes.push_back(bind(P(std::string(m))));
+        } else {
+            modes.push_back(bind(P(scan.gameMode)));
+        }
+        if (scan.difficult.empty()) {
+            for (std::string_view d : kDifficultNames)
+                difficulties.push_back(bind(P(std::string(d))));
+        } else {
+            difficulties.push_back(bind(P(scan.difficult)));
+        }
+        std::string inner = grouped ? OrderBy(scan, "g", "play") : OrderBy(scan);
+        std::string runs;
+        for (const std::string& m : modes) {
+            for (const std::string& d : difficulties) {
+                if (!runs.empty()) runs += " UNION ALL ";
+                runs += run + " AND " + x + ".game_mode = " + m + " AND " + x +
+                        ".difficult = " + d + window + inner + ")";
+            }
+        }
+        std::string sql =
+            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
+            "p.difficult, p.game_mode, p.group1, p.group2, p.group3 FROM (" +
+            runs + ") p JOIN users u ON u.id = p.user_id";
+        if (!scan.language.empty()) {
+            // The language part of the culture code: "en" is "en" and "en-US".
+            std::string n = bind(P(scan.language));
+            sql += " WHERE (lower(u.language) = lower(" + n + ") OR lower(u.language) LIKE lower(" +
+                   n + ") || '-%')";
+        }
+        return sql + OrderBy(scan);
+    }
+
+    // EXPLAIN of `sql` prepared as the session prepares it (so with its
+    // generic plan), the values given as literals.
+    static Result ExplainExecute(Connection& c, const std::string& sql,
+                                 const std::vector<Param>& params, const char* options) {
+        c.Exec("PREPARE skarnel_explained AS " + sql);
+        std::string values;
+        for (const Param& p : params) {
+            char* literal = PQescapeLiteral(c.raw(), p.text.data(), p.text.size());
+            if (!literal) throw StoreError("postgresql: cannot quote a value");
+            values += (values.empty() ? "" : ", ") + std::string(literal);
+            PQfreemem(literal);
+        }
+        try {
+            Result r = c.Exec(std::string("EXPLAIN (") + options + ") EXECUTE skarnel_explained(" +
+                              values + ")");
+            c.Exec("DEALLOCATE skarnel_explained");
+            return r;
+        } catch (...) {
+            c.Exec("DEALLOCATE skarnel_explained");
+            throw;
+        }
     }
 
     static std::string LeagueSql(const PlayScan& scan, std::vector<Param>& params) {
@@ -496,7 +699,7 @@ class PostgresStore final : public Store {
         // Pages of growing size: most lists are done within the first, and a
         // player who fills the top with many plays costs a few more.
         size_t seen = 0;
-        size_t limit = batchHint < 64 ? 64 : batchHint;
+        size_t limit = batchHint < 16 ? 16 : batchHint;
         ScannedPlay row;
         for (;;) {
             std::vector<Param> paged = params;

@@ -309,7 +309,9 @@ WS_Content ScoresService::Rank(const ListRequest& r, std::vector<int64_t>* userI
     WS_Content list;
     std::unordered_set<int64_t> seen;
     size_t top = static_cast<size_t>(r.top);
-    store_.ScanPlays(scan, top * 2, [&](const ScannedPlay& p) {
+    // Most of a list's best plays are of players not yet in it: a quarter
+    // more than `top` is read first, and a store reads on when that is short.
+    store_.ScanPlays(scan, top + top / 4 + 1, [&](const ScannedPlay& p) {
         if (!seen.insert(p.userId).second) return true;
         WS_Score s;
         s.createdDate = p.createdTicks;

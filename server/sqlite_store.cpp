@@ -12,14 +12,29 @@
 
 #include "connection_pool.h"
 #include "game_ids.h"
+#include "validation.h"
 
 namespace scores {
 namespace {
 
+// The group rows of plays (all of them, or with " AND p.id = ?1" one): one
+// per non-empty choice among the play's non-empty groups. Step 6 fills the
+// table with it, so it changes only together with a new step.
+constexpr const char* kGroupRows =
+    "INSERT INTO play_groups (play, game_id, key1, key2, key3, game_mode, difficult, value1, "
+    "value2, value3, created) "
+    "SELECT p.id, p.game_id, CASE WHEN (m.bits & 1) <> 0 THEN p.group1 ELSE '' END, "
+    "CASE WHEN (m.bits & 2) <> 0 THEN p.group2 ELSE '' END, "
+    "CASE WHEN (m.bits & 4) <> 0 THEN p.group3 ELSE '' END, p.game_mode, p.difficult, "
+    "p.value1, p.value2, p.value3, p.created FROM plays p CROSS JOIN (SELECT 1 AS bits UNION "
+    "ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 "
+    "UNION ALL SELECT 7) m WHERE ((m.bits & 1) = 0 OR p.group1 <> '') AND ((m.bits & 2) = 0 "
+    "OR p.group2 <> '') AND ((m.bits & 4) = 0 OR p.group3 <> '')";
+
 // Each step runs once, in order, in its own transaction; a released step is
 // never edited, only followed by a new one. The PostgreSQL store has the same
 // steps in its own dialect.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     R"sql(
 CREATE TABLE games (
     id INTEGER PRIMARY KEY,
@@ -71,6 +86,35 @@ CREATE UNIQUE INDEX plays_by_play_id ON plays (user_id, play_id) WHERE play_id I
     // PostgreSQL's step 5 indexes each day's plays for lists of the last
     // days; SQLite walks the league's order past older plays fast enough.
     "SELECT 1;",
+    // Every list the service answers, read off an index whatever its
+    // filters. Newest first within a mode and difficulty (the date index
+    // alone made a mode filter a check row by row). A play filed under
+    // groups gets a row here for each non-empty choice of its non-empty
+    // groups, the others left empty, so a list filtering on any of them
+    // finds its plays by equality in the key columns, and one matching
+    // nothing finds no entry at once. Plays without groups, the game's
+    // own, have no rows.
+    R"sql(
+CREATE INDEX plays_by_league_date ON plays (game_id, game_mode, difficult, created);
+DROP INDEX plays_by_date;
+CREATE TABLE play_groups (
+    play INTEGER NOT NULL REFERENCES plays(id),
+    game_id INTEGER NOT NULL,
+    key1 TEXT NOT NULL,
+    key2 TEXT NOT NULL,
+    key3 TEXT NOT NULL,
+    game_mode TEXT NOT NULL,
+    difficult TEXT NOT NULL,
+    value1 REAL NOT NULL,
+    value2 REAL NOT NULL,
+    value3 REAL NOT NULL,
+    created INTEGER NOT NULL
+);
+CREATE INDEX play_groups_by_score ON play_groups (game_id, key1, key2, key3, game_mode, difficult, value1 DESC, value2, value3 DESC, created, play);
+CREATE INDEX play_groups_by_time ON play_groups (game_id, key1, key2, key3, game_mode, difficult, value2, value3 DESC, created, play);
+CREATE INDEX play_groups_by_date ON play_groups (game_id, key1, key2, key3, game_mode, difficult, created, play);
+)sql" + std::string(kGroupRows) +
+        ";",
 };
 
 // One bound value. A plain struct rather than a variant: GCC 12 warns
@@ -346,62 +390,25 @@ class SqliteStore final : public Store {
         Lease c(pool_);
         std::optional<int64_t> gameId = GameId(*c, scan.gameKey, false);
         if (!gameId) return;
-        std::vector<Param> params{*gameId};
-        // Plays drive the join, so that the order comes straight from an
-        // index and the scan can stop after the first rows.
-        std::string sql =
-            "SELECT p.user_id, p.created, u.language, u.nick, p.value1, p.value2, p.value3, "
-            "p.difficult, "
-            "p.game_mode, p.group1, p.group2, p.group3 FROM plays p CROSS JOIN users u ON u.id = "
-            "p.user_id "
-            "WHERE p.game_id = ?1";
-        auto filter = [&](const char* column, const std::string& value) {
-            if (value.empty()) return;
-            params.push_back(value);
-            sql += std::string(" AND ") + column + " = ?" + std::to_string(params.size());
-        };
-        filter("p.game_mode", scan.gameMode);
-        filter("p.difficult", scan.difficult);
-        filter("p.group1", scan.group1);
-        filter("p.group2", scan.group2);
-        filter("p.group3", scan.group3);
-        if (!scan.language.empty()) {
-            // The language part of the culture code: "en" is "en" and "en-US".
-            params.push_back(scan.language);
-            std::string n = std::to_string(params.size());
-            sql += " AND (u.language = ?" + n + " COLLATE NOCASE OR u.language LIKE ?" + n +
-                   " || '-%')";
-        }
-        if (scan.sinceTicks) {
-            params.push_back(*scan.sinceTicks);
-            sql += " AND p.created >= ?" + std::to_string(params.size());
-        }
-        sql += " ORDER BY ";
-        if (scan.keys.empty()) {
-            sql += "p.created DESC, p.id DESC";
-        } else {
-            for (const SortKey& k : scan.keys) {
-                sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
-            }
-            sql += "p.created, p.id";
-        }
+        std::vector<Param> params;
+        std::string sql = ScanSql(scan, *gameId, params);
         DeadlineScope budget(*c, readBudget_);
         sqlite3_stmt* stmt = c->Prepare(sql, params);
         ScannedPlay row;
         try {
             while (c->Step(stmt)) {
-                row.userId = sqlite3_column_int64(stmt, 0);
-                row.createdTicks = sqlite3_column_int64(stmt, 1);
-                row.language = Text(stmt, 2);
-                row.nick = Text(stmt, 3);
-                row.value1 = sqlite3_column_double(stmt, 4);
-                row.value2 = sqlite3_column_double(stmt, 5);
-                row.value3 = sqlite3_column_double(stmt, 6);
-                row.difficult = Text(stmt, 7);
-                row.gameMode = Text(stmt, 8);
-                row.group1 = Text(stmt, 9);
-                row.group2 = Text(stmt, 10);
-                row.group3 = Text(stmt, 11);
+                row.userId = sqlite3_column_int64(stmt, 1);
+                row.createdTicks = sqlite3_column_int64(stmt, 2);
+                row.language = Text(stmt, 3);
+                row.nick = Text(stmt, 4);
+                row.value1 = sqlite3_column_double(stmt, 5);
+                row.value2 = sqlite3_column_double(stmt, 6);
+                row.value3 = sqlite3_column_double(stmt, 7);
+                row.difficult = Text(stmt, 8);
+                row.gameMode = Text(stmt, 9);
+                row.group1 = Text(stmt, 10);
+                row.group2 = Text(stmt, 11);
+                row.group3 = Text(stmt, 12);
                 if (!visit(row)) break;
             }
         } catch (...) {
@@ -410,6 +417,39 @@ class SqliteStore final : public Store {
         }
         // A read statement left open would pin the WAL snapshot.
         sqlite3_reset(stmt);
+    }
+
+    std::vector<std::string> ExplainScan(const PlayScan& scan) override {
+        Lease c(pool_);
+        std::vector<Param> params;
+        std::string sql = ScanSql(scan, GameId(*c, scan.gameKey, false).value_or(0), params);
+        sqlite3_stmt* stmt = c->Prepare("EXPLAIN QUERY PLAN " + sql, params);
+        // Each step names its parent, so the lines can be indented as the
+        // shell draws them.
+        std::unordered_map<int64_t, size_t> depth;
+        std::vector<std::string> lines;
+        while (c->Step(stmt)) {
+            int64_t id = sqlite3_column_int64(stmt, 0);
+            auto parent = depth.find(sqlite3_column_int64(stmt, 1));
+            size_t d = parent == depth.end() ? 0 : parent->second + 1;
+            depth[id] = d;
+            lines.push_back(std::string(2 * d, ' ') + Text(stmt, 3));
+        }
+        sqlite3_reset(stmt);
+        return lines;
+    }
+
+    int64_t ScanWork(const PlayScan& scan) override {
+        Lease c(pool_);
+        std::vector<Param> params;
+        std::string sql = ScanSql(scan, GameId(*c, scan.gameKey, false).value_or(0), params);
+        sqlite3_stmt* stmt = c->Prepare(sql, params);
+        sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        while (c->Step(stmt)) {
+        }
+        int64_t steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        sqlite3_reset(stmt);
+        return steps;
     }
 
   private:
@@ -421,6 +461,103 @@ class SqliteStore final : public Store {
         bool stored = false;            // false: a repeat of a play id
         std::string error;
     };
+
+    // The scan's query. The orders the game asks for are read off an index
+    // whose leading columns are the filters (the plays' own indexes, or the
+    // group rows' when a group is asked for); a filter left empty on the
+    // mode or the difficulty is one ordered run per value it may take,
+    // merged (SQLite's MERGE of a compound SELECT), so no list reads a play
+    // outside its filters but for the language and the window. Any other
+    // order is sorted.
+    static std::string ScanSql(const PlayScan& scan, int64_t gameId, std::vector<Param>& params) {
+        params.assign({gameId});
+        const bool grouped = !scan.group1.empty() || !scan.group2.empty() || !scan.group3.empty();
+        const ListOrder order = OrderOf(scan.keys);
+        // x: the table whose index leads.
+        const char* x = grouped && order != ListOrder::kOther ? "g" : "p";
+        std::string columns = std::string("SELECT ") + x + (*x == 'g' ? ".play" : ".id") +
+                              ", p.user_id, " + x + ".created, u.language, u.nick, " + x +
+                              ".value1, " + x + ".value2, " + x + ".value3, " +
+                              "p.difficult, p.game_mode, p.group1, p.group2, p.group3 FROM ";
+        // Plays drive the join, so that the order comes straight from an
+        // index and the scan can stop after the first rows.
+        std::string from = *x == 'g' ? "play_groups g CROSS JOIN plays p ON p.id = g.play "
+                                       "CROSS JOIN users u ON u.id = p.user_id WHERE g.game_id = ?1"
+                                     : "plays p CROSS JOIN users u ON u.id = p.user_id WHERE "
+                                       "p.game_id = ?1";
+        std::string rest;
+        auto bind = [&](Param v) {
+            params.push_back(std::move(v));
+            return "?" + std::to_string(params.size());
+        };
+        if (*x == 'g') {
+            from += " AND g.key1 = " + bind(scan.group1);
+            from += " AND g.key2 = " + bind(scan.group2);
+            from += " AND g.key3 = " + bind(scan.group3);
+        } else {
+            auto filter = [&](const char* column, const std::string& value) {
+                if (!value.empty()) rest += std::string(" AND ") + column + " = " + bind(value);
+            };
+            filter("p.group1", scan.group1);
+            filter("p.group2", scan.group2);
+            filter("p.group3", scan.group3);
+        }
+        if (!scan.language.empty()) {
+            // The language part of the culture code: "en" is "en" and "en-US".
+            std::string n = bind(scan.language);
+            rest +=
+                " AND (u.language = " + n + " COLLATE NOCASE OR u.language LIKE " + n + " || '-%')";
+        }
+        if (scan.sinceTicks) {
+            // In the game's orders the window is checked row by row ("+"
+            // keeps the planner off the date index, which would read the
+            // whole window and sort it); newest first, it bounds the run.
+            bool ordered = order == ListOrder::kScore || order == ListOrder::kTime;
+            rest += std::string(" AND ") + (ordered ? "+" : "") + x +
+                    ".created >= " + bind(*scan.sinceTicks);
+        }
+
+        if (order == ListOrder::kOther) {
+            std::string sql = columns + from;
+            auto filter = [&](const char* column, const std::string& value) {
+                if (!value.empty()) sql += std::string(" AND ") + column + " = " + bind(value);
+            };
+            filter("p.game_mode", scan.gameMode);
+            filter("p.difficult", scan.difficult);
+            sql += rest + " ORDER BY ";
+            for (const SortKey& k : scan.keys)
+                sql += "p.value" + std::to_string(k.value) + (k.descending ? " DESC, " : ", ");
+            return sql + "p.created, p.id";
+        }
+        std::vector<std::string> modes, difficulties;
+        if (scan.gameMode.empty()) {
+            for (std::string_view m : kGameModeNames) modes.push_back(bind(std::string(m)));
+        } else {
+            modes.push_back(bind(scan.gameMode));
+        }
+        if (scan.difficult.empty()) {
+            for (std::string_view d : kDifficultNames) difficulties.push_back(bind(std::string(d)));
+        } else {
+            difficulties.push_back(bind(scan.difficult));
+        }
+        std::string sql;
+        for (const std::string& m : modes) {
+            for (const std::string& d : difficulties) {
+                if (!sql.empty()) sql += " UNION ALL ";
+                sql += columns + from + " AND " + x + ".game_mode = " + m + " AND " + x +
+                       ".difficult = " + d + rest;
+            }
+        }
+        // By the result's columns: 1 id, 3 created, 6 to 8 the values.
+        switch (order) {
+            case ListOrder::kScore:
+                return sql + " ORDER BY 6 DESC, 7, 8 DESC, 3, 1";
+            case ListOrder::kTime:
+                return sql + " ORDER BY 7, 8 DESC, 3, 1";
+            default:
+                return sql + " ORDER BY 3 DESC, 1 DESC";
+        }
+    }
 
     // False when the user's play id is already stored: the unique index
     // turns the repeat into no row, even within one batch.
@@ -441,7 +578,15 @@ class SqliteStore final : public Store {
         sqlite3_stmt* stmt = c.Prepare(sql, params);
         c.Step(stmt);
         sqlite3_reset(stmt);
-        return sqlite3_changes(c.db()) > 0;
+        if (sqlite3_changes(c.db()) == 0) return false;
+        if (!p.group1.empty() || !p.group2.empty() || !p.group3.empty()) {
+            sqlite3_stmt* groups =
+                c.Prepare(std::string(kGroupRows) + " AND p.id = ?1",
+                          {static_cast<int64_t>(sqlite3_last_insert_rowid(c.db()))});
+            c.Step(groups);
+            sqlite3_reset(groups);
+        }
+        return true;
     }
 
     static void CreateFilePrivately(const std::string& path) {
@@ -466,7 +611,7 @@ class SqliteStore final : public Store {
             if (current > steps)
                 throw StoreError("sqlite: the store was made by a newer version of the service");
             for (int64_t v = current + 1; v <= steps; ++v) {
-                c.Exec(kMigrations[v - 1]);
+                c.Exec(kMigrations[v - 1].c_str());
                 sqlite3_stmt* mark = c.Prepare(
                     "INSERT INTO schema_migrations (version, applied) VALUES (?1, "
                     "strftime('%s','now'))",

@@ -70,6 +70,12 @@ struct PlayScan {
     std::vector<SortKey> keys;
 };
 
+// The orders a store reads straight off an index: the game's two (score,
+// then time, then wave; time, then wave) and newest first. Any other order
+// is sorted, at a cost that grows with the plays it matches.
+enum class ListOrder { kScore, kTime, kNewest, kOther };
+ListOrder OrderOf(const std::vector<SortKey>& keys);
+
 struct ScannedPlay {
     int64_t userId = 0;
     int64_t createdTicks = 0;
@@ -126,6 +132,15 @@ class Store {
     // A scan that runs past the store's read budget throws StoreTimeout.
     virtual void ScanPlays(const PlayScan& scan, size_t batchHint,
                            const std::function<bool(const ScannedPlay&)>& visit) = 0;
+
+    // The database's plan of the scan's query, a line per step, in its own
+    // words (SQLite's EXPLAIN QUERY PLAN; PostgreSQL's EXPLAIN ANALYZE of
+    // the first page, which runs it).
+    virtual std::vector<std::string> ExplainScan(const PlayScan& scan) = 0;
+    // How much the database reads to run the scan to its end, whatever it
+    // matches: SQLite's virtual-machine steps, PostgreSQL's buffer pages.
+    // A filter matching nothing costs little only where an index leads.
+    virtual int64_t ScanWork(const PlayScan& scan) = 0;
 };
 
 struct StoreOptions {

@@ -1,5 +1,6 @@
 #include "validation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -85,12 +86,13 @@ bool IsGuidForm(std::string_view text, bool upperOnly) {
 }
 
 bool IsDifficultName(std::string_view text) {
-    return text == "EASY" || text == "NORMAL" || text == "HARD";
+    return std::find(std::begin(kDifficultNames), std::end(kDifficultNames), text) !=
+           std::end(kDifficultNames);
 }
 
 bool IsGameModeName(std::string_view text) {
-    return text == "WAVES" || text == "BBIRDS_100" || text == "TIME_FOR_BIRDS" ||
-           text == "PASSING_TIME";
+    return std::find(std::begin(kGameModeNames), std::end(kGameModeNames), text) !=
+           std::end(kGameModeNames);
 }
 
 }  // namespace scores

@@ -39,6 +39,13 @@ bool IsValidDeviceField(std::string_view text);
 // either case (`upperOnly` for game keys, which are configured upper-case).
 bool IsGuidForm(std::string_view text, bool upperOnly);
 
+// Every difficulty and game mode a play can have. A list that filters on
+// neither reads one ordered run per pair and merges them, so the lists
+// stay closed.
+inline constexpr std::string_view kDifficultNames[] = {"EASY", "NORMAL", "HARD"};
+inline constexpr std::string_view kGameModeNames[] = {"WAVES", "BBIRDS_100", "TIME_FOR_BIRDS",
+                                                      "PASSING_TIME"};
+
 bool IsDifficultName(std::string_view text);
 bool IsGameModeName(std::string_view text);
 

@@ -163,7 +163,37 @@ std::vector<Row> Rows() {
         {"list_unknown_user_key", "GetScoresList",
          With("userKey", "ABCDEF01-2345-6789-ABCD-EF0123456789"), 200},
         {"list_top_capped", "GetScoresList", With("top", "1000000000000000000000"), 200},
-        {"list_negative_sort_number", "GetScoresList", With("sortVal2", "-1"), 200},
+        {"list_negative_sort_number", "GetScoresList",
+         [](FormFields& f) {
+             Set(f, "sortVal1", "2");
+             Set(f, "sortVal2", "-1");
+         },
+         200},
+        {"list_time_first_third_key_unnamed", "GetScoresList",
+         [](FormFields& f) {
+             Set(f, "sortVal1", "2");
+             Set(f, "sortVal2", "3");
+             Set(f, "sortVal3", "0");
+         },
+         200},
+        {"list_newest_first", "GetScoresList",
+         [](FormFields& f) {
+             Set(f, "sortVal1", "0");
+             Set(f, "sortVal2", "0");
+             Set(f, "sortVal3", "0");
+         },
+         200},
+        {"list_order_with_no_index", "GetScoresList", With("sortVal1", "3"), 400,
+         "bad field: sortVal1"},
+        {"list_score_without_the_wave", "GetScoresList", With("sortVal3", "-1"), 400,
+         "bad field: sortVal1"},
+        {"list_groups_and_no_mode", "GetScoresList",
+         [](FormFields& f) {
+             Set(f, "gameMode", "");
+             Set(f, "group2", "club");
+             Set(f, "group3", "team");
+         },
+         200},
         {"list_no_filters", "GetScoresList",
          [](FormFields& f) {
              Set(f, "difficult", "");
@@ -404,8 +434,9 @@ TEST_P(ProtocolTest, AListPastItsTimeBudgetIsBusy) {
     scores::Metrics metrics;
     scores::Handlers handlers(service, {kGameKey}, metrics);
     // One play through the service makes the game and the user rows; then
-    // enough plays straight into the table that a filter no index serves
-    // takes far longer than a millisecond.
+    // enough plays of that one player straight into the table that the
+    // scan, looking for a second player to fill the list, reads far longer
+    // than a millisecond.
     scores::CreateUserRequest u;
     u.nick = "Ann";
     std::string key = service.CreateUser(u).text;
@@ -430,9 +461,6 @@ TEST_P(ProtocolTest, AListPastItsTimeBudgetIsBusy) {
         PgCluster::Shared().Query(url, fill + "FROM generate_series(1, 100000) x");
     }
     FormFields f = BaseForm("GetScoresList", key);
-    Set(f, "gameMode", "");
-    Set(f, "difficult", "");
-    Set(f, "group1", "no such group");
     Set(f, "lastDays", "0");
     std::string body = EncodeForm(f);
     scores::HttpRequestView view;

@@ -50,7 +50,7 @@ TEST(PostgresStore, ProcessesStartingTogetherMigrateOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "5");
+    EXPECT_EQ(PgCluster::Shared().Query(url, "SELECT count(*) FROM schema_migrations")[0], "6");
 }
 
 TEST(PostgresStore, ListsReadFromTheReplicaWhenOneIsNamed) {

@@ -230,6 +230,94 @@ TEST_P(RankingTest, OnePlayerWithManyTopPlaysDoesNotHideTheOthers) {
     EXPECT_EQ(service_->RankedList(r).scores[0].value1, 10299);
 }
 
+// Lists filtered on any choice of the groups, alone or with the mode and
+// difficulty left open, in each of the orders the service answers.
+TEST_P(RankingTest, GroupsAndOpenFiltersInEachOrder) {
+    struct Filed {
+        const char* nick;
+        const char* mode;
+        const char* difficult;
+        const char* g1;
+        const char* g2;
+        const char* g3;
+        double v1, v2, daysAgo;
+    };
+    const Filed plays[] = {
+        {"Ga", "WAVES", "EASY", "a", "b", "c", 100, 50, 1},
+        {"Gb", "WAVES", "NORMAL", "a", "", "", 200, 40, 2},
+        {"Gc", "BBIRDS_100", "HARD", "a", "b", "", 300, 30, 3},
+        {"Gd", "TIME_FOR_BIRDS", "EASY", "", "b", "c", 400, 20, 4},
+        {"Ge", "WAVES", "EASY", "x", "b", "c", 500, 10, 5},
+    };
+    for (const Filed& f : plays) {
+        std::string key = User(f.nick, "en");
+        clock_.ticks = now_ - static_cast<int64_t>(f.daysAgo * kTicksPerDay);
+        scores::AddScoreRequest r;
+        r.gameKey = kGameKey;
+        r.userKey = key;
+        r.value1 = f.v1;
+        r.value2 = f.v2;
+        r.value3 = 1;
+        r.difficult = f.difficult;
+        r.gameMode = f.mode;
+        r.group1 = f.g1;
+        r.group2 = f.g2;
+        r.group3 = f.g3;
+        ASSERT_EQ(service_->AddScore(r).outcome, scores::Outcome::kOk);
+    }
+    clock_.ticks = now_;
+    auto list = [](std::string g1, std::string g2, std::string g3, int64_t s1 = 1, int64_t s2 = 2,
+                   int64_t s3 = 3) {
+        ListRequest r = List(0, s1, s2, s3);
+        r.gameMode = r.difficult = "";
+        r.group1 = std::move(g1);
+        r.group2 = std::move(g2);
+        r.group3 = std::move(g3);
+        return r;
+    };
+    auto with = [](ListRequest r, auto change) {
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"group1", list("a", "", ""), "Gc,Gb,Ga"},
+        {"group2", list("", "b", ""), "Ge,Gd,Gc,Ga"},
+        {"group3", list("", "", "c"), "Ge,Gd,Ga"},
+        {"groups_1_2", list("a", "b", ""), "Gc,Ga"},
+        {"groups_1_3", list("a", "", "c"), "Ga"},
+        {"groups_2_3", list("", "b", "c"), "Ge,Gd,Ga"},
+        {"all_three", list("a", "b", "c"), "Ga"},
+        {"a_value_of_another_group", list("b", "", ""), ""},
+        {"group_and_mode", with(list("a", "", ""), [](ListRequest& r) { r.gameMode = "WAVES"; }),
+         "Gb,Ga"},
+        {"group_and_difficulty",
+         with(list("a", "", ""), [](ListRequest& r) { r.difficult = "EASY"; }), "Ga"},
+        {"group_time_first", list("", "b", "", 2, -1, 3), "Ge,Gd,Gc,Ga"},
+        {"group_newest_first", list("", "b", "", 0, 0, 0), "Ga,Gc,Gd,Ge"},
+        {"group_in_a_window", with(list("a", "", ""), [](ListRequest& r) { r.lastDays = 2; }),
+         "Gb,Ga"},
+        {"group_and_language", with(list("", "b", ""), [](ListRequest& r) { r.language = "EN"; }),
+         "Ge,Gd,Gc,Ga"},
+        {"difficulty_only", with(list("", "", ""), [](ListRequest& r) { r.difficult = "HARD"; }),
+         "Eve,Gc"},
+        {"mode_only", with(list("", "", ""), [](ListRequest& r) { r.gameMode = "TIME_FOR_BIRDS"; }),
+         "Gd"},
+        {"no_filter_newest_first",
+         with(list("", "", "", 0, 0, 0), [](ListRequest& r) { r.top = 4; }), "Cid,Ga,Gb,Ann"},
+        {"no_filter_time_first",
+         with(list("", "", "", 2, -1, 3), [](ListRequest& r) { r.top = 3; }), "Ge,Gd,Eve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Nicks(service_->RankedList(c.request)), c.nicks);
+    }
+    // A row found through the groups carries the play itself.
+    WS_Content before = service_->RankedList(list("a", "b", "c"));
+    ASSERT_EQ(before.scores.size(), 1u);
+    EXPECT_EQ(before.scores[0].group2, "b");
+    EXPECT_EQ(before.scores[0].gameMode, "WAVES");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RankingTest,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 

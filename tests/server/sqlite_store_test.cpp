@@ -68,7 +68,7 @@ TEST(SqliteStore, KeysAreNeverStoredInClearAndFilesArePrivate) {
         for (char& c : storedHex)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(storedHex, Hex(h));
-        EXPECT_EQ(sqlite3_column_int(stmt, 1), 5);
+        EXPECT_EQ(sqlite3_column_int(stmt, 1), 6);
         sqlite3_finalize(stmt);
         sqlite3_close(db);
 

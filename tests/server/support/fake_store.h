@@ -46,6 +46,8 @@ class FakeStore final : public scores::Store {
         changed_.wait(lock, [&] { return !closed_; });
         --waiting_;
     }
+    std::vector<std::string> ExplainScan(const scores::PlayScan&) override { return {}; }
+    int64_t ScanWork(const scores::PlayScan&) override { return 0; }
 
     // Waits until `n` scans are held at the gate.
     bool WaitForWaiting(int n) {
