@@ -13,16 +13,24 @@
 namespace content {
 namespace {
 
-// The effects first, then the menus' track, then the play's.
+// The effects first, then the menus' track, then the play's. Writing a tune
+// down, and the room for its samples, is a step of its own.
 struct SlicedWork {
     BankWork bank;
-    std::unique_ptr<TrackWork> menu = MakeTrack("MENU"), game = MakeTrack("GAME");
+    std::unique_ptr<TrackWork> menu, game;
 
-    SoundWork* Next() {
-        for (SoundWork* w : {static_cast<SoundWork*>(&bank), static_cast<SoundWork*>(menu.get()),
-                             static_cast<SoundWork*>(game.get())})
-            if (!w->Done()) return w;
-        return nullptr;
+    bool Done() const { return game && game->Done(); }
+    void Step() {
+        if (!bank.Done())
+            bank.Step();
+        else if (!menu)
+            menu = MakeTrack("MENU");
+        else if (!menu->Done())
+            menu->Step();
+        else if (!game)
+            game = MakeTrack("GAME");
+        else
+            game->Step();
     }
 };
 
@@ -43,7 +51,7 @@ struct Supply {
         if (ready.load()) return;
         if (work) {
             // What slicing left is finished here, not begun again.
-            while (SoundWork* w = work->Next()) w->Finish();
+            while (!work->Done()) work->Step();
             Keep();
             return;
         }
@@ -133,8 +141,8 @@ bool StepSynthesis(double budgetSeconds) {
     if (!s.work) s.work = std::make_unique<SlicedWork>();
     ++s.calls;
     Clock::time_point before = start;
-    while (SoundWork* w = s.work->Next()) {
-        w->Step();
+    while (!s.work->Done()) {
+        s.work->Step();
         ++s.steps;
         const Clock::time_point after = Clock::now();
         s.longestStepSeconds =
@@ -142,7 +150,7 @@ bool StepSynthesis(double budgetSeconds) {
         before = after;
         if (std::chrono::duration<double>(after - start).count() >= budgetSeconds) break;
     }
-    if (s.work->Next()) return false;
+    if (!s.work->Done()) return false;
     s.Keep();
     char line[160];
     std::snprintf(line, sizeof line,
