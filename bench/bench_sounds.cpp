@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kBudgetSeconds = 0.004;  // as the browser's frame loop gives
 
 void BM_AllSoundsAtOnce(benchmark::State& state) {
     for (auto _ : state) {
@@ -28,7 +30,8 @@ void BM_AllSoundsAtOnce(benchmark::State& state) {
 BENCHMARK(BM_AllSoundsAtOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One part of the sounds step by step: how many steps, the longest, and the
-// frames it takes at a budget of 4 ms a frame.
+// frames it takes at the browser's budget of 4 ms a frame, which the longest
+// step should stay well under.
 void RunInSteps(benchmark::State& state,
                 const std::function<std::unique_ptr<content::SoundWork>()>& make) {
     double longest = 0, total = 0;
@@ -46,13 +49,14 @@ void RunInSteps(benchmark::State& state,
             total += seconds;
             ++steps;
             frame += seconds;
-            if (frame >= 0.004) ++frames, frame = 0;
+            if (frame >= kBudgetSeconds) ++frames, frame = 0;
         }
         if (frame > 0) ++frames;
     }
     state.counters["steps"] = double(steps);
     state.counters["longest_step_ms"] = longest * 1000;
     state.counters["frames_at_4ms"] = double(frames);
+    state.counters["budget_ms"] = kBudgetSeconds * 1000;
     state.counters["total_ms"] = total * 1000 / double(state.iterations());
 }
 

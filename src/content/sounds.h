@@ -70,6 +70,7 @@ class TrackWork : public SoundWork {
 };
 // The work of a music track by key; null for another key.
 std::unique_ptr<TrackWork> MakeTrack(const std::string& key);
+
 // An effect by its clip name ("shot", "bird0", ...) or a music track by key; null for another name.
 engine::AudioClip ClipByName(const std::string& name);
 

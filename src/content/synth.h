@@ -2,6 +2,7 @@
 // A small synthesiser for the game's sounds and music: oscillators, noise,
 // envelopes, filters and mixing on float signals in -1..1.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -62,6 +62,11 @@ TEST(SynthSlicedFinish, MakesTheClipTheWholeSignalCallsMake) {
     const synth::Signal click = ClickBetweenSamples();
     // A crest right on the cut between the first two slices.
     std::copy(click.begin() + 900, click.begin() + 1500, clicks.begin() + kSlice - 300);
+    // Loud at once: the waveform on its way in, before the first sample,
+    // overshoots everything after it.
+    synth::Signal loudAtOnce = tone(2 * kSlice, 0.05f, 0.f);
+    for (size_t i = 0; i < 80; ++i)  // at the Nyquist rate, faded out, not in
+        loudAtOnce[i] = (i % 2 ? -0.9f : 0.9f) * std::min(1.f, (80 - float(i)) / 40);
     struct Row {
         const char* name;
         synth::Signal signal;
@@ -73,6 +78,7 @@ TEST(SynthSlicedFinish, MakesTheClipTheWholeSignalCallsMake) {
         {"shorter than a slice", tone(kSlice / 3, 0.2f, -0.02f), {-20.f, true, -1.f, true}},
         {"its peak binds", clicks, {0.f, true, -1.f, true}},
         {"an effect, by its loudest moment", clicks, {-18.f, false, -1.f, false}},
+        {"loud from its first sample", loudAtOnce, {0.f, false, -1.f, false}},
         {"too loud: clamped", tone(kSlice + 5, 0.9f, 0.f), {0.f, true, 6.f, false}},
         {"silent", synth::Signal(kSlice + 9, 0.f), {-16.f, true, -1.f, true}},
         {"empty", synth::Signal(), {-16.f, true, -1.f, true}},
