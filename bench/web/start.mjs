@@ -1,8 +1,10 @@
 // The browser build's start-up, beside its goals: bytes a cold start
 // transfers (compressed), the first frame from navigation at 9 Mbit/s and
-// 40 ms round trip cold and warm (the service worker's copy), and the frames
-// over 16.7 ms in a minute of Game-scene autoplay. Headless Chromium draws
-// with SwiftShader on the CPU: its frame times are the machine's, not a phone's.
+// 40 ms round trip cold and warm (the service worker's copy), the longest
+// frame in the first 5 s of the title (as a whole, and from the 30th frame
+// on, while the sounds are made), and the frames over 16.7 ms in a minute of
+// Game-scene autoplay. Headless Chromium draws with SwiftShader on the CPU:
+// its frame times are the machine's, not a phone's.
 import * as s from '../../tests/web/support.mjs';
 
 const GOALS = {coldBytes: 3 * 1024 * 1024, coldFirstFrameMs: 2500, warmFirstFrameMs: 1000};
@@ -23,6 +25,29 @@ async function firstFrame(context, url) {
   return {ms, bytes};
 }
 
+// Animation-frame gaps from the game's first frame on, each with the
+// game's frame count when it ended: [gap ms, frame].
+async function titleFrames(context, url, seconds) {
+  await context.addInitScript(() => {
+    window.skarnelGaps = [];
+    let last = null;
+    function tick(t) {
+      const frame = Number((document.body && document.body.dataset.frames) || 0);
+      if (frame >= 1 && last !== null) window.skarnelGaps.push([t - last, frame]);
+      if (frame >= 1) last = t;
+      requestAnimationFrame(tick);
+    }
+    requestAnimationFrame(tick);
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await s.waitForFrames(page, 1);
+  await page.waitForTimeout(seconds * 1000);
+  const gaps = await page.evaluate(() => window.skarnelGaps);
+  await page.close();
+  return gaps;
+}
+
 const svc = await s.startService();
 const browser = await s.launch();
 try {
@@ -30,6 +55,11 @@ try {
   const cold = await firstFrame(context, svc.url);
   const warm = await firstFrame(context, svc.url);
   await context.close();
+
+  const title = await browser.newContext(s.desktop);
+  const gaps = await titleFrames(title, svc.url, 5);
+  await title.close();
+  const longest = (from) => Math.round(Math.max(0, ...gaps.filter((g) => g[1] >= from).map((g) => g[0])));
 
   const play = await browser.newContext(s.desktop);
   const page = await play.newPage();
@@ -54,6 +84,8 @@ try {
   line('cold start, bytes transferred', cold.bytes, GOALS.coldBytes, 'B');
   line('first frame, cold, 9 Mbit/s 40 ms', cold.ms, GOALS.coldFirstFrameMs, 'ms');
   line('first frame, warm (service worker)', warm.ms, GOALS.warmFirstFrameMs, 'ms');
+  line('longest frame, first 5 s of title', longest(1), null, 'ms');
+  line('  from frame 30 (sounds made)', longest(30), null, 'ms');
   line('frames over 16.7 ms in 60 s of play', `${slow}/${frames.length}`, null, '');
 } finally {
   await browser.close();

@@ -43,21 +43,49 @@ float Lufs(double meanSquare) {
     return static_cast<float>(-0.691 + 10.0 * std::log10(meanSquare));
 }
 
+// Running sums of squares of the K-weighted signal, from its first sample
+// on, fed a slice at a time: every window's mean square is then O(1).
+class KPowers {
+  public:
+    KPowers(int rate, size_t samples) : rate_(rate), shelf_(Shelf(rate)), high_(HighPass(rate)) {
+        cumulative_.reserve(samples + 1);
+        cumulative_.push_back(0.0);
+    }
+    void Add(std::span<const float> s) {
+        for (float v : s) {
+            const float k = static_cast<float>(high_.Process(shelf_.Process(v)));
+            cumulative_.push_back(cumulative_.back() + double(k) * k);
+        }
+    }
+    // Mean square over each window; a signal shorter than one window counts
+    // as one padded with silence.
+    std::vector<double> Windows(float windowSeconds, float hopSeconds) const {
+        const size_t window =
+            std::max<size_t>(1, static_cast<size_t>(std::lround(windowSeconds * rate_)));
+        const size_t hop =
+            std::max<size_t>(1, static_cast<size_t>(std::lround(hopSeconds * rate_)));
+        const size_t n = std::max(cumulative_.size() - 1, window);
+        auto sum = [&](size_t i) {
+            return i < cumulative_.size() ? cumulative_[i] : cumulative_.back();
+        };
+        std::vector<double> out;
+        for (size_t at = 0; at + window <= n; at += hop)
+            out.push_back((sum(at + window) - sum(at)) / window);
+        return out;
+    }
+
+  private:
+    int rate_;
+    Section shelf_, high_;
+    std::vector<double> cumulative_;
+};
+
 // Mean square of the K-weighted signal over each window.
 std::vector<double> Powers(std::span<const float> s, int rate, float windowSeconds,
                            float hopSeconds) {
-    std::vector<float> k = KWeight(s, rate);
-    const size_t window =
-        std::max<size_t>(1, static_cast<size_t>(std::lround(windowSeconds * rate)));
-    const size_t hop = std::max<size_t>(1, static_cast<size_t>(std::lround(hopSeconds * rate)));
-    if (k.size() < window) k.resize(window, 0.f);
-    // Running sums of squares make every window O(1).
-    std::vector<double> cumulative(k.size() + 1, 0.0);
-    for (size_t i = 0; i < k.size(); ++i) cumulative[i + 1] = cumulative[i] + double(k[i]) * k[i];
-    std::vector<double> out;
-    for (size_t at = 0; at + window <= k.size(); at += hop)
-        out.push_back((cumulative[at + window] - cumulative[at]) / window);
-    return out;
+    KPowers p(rate, s.size());
+    p.Add(s);
+    return p.Windows(windowSeconds, hopSeconds);
 }
 
 }  // namespace
@@ -68,10 +96,14 @@ std::vector<float> ToFloat(const engine::AudioClipData& clip) {
     return out;
 }
 
+float AmplitudeDb(float amplitude) {
+    return amplitude > 0 ? 20.f * std::log10(amplitude) : kSilence;
+}
+
 float PeakDb(std::span<const float> s) {
     float m = 0;
     for (float v : s) m = std::max(m, std::abs(v));
-    return m > 0 ? 20.f * std::log10(m) : kSilence;
+    return AmplitudeDb(m);
 }
 
 namespace {
@@ -105,12 +137,14 @@ std::array<Phase, kOversample - 1> InterpolationTaps() {
 
 }  // namespace
 
-float TruePeakDb(std::span<const float> s) {
+float TruePeakAmplitude(std::span<const float> s, long from, long to) {
     static const std::array<Phase, kOversample - 1> phases = InterpolationTaps();
     const long n = static_cast<long>(s.size());
+    from = std::max(from, -1L);
+    to = std::min(to, n);
     float m = 0;
-    for (float v : s) m = std::max(m, std::abs(v));
-    for (long i = -1; i < n; ++i) {
+    for (long i = std::max(from, 0L); i < to; ++i) m = std::max(m, std::abs(s[i]));
+    for (long i = from; i < to; ++i) {
         // The waveform between samples i and i+1 (before the first sample too:
         // a signal that starts at full scale overshoots on the way in).
         for (const Phase& taps : phases) {
@@ -122,7 +156,11 @@ float TruePeakDb(std::span<const float> s) {
             m = std::max(m, std::abs(y));
         }
     }
-    return m > 0 ? 20.f * std::log10(m) : kSilence;
+    return m;
+}
+
+float TruePeakDb(std::span<const float> s) {
+    return AmplitudeDb(TruePeakAmplitude(s, -1, static_cast<long>(s.size())));
 }
 
 float RmsDb(std::span<const float> s) {
@@ -158,9 +196,29 @@ std::vector<float> ShortTerm(std::span<const float> s, int rate) {
 }
 
 float Integrated(std::span<const float> s, int rate) {
+    IntegratedMeter meter(rate, s.size());
+    meter.Add(s);
+    return meter.Loudness();
+}
+
+struct IntegratedMeter::State {
+    KPowers powers;
+};
+
+IntegratedMeter::IntegratedMeter(int rate, size_t samples)
+    : state_(std::make_unique<State>(State{KPowers(rate, samples)})) {}
+IntegratedMeter::~IntegratedMeter() = default;
+IntegratedMeter::IntegratedMeter(IntegratedMeter&&) noexcept = default;
+IntegratedMeter& IntegratedMeter::operator=(IntegratedMeter&&) noexcept = default;
+
+void IntegratedMeter::Add(std::span<const float> slice) {
+    state_->powers.Add(slice);
+}
+
+float IntegratedMeter::Loudness() const {
     // 400 ms blocks overlapping by three quarters; first the silence, then
     // everything 10 LU under the loudness of what is left, is gated out.
-    const std::vector<double> blocks = Powers(s, rate, 0.4f, 0.1f);
+    const std::vector<double> blocks = state_->powers.Windows(0.4f, 0.1f);
     auto meanAbove = [&](float gate) {
         double sum = 0;
         size_t n = 0;

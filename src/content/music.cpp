@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -46,8 +49,18 @@ Chord ParseChord(const std::string& name) {
     return {synth::NoteNumber(root + "3"), minor};
 }
 
+// Pads, plucks, basses and kicks depend only on their pitch and length, and a
+// tune repeats the same ones bar after bar: each is synthesised once per tune.
+using NoteCache = std::map<std::tuple<char, float, float>, Signal>;
+
+// A note of a tune, made when its turn comes to be mixed in; what it returns
+// stays valid until the next note is made.
+using Note = std::function<const Signal&(NoteCache&)>;
+
 // A loop of whole bars; every note is mixed in with wrap-around, so the
-// sound still ringing at the end continues at the start.
+// sound still ringing at the end continues at the start. The tune is written
+// down first and mixed a note at a time, in the order it was written: the
+// sums, and so the samples, are the same however the mixing is spread out.
 class Song {
   public:
     Song(float bpm, int bars) : eighth_(30.f / bpm), bars_(bars) {
@@ -58,8 +71,8 @@ class Song {
     }
     float Seconds(float eighths) const { return eighths * eighth_; }
     int bars() const { return bars_; }
-    void Add(const Signal& note, float atEighth, float gain) {
-        synth::MixWrapped(out_, note, At(atEighth), gain);
+    void Add(Note note, float atEighth, float gain) {
+        notes_.push_back({std::move(note), At(atEighth), gain});
     }
     // A line of "E5:3 D5:1 r:2" tokens: a note (or rest) and its length in eighths.
     template <class Render>
@@ -76,16 +89,31 @@ class Song {
             at += length;
         }
     }
-    engine::AudioClip Finish(const std::string& name) {
-        synth::RemoveDc(out_);
-        synth::ScaleTo(out_, kMusicRate, LoudnessOf(name), true, kClipPeakDb);
-        return synth::ToClip(name, kMusicRate, out_);
+    bool Mixed() const { return next_ == notes_.size(); }
+    // Makes the next note and mixes it in.
+    void MixNext() {
+        const Written& n = notes_[next_++];
+        synth::MixWrapped(out_, n.note(made_), n.at, n.gain);
+        if (Mixed()) {  // what the notes were made of is no longer needed
+            notes_ = {};
+            next_ = 0;
+            made_.clear();
+        }
     }
+    Signal& out() { return out_; }
 
   private:
+    struct Written {
+        Note note;
+        int at;
+        float gain;
+    };
     float eighth_;
     int bars_;
     Signal out_;
+    std::vector<Written> notes_;
+    size_t next_ = 0;
+    NoteCache made_;
 };
 
 // One buffer reused by every note; a track is synthesised on one thread.
@@ -129,7 +157,7 @@ const Signal& PluckNote(float hz, float seconds) {
 // A flute-like voice whose vibrato grows in as the note is held, with a puff
 // of breath at the start and a little under the tone, where small speakers
 // still play it.
-const Signal& SoftLead(float hz, float seconds) {
+const Signal& SoftLeadNote(float hz, float seconds) {
     constexpr float kRelease = 0.18f;
     Signal& s = Scratch(seconds + kRelease);
     Osc a(kMusicRate), b(kMusicRate), c(kMusicRate), d(kMusicRate), e(kMusicRate);
@@ -151,7 +179,7 @@ const Signal& SoftLead(float hz, float seconds) {
 
 // A chiptune-like pulse, rounded off by a low-pass so it stays friendly; a
 // square (duty 0.5) sounds hollower than the thin quarter pulse.
-const Signal& PulseLead(float hz, float seconds, float duty) {
+const Signal& PulseLeadNote(float hz, float seconds, float duty) {
     constexpr float kRelease = 0.06f;
     Signal& s = Scratch(seconds + kRelease);
     Osc a(kMusicRate);
@@ -197,35 +225,36 @@ const Signal& KickNote() {
     return s;
 }
 
-// Pads, plucks, basses and kicks depend only on their pitch and length, and a
-// tune repeats the same ones bar after bar: each is synthesised once per tune.
-std::map<std::tuple<char, float, float>, Signal>& Notes() {
-    thread_local std::map<std::tuple<char, float, float>, Signal> notes;
-    return notes;
-}
-
 template <class Make>
-const Signal& Once(char instrument, float hz, float seconds, Make make) {
-    auto key = std::make_tuple(instrument, hz, seconds);
-    auto it = Notes().find(key);
-    if (it == Notes().end()) it = Notes().emplace(key, make()).first;
-    return it->second;
+Note Once(char instrument, float hz, float seconds, Make make) {
+    return [=](NoteCache& made) -> const Signal& {
+        auto key = std::make_tuple(instrument, hz, seconds);
+        auto it = made.find(key);
+        if (it == made.end()) it = made.emplace(key, make()).first;
+        return it->second;
+    };
 }
 
-const Signal& Pad(float hz, float seconds) {
+Note Pad(float hz, float seconds) {
     return Once('p', hz, seconds, [=] { return PadNote(hz, seconds); });
 }
-const Signal& Pluck(float hz, float seconds) {
+Note Pluck(float hz, float seconds) {
     return Once('k', hz, seconds, [=] { return PluckNote(hz, seconds); });
 }
-const Signal& Bass(float hz, float seconds, bool bright) {
+Note Bass(float hz, float seconds, bool bright) {
     return Once(bright ? 'B' : 'b', hz, seconds, [=] { return BassNote(hz, seconds, bright); });
 }
-const Signal& Kick() {
+Note Kick() {
     return Once('K', 0, 0, [] { return KickNote(); });
 }
+Note SoftLead(float hz, float seconds) {
+    return [=](NoteCache&) -> const Signal& { return SoftLeadNote(hz, seconds); };
+}
+Note PulseLead(float hz, float seconds, float duty) {
+    return [=](NoteCache&) -> const Signal& { return PulseLeadNote(hz, seconds, duty); };
+}
 
-const Signal& Snare(uint32_t seed) {
+const Signal& SnareNote(uint32_t seed) {
     Signal& s = Scratch(0.22f);
     Rng rng(seed);
     Biquad bp = Biquad::Bandpass(1900, 0.7f, kMusicRate);
@@ -239,7 +268,7 @@ const Signal& Snare(uint32_t seed) {
     return s;
 }
 
-const Signal& Hat(uint32_t seed, bool shaker) {
+const Signal& HatNote(uint32_t seed, bool shaker) {
     Signal& s = Scratch(shaker ? 0.14f : 0.08f);
     Rng rng(seed);
     Biquad f = shaker ? Biquad::Bandpass(4500, 1.2f, kMusicRate)
@@ -254,12 +283,19 @@ const Signal& Hat(uint32_t seed, bool shaker) {
     return s;
 }
 
+Note Snare(uint32_t seed) {
+    return [=](NoteCache&) -> const Signal& { return SnareNote(seed); };
+}
+Note Hat(uint32_t seed, bool shaker) {
+    return [=](NoteCache&) -> const Signal& { return HatNote(seed, shaker); };
+}
+
 float Hz(int midi) {
     return synth::MidiToHz(static_cast<float>(midi));
 }
 
 // Calm: a slow C major walk with a harp arpeggio, a flute tune and a shaker.
-engine::AudioClip MenuTune() {
+Song MenuTune() {
     Song song(84, 8);
     const char* chords[] = {"C", "Am", "F", "G", "C", "Am", "Dm", "G"};
     const char* tune =
@@ -281,8 +317,7 @@ engine::AudioClip MenuTune() {
     song.Melody(tune, 0, [&](int midi, float at, float length) {
         song.Add(SoftLead(Hz(midi), song.Seconds(length) * 0.95f), at, 0.32f);
     });
-    Notes().clear();
-    return song.Finish("MENU");
+    return song;
 }
 
 // Lively: a bouncing G major tune over a pumping bass, offbeat chords and a
@@ -290,7 +325,7 @@ engine::AudioClip MenuTune() {
 // a square lead and a harp running under it (16 bars); and a four-bar break of
 // drums, bass and harp whose fill leads back into the top. About a minute, so
 // a play does not hear it come round twice a minute.
-engine::AudioClip GameTune() {
+Song GameTune() {
     constexpr int kA = 16, kB = 16, kBreak = 4;
     Song song(140, kA + kB + kBreak);
     const char* chords[] = {"G", "D", "Em", "C",  "G",  "D", "C",  "D",  "Em", "C", "G", "D",
@@ -350,8 +385,7 @@ engine::AudioClip GameTune() {
     song.Melody(tuneB, kA * 8.f, [&](int midi, float at, float length) {
         song.Add(PulseLead(Hz(midi), song.Seconds(length) * 0.9f, 0.5f), at, 0.17f);
     });
-    Notes().clear();
-    return song.Finish("GAME");
+    return song;
 }
 
 bool SameKey(const std::string& a, const char* b) {
@@ -363,25 +397,67 @@ bool SameKey(const std::string& a, const char* b) {
     return lower == other;
 }
 
-}  // namespace
+// A tune mixed a note a step, then finished a slice a step.
+class TuneWork final : public TrackWork {
+  public:
+    TuneWork(const std::string& name, Song song)
+        : song_(std::move(song)),
+          finish_(name, kMusicRate, {LoudnessOf(name), true, kClipPeakDb, true}) {}
+    bool Done() const override { return finish_.Done(); }
+    void Step() override {
+        if (!song_.Mixed())
+            song_.MixNext();
+        else
+            finish_.Step(song_.out());
+    }
+    engine::AudioClip Clip() const override { return finish_.clip(); }
 
-engine::AudioClip SynthesiseMusic(const std::string& key) {
-    if (SameKey(key, "MENU")) return MenuTune();
-    if (SameKey(key, "GAME")) return GameTune();
+  private:
+    Song song_;
+    synth::SlicedFinish finish_;
+};
+
+// The one copy of each track that everything plays.
+struct SharedTrack {
+    std::once_flag once;
+    engine::AudioClip clip;
+};
+
+// The music player matches keys in any letter case; so does this.
+SharedTrack* SharedOf(const std::string& key) {
+    static SharedTrack menu, game;
+    if (SameKey(key, "MENU")) return &menu;
+    if (SameKey(key, "GAME")) return &game;
     return nullptr;
 }
 
-engine::AudioClip MusicTrack(const std::string& key) {
-    // The music player matches keys in any letter case; so does this.
-    if (SameKey(key, "MENU")) {
-        static const engine::AudioClip menu = SynthesiseMusic("MENU");
-        return menu;
-    }
-    if (SameKey(key, "GAME")) {
-        static const engine::AudioClip game = SynthesiseMusic("GAME");
-        return game;
-    }
+}  // namespace
+
+std::unique_ptr<TrackWork> MakeTrack(const std::string& key) {
+    if (SameKey(key, "MENU")) return std::make_unique<TuneWork>("MENU", MenuTune());
+    if (SameKey(key, "GAME")) return std::make_unique<TuneWork>("GAME", GameTune());
     return nullptr;
+}
+
+engine::AudioClip SynthesiseMusic(const std::string& key) {
+    std::unique_ptr<TrackWork> work = MakeTrack(key);
+    if (!work) return nullptr;
+    work->Finish();
+    return work->Clip();
+}
+
+engine::AudioClip MusicTrack(const std::string& key) {
+    SharedTrack* shared = SharedOf(key);
+    if (!shared) return nullptr;
+    std::call_once(shared->once, [&] { shared->clip = SynthesiseMusic(key); });
+    return shared->clip;
+}
+
+engine::AudioClip ShareTrack(const std::string& key, engine::AudioClip made) {
+    SharedTrack* shared = SharedOf(key);
+    if (!shared) return nullptr;
+    std::call_once(shared->once, [&] { shared->clip = std::move(made); });
+    return shared->clip;
 }
 
 }  // namespace content

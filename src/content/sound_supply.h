@@ -1,8 +1,10 @@
 #pragma once
 // Where and when the game's sounds are synthesised. A windowed game with a
 // sound device makes them on a worker thread while its first scene runs; a
-// headless run, or one whose device did not open, makes none; tests, by
-// default, make them at once on first use, as they need them.
+// page in a browser, which has no thread to spare, makes them a few
+// milliseconds of each frame; a headless run, or one whose device did not
+// open, makes none; tests, by default, make them at once on first use, as
+// they need them. Every way runs the same steps and makes the same samples.
 #include <functional>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace content {
 enum class Synthesis {
     AtOnce,      // on the first request, on the calling thread
     Background,  // on a worker thread, started by SetSynthesis
+    Sliced,      // on the calling thread, by StepSynthesis a frame at a time
     Off,         // never: the game runs silent
 };
 
@@ -27,8 +30,17 @@ bool SoundsReady();
 // The sounds once ready; before, an empty bank and null tracks.
 const SoundBank& ReadySounds();
 engine::AudioClip ReadyTrack(const std::string& key);
-// Waits for the worker (or makes the sounds now when AtOnce); false while Off.
+// Waits for the worker (or makes the sounds, or what is left of them, now
+// when AtOnce or Sliced); false while Off.
 bool WaitForSounds();
+
+// While Sliced, the frame's share of the synthesis: steps run until the budget
+// is spent (at least one, so that any budget gets there); a step is short, so
+// the budget is overrun by a little at most. Nothing in the other modes.
+// True once the sounds are ready.
+bool StepSynthesis(double budgetSeconds);
+// Steps StepSynthesis has run so far.
+long SynthesisSteps();
 
 // Hands the sounds to a scene: `apply` runs now when they are ready, else on
 // the first frame after they are (with late set), as long as `owner` lives.

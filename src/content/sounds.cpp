@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,16 @@ constexpr int kFxRate = 44100;
 constexpr float kRoundingHz = 12000;
 
 // Shared finish of every effect: no click at either end, centred, and as loud
-// as the mix wants it (its peak kept under the ceiling all the same).
-engine::AudioClip Finish(const std::string& name, Signal s) {
+// as the mix wants it (its peak kept under the ceiling all the same). The
+// edges and the centring first, in one go; the levelling after, a slice at a
+// time.
+void Trim(Signal& s) {
     synth::FadeEdges(s, synth::Samples(0.001f, kFxRate), synth::Samples(0.01f, kFxRate));
     synth::RemoveDc(s);
     synth::FadeEdges(s, synth::Samples(0.001f, kFxRate), synth::Samples(0.003f, kFxRate));
-    synth::ScaleTo(s, kFxRate, LoudnessOf(name), false, kClipPeakDb);
-    return synth::ToClip(name, kFxRate, s);
+}
+synth::Levelling LevellingOf(const char* name) {
+    return {LoudnessOf(name), false, kClipPeakDb, false};
 }
 
 // ---- Building blocks ------------------------------------------------------
@@ -122,7 +127,7 @@ void Put(Signal& dst, const Signal& src, float atSeconds, float gain = 1.f) {
 // A shotgun's report across open fields: a sharp crack, a dense blast with a
 // low thump under it, the blast saturated so that it is loud for its peak, and
 // an echo off the far hills. It has to carry at a third of full volume.
-engine::AudioClip Shot() {
+Signal Shot() {
     constexpr float kHold = 0.08f;  // seconds the blast stays at its full roar
     constexpr float kSag = 0.1f;    // how far it falls over them
     Signal blast = Silence(0.35f);
@@ -166,7 +171,7 @@ engine::AudioClip Shot() {
     for (float& v : echo) v = echoLp.Low(v);
     Put(s, echo, 0.11f, 0.3f);
     Put(s, echo, 0.23f, 0.12f);
-    return Finish("shot", s);
+    return s;
 }
 
 auto Bell(float attackShare, float releaseShare) {
@@ -178,7 +183,7 @@ auto Bell(float attackShare, float releaseShare) {
 }
 
 // "Tweet-tweet-tweeet": quick rising chirps and a longer falling one.
-engine::AudioClip Bird0() {
+Signal Bird0() {
     Signal s = Silence(0.5f);
     auto rising = [](float u, float) { return 2600 + 1900 * std::pow(u, 0.7f); };
     for (int k = 0; k < 2; ++k)
@@ -187,11 +192,11 @@ engine::AudioClip Bird0() {
         return 4500 - 1500 * u + 120 * std::sin(synth::kTwoPi * 35 * t);
     };
     Put(s, Whistle(0.16f, falling, Bell(0.1f, 0.5f), 0.12f), 0.26f, 0.9f);
-    return Finish("bird0", s);
+    return s;
 }
 
 // A warbling trill that ends with an upward flick.
-engine::AudioClip Bird1() {
+Signal Bird1() {
     Signal s = Silence(0.6f);
     auto trill = [](float u, float t) {
         return 3400 - 700 * u + 380 * std::sin(synth::kTwoPi * 26 * t);
@@ -204,11 +209,11 @@ engine::AudioClip Bird1() {
     Put(s, Whistle(0.42f, trill, pulses, 0.1f), 0.01f);
     auto flick = [](float u, float) { return 2700 + 1800 * u * u; };
     Put(s, Whistle(0.08f, flick, Bell(0.2f, 0.4f), 0.1f), 0.47f);
-    return Finish("bird1", s);
+    return s;
 }
 
 // "Tsip-tsip-tsip, whee-oo": falling pips, then a slurred whistle up and down.
-engine::AudioClip Bird2() {
+Signal Bird2() {
     Signal s = Silence(0.62f);
     auto pip = [](float u, float) { return 5200 - 2400 * u; };
     for (int k = 0; k < 3; ++k)
@@ -218,7 +223,7 @@ engine::AudioClip Bird2() {
                90 * std::sin(synth::kTwoPi * 11 * t);
     };
     Put(s, Whistle(0.32f, slur, Bell(0.15f, 0.35f), 0.18f), 0.26f);
-    return Finish("bird2", s);
+    return s;
 }
 
 constexpr Formant kBarkFormants[3] = {{650, 2.0f, 1.0f}, {1400, 3.0f, 0.8f}, {2600, 4.0f, 0.4f}};
@@ -226,7 +231,7 @@ constexpr Formant kBarkFormants[3] = {{650, 2.0f, 1.0f}, {1400, 3.0f, 0.8f}, {26
 // "Woof! woof!": each bark jumps up to its pitch and falls, gruff at the onset.
 constexpr float kBarkGrit = 2.f;
 
-engine::AudioClip DogBark() {
+Signal DogBark() {
     Signal s = Silence(0.48f);
     for (int k = 0; k < 2; ++k) {
         float peak = k == 0 ? 480.f : 430.f;
@@ -246,13 +251,13 @@ engine::AudioClip DogBark() {
     synth::Normalise(s, 1.f);
     const float knee = std::tanh(kBarkGrit);
     for (float& v : s) v = std::tanh(kBarkGrit * v) / knee;
-    return Finish("dogBark", s);
+    return s;
 }
 
 constexpr Formant kHehFormants[3] = {{550, 3.0f, 1.0f}, {1850, 5.0f, 0.9f}, {2700, 6.0f, 0.5f}};
 
 // "Heh-heh-heh-heh": breathy snickers through the teeth, the last one drawn out.
-engine::AudioClip DogLaughter() {
+Signal DogLaughter() {
     Signal s = Silence(1.05f);
     const float pitches[] = {420, 445, 430, 410, 380};
     for (int k = 0; k < 5; ++k) {
@@ -276,13 +281,13 @@ engine::AudioClip DogLaughter() {
         Put(s, h, 0.01f + k * 0.165f, 0.9f);
         Put(s, syllable, 0.025f + k * 0.165f);
     }
-    return Finish("dogLaughter", s);
+    return s;
 }
 
 constexpr Formant kYelpFormants[3] = {{1000, 2.5f, 1.0f}, {2300, 4.0f, 0.7f}, {3400, 5.0f, 0.35f}};
 
 // "Kaii!" and a short whimper after it.
-engine::AudioClip DogPain() {
+Signal DogPain() {
     Signal s = Silence(0.7f);
     auto yelp = [](float u, float t) {
         float f = u < 0.25f ? 700 + 600 * (u / 0.25f) : 1300 - 500 * (u - 0.25f) / 0.75f;
@@ -299,11 +304,11 @@ engine::AudioClip DogPain() {
         return std::min(1.f, u / 0.15f) * std::min(1.f, (1 - u) / 0.5f);
     };
     Put(s, Voiced(0.22f, whimper, whimperAmp, kYelpFormants, 0.2f, 71), 0.42f, 0.55f);
-    return Finish("dogPain", s);
+    return s;
 }
 
 // The slide pulled back, then let go: two bright clicks, the second heavier.
-engine::AudioClip GunReload() {
+Signal GunReload() {
     Signal s = Silence(0.4f);
     Put(s,
         Strike(
@@ -317,16 +322,16 @@ engine::AudioClip GunReload() {
             {{1980, 0.6f, 0.035f}, {3240, 0.45f, 0.025f}, {4480, 0.3f, 0.018f}, {860, 0.4f, 0.02f}},
             0.005f, 81),
         0.19f);
-    return Finish("gunReload", s);
+    return s;
 }
 
-engine::AudioClip MenuClick() {
+Signal MenuClick() {
     Signal s = Strike(0.06f, {{2000, 0.8f, 0.006f}, {3100, 0.4f, 0.004f}}, 0.0015f, 90);
-    return Finish("menuClick", s);
+    return s;
 }
 
 // A muffled "thud-dunk": low, short and damped, nothing bright about it.
-engine::AudioClip MenuClickLock() {
+Signal MenuClickLock() {
     Signal s = Silence(0.2f);
     for (int k = 0; k < 2; ++k) {
         Signal thud = Silence(0.1f);
@@ -343,11 +348,11 @@ engine::AudioClip MenuClickLock() {
         synth::FadeOut(thud, kSyllableFade, kFxRate);
         Put(s, thud, 0.003f + k * 0.075f, k == 0 ? 1.f : 0.8f);
     }
-    return Finish("menuClickLock", s);
+    return s;
 }
 
 // A latch closing: a bright ring, then the heavier clack of the bolt seating.
-engine::AudioClip Lock() {
+Signal Lock() {
     Signal s = Silence(0.3f);
     Put(s,
         Strike(0.2f,
@@ -360,11 +365,11 @@ engine::AudioClip Lock() {
     Put(s,
         Strike(0.2f, {{1210, 0.6f, 0.04f}, {2400, 0.35f, 0.03f}, {330, 0.6f, 0.03f}}, 0.004f, 111),
         0.07f);
-    return Finish("lock", s);
+    return s;
 }
 
 // Air moving past: noise through a band that sweeps up and back down.
-engine::AudioClip Curtain() {
+Signal Curtain() {
     Signal s = Silence(0.85f);
     Rng rng(120);
     Biquad band;
@@ -377,31 +382,80 @@ engine::AudioClip Curtain() {
         float n = rng.Uniform();
         s[i] = std::pow(arc, 1.6f) * (band.Process(n) + 0.5f * body.Low(n));
     }
-    return Finish("curtain", s);
+    return s;
+}
+
+// In the order they are made: the interface's first, as the menus need them
+// before a play does.
+struct EffectStep {
+    engine::AudioClip SoundBank::*clip;
+    const char* name;
+    Signal (*make)();
+};
+constexpr EffectStep kEffectSteps[] = {
+    {&SoundBank::menuClick, "menuClick", MenuClick},
+    {&SoundBank::menuClickLock, "menuClickLock", MenuClickLock},
+    {&SoundBank::curtain, "curtain", Curtain},
+    {&SoundBank::shot, "shot", Shot},
+    {&SoundBank::bird0, "bird0", Bird0},
+    {&SoundBank::bird1, "bird1", Bird1},
+    {&SoundBank::bird2, "bird2", Bird2},
+    {&SoundBank::dogBark, "dogBark", DogBark},
+    {&SoundBank::dogLaughter, "dogLaughter", DogLaughter},
+    {&SoundBank::dogPain, "dogPain", DogPain},
+    {&SoundBank::gunReload, "gunReload", GunReload},
+    {&SoundBank::lock, "lock", Lock},
+};
+
+struct SharedBank {
+    std::once_flag once;
+    SoundBank bank;
+};
+SharedBank& Shared() {
+    static SharedBank shared;
+    return shared;
 }
 
 }  // namespace
 
+bool BankWork::Done() const {
+    return next_ == std::size(kEffectSteps);
+}
+
+// An effect's sound is one step, its levelling a few more.
+void BankWork::Step() {
+    if (Done()) return;
+    const EffectStep& e = kEffectSteps[next_];
+    if (!finish_) {
+        made_ = e.make();
+        Trim(made_);
+        finish_.emplace(e.name, kFxRate, LevellingOf(e.name));
+        return;
+    }
+    finish_->Step(made_);
+    if (!finish_->Done()) return;
+    bank.*e.clip = finish_->clip();
+    finish_.reset();
+    made_ = {};
+    ++next_;
+}
+
 SoundBank SynthesiseSounds() {
-    SoundBank b;
-    b.shot = Shot();
-    b.bird0 = Bird0();
-    b.bird1 = Bird1();
-    b.bird2 = Bird2();
-    b.dogBark = DogBark();
-    b.dogLaughter = DogLaughter();
-    b.dogPain = DogPain();
-    b.gunReload = GunReload();
-    b.menuClick = MenuClick();
-    b.menuClickLock = MenuClickLock();
-    b.lock = Lock();
-    b.curtain = Curtain();
-    return b;
+    BankWork work;
+    work.Finish();
+    return std::move(work.bank);
 }
 
 const SoundBank& Sounds() {
-    static const SoundBank bank = SynthesiseSounds();
-    return bank;
+    SharedBank& shared = Shared();
+    std::call_once(shared.once, [&] { shared.bank = SynthesiseSounds(); });
+    return shared.bank;
+}
+
+const SoundBank& ShareSounds(SoundBank made) {
+    SharedBank& shared = Shared();
+    std::call_once(shared.once, [&] { shared.bank = std::move(made); });
+    return shared.bank;
 }
 
 engine::AudioClip ClipByName(const std::string& name) {

@@ -244,16 +244,117 @@ void FadeOut(Signal& s, float seconds, int rate) {
     for (int i = 0; i < fade; ++i) s[n - 1 - i] *= 0.5f - 0.5f * std::cos(kPi * i / fade);
 }
 
-engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s) {
+namespace {
+
+int16_t ToSample(float v) {
+    return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f));
+}
+
+std::shared_ptr<engine::AudioClipData> EmptyClip(const std::string& name, int rate, size_t n) {
     auto clip = std::make_shared<engine::AudioClipData>();
     clip->name = name;
     clip->sampleRate = rate;
-    clip->samples.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        float v = std::clamp(s[i], -1.f, 1.f) * 32767.f;
-        clip->samples[i] = static_cast<int16_t>(std::lround(v));
-    }
+    clip->samples.resize(n);
     return clip;
+}
+
+}  // namespace
+
+engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s) {
+    auto clip = EmptyClip(name, rate, s.size());
+    for (size_t i = 0; i < s.size(); ++i) clip->samples[i] = ToSample(s[i]);
+    return clip;
+}
+
+SlicedFinish::SlicedFinish(std::string name, int rate, Levelling levelling)
+    : name_(std::move(name)),
+      rate_(rate),
+      levelling_(levelling),
+      pass_(levelling.removeDc ? Pass::Sum : Pass::Measure),
+      meter_(rate) {}
+
+void SlicedFinish::Step(Signal& s) {
+    const size_t from = std::min(at_, s.size()), to = std::min(s.size(), at_ + kSlice);
+    const std::span<const float> slice(s.data() + from, to - from);
+    switch (pass_) {
+        case Pass::Sum:
+            for (size_t i = from; i < to; ++i) sum_ += s[i];
+            break;
+        case Pass::Centre:
+            for (size_t i = from; i < to; ++i) s[i] -= mean_;
+            if (levelling_.integrated) meter_.Add(slice);
+            break;
+        case Pass::Measure:
+            if (levelling_.integrated) {
+                meter_.Add(slice);
+                break;
+            }
+            // The loudest 400 ms of a short sound, in one go.
+            loudness_ = loudness::MomentaryMax(s, rate_);
+            at_ = s.size();
+            NextPass(s);
+            return;
+        case Pass::Peak:
+            // The first slice takes the way in before the first sample too.
+            peak_ = std::max(peak_, loudness::TruePeakAmplitude(s, from == 0 ? -1 : long(from),
+                                                                static_cast<long>(to)));
+            break;
+        case Pass::Scale:
+            for (size_t i = from; i < to; ++i) {
+                s[i] *= gain_;
+                clip_->samples[i] = ToSample(s[i]);
+            }
+            break;
+        case Pass::Done:
+            return;
+    }
+    at_ = to;
+    if (at_ >= s.size()) NextPass(s);
+}
+
+void SlicedFinish::NextPass(const Signal& s) {
+    at_ = 0;
+    switch (pass_) {
+        case Pass::Sum:
+            mean_ = s.empty() ? 0.f : static_cast<float>(sum_ / s.size());
+            if (levelling_.integrated) meter_ = loudness::IntegratedMeter(rate_, s.size());
+            pass_ = Pass::Centre;
+            break;
+        case Pass::Centre:
+            if (levelling_.integrated)
+                Measured(s);
+            else
+                pass_ = Pass::Measure;
+            break;
+        case Pass::Measure:
+            Measured(s);
+            break;
+        case Pass::Peak:
+            gain_ = std::pow(10.f, std::min(levelling_.lufs - loudness_,
+                                            levelling_.peakDb - loudness::AmplitudeDb(peak_)) /
+                                       20.f);
+            clip_ = EmptyClip(name_, rate_, s.size());
+            pass_ = Pass::Scale;
+            break;
+        case Pass::Scale:
+        case Pass::Done:
+            pass_ = Pass::Done;
+            break;
+    }
+}
+
+void SlicedFinish::Measured(const Signal& s) {
+    if (levelling_.integrated) {
+        loudness_ = meter_.Loudness();
+        meter_ = loudness::IntegratedMeter(rate_);  // its sums are no longer needed
+    }
+    // A silent signal is left as it is, as ScaleTo leaves it.
+    if (loudness_ <= loudness::kSilence) {
+        clip_ = EmptyClip(name_, rate_, s.size());
+        pass_ = Pass::Scale;
+    } else {
+        pass_ = Pass::Peak;
+    }
 }
 
 }  // namespace synth

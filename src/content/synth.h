@@ -2,9 +2,11 @@
 // A small synthesiser for the game's sounds and music: oscillators, noise,
 // envelopes, filters and mixing on float signals in -1..1.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "content/loudness.h"
 #include "engine/audio.h"
 
 namespace synth {
@@ -103,5 +105,48 @@ void ScaleTo(Signal& s, int rate, float lufs, bool integrated, float peakDb);
 // stops without a tick.
 void FadeOut(Signal& s, float seconds, int rate);
 engine::AudioClip ToClip(const std::string& name, int rate, const Signal& s);
+
+// How SlicedFinish levels a signal: ScaleTo's arguments, and whether
+// RemoveDc comes first.
+struct Levelling {
+    float lufs;
+    bool integrated;
+    float peakDb;
+    bool removeDc;
+};
+
+// RemoveDc (if asked), ScaleTo and ToClip one after the other, a slice of
+// samples at a time: each Step is one slice of one of the passes over the
+// signal, so that the work can be spread out. The clip is the one the calls
+// in a row make, sample for sample.
+class SlicedFinish {
+  public:
+    static constexpr size_t kSlice = 16384;
+
+    SlicedFinish(std::string name, int rate, Levelling levelling);
+    bool Done() const { return pass_ == Pass::Done; }
+    // The next slice of s, which is changed in place: the same signal every
+    // call, from the first to the last. Nothing once done.
+    void Step(Signal& s);
+    // The finished clip; null until done.
+    engine::AudioClip clip() const { return Done() ? clip_ : nullptr; }
+
+  private:
+    // Sum and Centre are RemoveDc's; the loudness is measured in Centre
+    // when it runs, else in Measure.
+    enum class Pass { Sum, Centre, Measure, Peak, Scale, Done };
+    void NextPass(const Signal& s);
+    void Measured(const Signal& s);
+
+    std::string name_;
+    int rate_;
+    Levelling levelling_;
+    Pass pass_;
+    size_t at_ = 0;  // where the pass has got to
+    double sum_ = 0;
+    float mean_ = 0, loudness_ = 0, peak_ = 0, gain_ = 1;
+    loudness::IntegratedMeter meter_;
+    std::shared_ptr<engine::AudioClipData> clip_;
+};
 
 }  // namespace synth

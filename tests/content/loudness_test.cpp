@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,52 @@ TEST(Loudness, TruePeakFindsThePeakBetweenTheSamples) {
     EXPECT_NEAR(loudness::TruePeakDb(impulse), -6.02f, 0.01f);
     EXPECT_EQ(loudness::TruePeakDb(std::vector<float>(100, 0.f)), loudness::kSilence);
     EXPECT_EQ(loudness::TruePeakDb({}), loudness::kSilence);
+}
+
+// A long signal measured a slice at a time reads the very figure measured
+// whole, however it is cut: at a window's edge or not, in slices of one
+// sample, or in one.
+TEST(Loudness, MeasuredInSlicesTheFiguresAreTheSameToTheBit) {
+    constexpr int kRate = 22050;
+    std::vector<float> s = Tone(440, 0.3f, 3.f, kRate);
+    const std::vector<float> burst = Tone(5000, 0.9f, 0.2f, kRate);
+    std::copy(burst.begin(), burst.end(), s.begin() + kRate);  // crests between the samples
+    std::fill(s.begin() + 2 * kRate, s.begin() + 2 * kRate + kRate / 4, 0.f);
+    struct Cut {
+        const char* name;
+        std::vector<size_t> sizes;  // repeated until the signal is used up
+    };
+    const Cut cuts[] = {
+        {"whole", {s.size()}},
+        {"a window's hop", {2205}},
+        {"odd slices", {1, 7, 4096, 333, 10000}},
+        {"one sample", {1}},
+    };
+    const float integrated = loudness::Integrated(s, kRate);
+    const float truePeak = loudness::TruePeakDb(s);
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        loudness::IntegratedMeter meter(kRate);
+        float peak = 0;
+        size_t at = 0;
+        for (size_t k = 0; at < s.size(); ++k) {
+            const size_t to = std::min(s.size(), at + c.sizes[k % c.sizes.size()]);
+            meter.Add(std::span<const float>(s).subspan(at, to - at));
+            peak =
+                std::max(peak, loudness::TruePeakAmplitude(s, at == 0 ? -1 : long(at), long(to)));
+            at = to;
+        }
+        EXPECT_EQ(meter.Loudness(), integrated);
+        EXPECT_EQ(loudness::AmplitudeDb(peak), truePeak);
+    }
+    // Shorter than one 400 ms block, the meter pads with silence as Integrated does.
+    const std::vector<float> blip = Tone(1000, 0.5f, 0.1f, kRate);
+    loudness::IntegratedMeter meter(kRate);
+    meter.Add(std::span<const float>(blip).first(100));
+    meter.Add(std::span<const float>(blip).subspan(100));
+    EXPECT_EQ(meter.Loudness(), loudness::Integrated(blip, kRate));
+    EXPECT_GT(meter.Loudness(), loudness::kSilence);
+    EXPECT_EQ(loudness::IntegratedMeter(kRate).Loudness(), loudness::kSilence);
 }
 
 }  // namespace

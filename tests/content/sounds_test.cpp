@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +199,27 @@ TEST(SoundBank, SynthesisIsTheSameEveryTimeAndOnAnyThread) {
     EXPECT_EQ(menu->samples, content::MusicTrack("MENU")->samples);
 }
 
+// Made a step at a time, the bank is the same bank: no effect is one step
+// with its levelling, and none is left out.
+TEST(SoundBank, MadeInStepsItIsTheSameBank) {
+    const content::SoundBank& shared = content::Sounds();
+    content::BankWork work;
+    size_t steps = 0;
+    while (!work.Done()) {
+        work.Step();
+        ASSERT_LT(++steps, 10000u);
+    }
+    EXPECT_GE(steps, 3 * std::size(kEffects));
+    for (const Effect& e : kEffects) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(work.bank.*e.clip, nullptr);
+        EXPECT_EQ((work.bank.*e.clip)->name, e.name);
+        EXPECT_EQ((work.bank.*e.clip)->samples, (shared.*e.clip)->samples);
+    }
+    work.Step();  // nothing once done
+    EXPECT_TRUE(work.Done());
+}
+
 TEST(SoundBank, TheLaughterIsASeriesOfSnickers) {
     EXPECT_GE(CountBursts(*content::Sounds().dogLaughter), 3);
 }
@@ -272,6 +295,34 @@ TEST(SoundMusicKeys, KeysAreMatchedInAnyCaseAndOthersHaveNoTrack) {
     EXPECT_NE(content::MusicTrack("MENU"), content::MusicTrack("GAME"));
     EXPECT_EQ(content::MusicTrack(""), nullptr);
     EXPECT_EQ(content::MusicTrack("SCORES"), nullptr);
+}
+
+// The two tracks made a step at a time, the steps of one between the steps of
+// the other: each is the track made in one go, so no step leans on what
+// another track's step left behind.
+TEST(SoundMusicKeys, MadeInStepsTheTracksAreTheSameTracks) {
+    std::unique_ptr<content::TrackWork> menu = content::MakeTrack("menu"),
+                                        game = content::MakeTrack("GAME");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(content::MakeTrack("SCORES"), nullptr);
+    size_t menuSteps = 0, gameSteps = 0;
+    while (!menu->Done() || !game->Done()) {
+        EXPECT_EQ(menu->Clip() != nullptr, menu->Done()) << "a clip only once done";
+        if (!menu->Done()) menu->Step(), ++menuSteps;
+        if (!game->Done()) game->Step(), ++gameSteps;
+        ASSERT_LT(menuSteps + gameSteps, 100000u);
+    }
+    const engine::AudioClip menuClip = content::MusicTrack("MENU"),
+                            gameClip = content::MusicTrack("GAME");
+    ASSERT_NE(menu->Clip(), nullptr);
+    ASSERT_NE(game->Clip(), nullptr);
+    EXPECT_EQ(menu->Clip()->samples, menuClip->samples);
+    EXPECT_EQ(game->Clip()->samples, gameClip->samples);
+    EXPECT_EQ(game->Clip()->name, "GAME");
+    // Every bar's notes and every slice of the levelling are steps of their own.
+    EXPECT_GT(menuSteps, 8u * 8 + menuClip->samples.size() / synth::SlicedFinish::kSlice);
+    EXPECT_GT(gameSteps, 36u * 8 + gameClip->samples.size() / synth::SlicedFinish::kSlice);
 }
 
 // The menu's tune plays alone and must reach a play's loudness (whole plays

@@ -32,9 +32,11 @@ struct Game {
 };
 Game* g_game = nullptr;
 
-// Sounds take a while to make, and there is no thread to make them on: they
-// are made in one go once the first scene shows, while the title is read.
+// Sounds take a while to make, and there is no thread to make them on: once
+// the first scene shows, every frame gives them a few milliseconds of its
+// 16.7, so that the page never stalls while they are made.
 constexpr long long kSoundFrame = 30;
+constexpr double kSoundSecondsPerFrame = 0.004;
 
 bool KnownScene(const std::string& name) {
     engine::Engine probe(headless::MakePlatform());
@@ -55,7 +57,8 @@ void Frame() {
         skarnel_mark_scene(g.scene.c_str());
     }
     if (++g.frames == kSoundFrame && e.platform().audio && e.platform().audio->available())
-        content::SetSynthesis(content::Synthesis::AtOnce);
+        content::SetSynthesis(content::Synthesis::Sliced);
+    if (g.frames >= kSoundFrame) content::StepSynthesis(kSoundSecondsPerFrame);
 }
 
 }  // namespace
