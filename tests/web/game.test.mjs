@@ -129,6 +129,61 @@ describe('the title and the first taps', () => {
   });
 });
 
+// A phone turned while a scene shows: upright the "turn your screen" card
+// covers the scene, turned back it goes, and the curtain rests off screen.
+describe('a phone turned mid-scene', () => {
+  const share = (px, f) => px.filter(f).length / px.length;
+  const dark = (px) => share(px, ([r, g, b]) => Math.max(r, g, b) < 45);
+  // The curtain's red cloth: left where the upright width put it, it would
+  // cover most of the view turned back.
+  const cloth = (px) => share(px, ([r, g, b]) => r > 90 && r > 2 * g && r > 2 * b);
+
+  async function turn(page, viewport, want) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((w) => document.body.dataset.turnCard === w, want ? '1' : '0',
+                               {timeout: 20000});
+    const before = Number(await page.evaluate(() => document.body.dataset.frames));
+    await s.waitForFrames(page, before + 30);
+    await page.waitForTimeout(800);
+    const size = await page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(size, [viewport.width * 3, viewport.height * 3], 'device pixels');
+    return s.canvasSamples(page);
+  }
+
+  for (const [scene, query] of [['Menu', ''], ['Game', '?scene=Game&mode=BBIRDS_100&seed=7']]) {
+    test(`${scene}: the card comes upright and goes when turned back, the curtain off screen`,
+         {timeout: 120000}, async () => {
+      const svc = await s.startService();
+      try {
+        const {context, page, watch} = await s.openPage(browser, svc.url, s.phone, query);
+        if (scene === 'Menu') await throughToMenu(page, s.phone);
+        await s.waitForScene(page, scene);
+        await s.waitForFrames(page, 60);
+        await page.waitForTimeout(2500);  // the curtain opens, the art comes in
+        assert.equal(await page.evaluate(() => document.body.dataset.turnCard), '0');
+        const landscape = await s.canvasSamples(page);
+        await s.shoot(page, `turned-${scene.toLowerCase()}-before`);
+        assert.ok(dark(landscape) < 0.3, `a landscape ${scene}, not a dark card`);
+        assert.ok(cloth(landscape) < 0.05, `no curtain before the turn: ${cloth(landscape)}`);
+
+        const upright = await turn(page, {width: 390, height: 844}, true);
+        await s.shoot(page, `turned-${scene.toLowerCase()}-upright`);
+        assert.ok(dark(upright) > 0.7, `the card covers the view: ${dark(upright)} dark`);
+
+        const back = await turn(page, {width: 844, height: 390}, false);
+        await s.shoot(page, `turned-${scene.toLowerCase()}-back`);
+        assert.equal(await page.evaluate(() => document.body.dataset.scene), scene);
+        assert.ok(dark(back) < 0.3, `the card is gone: ${dark(back)} dark`);
+        assert.ok(cloth(back) < 0.05, `the curtain rests off screen: ${cloth(back)} of the view`);
+        assertClean(watch);
+        await context.close();
+      } finally {
+        await svc.cleanup();
+      }
+    });
+  }
+});
+
 describe('a play', () => {
   test('desktop: a play of the Game scene takes clicks and the back key', {timeout: 90000},
        async () => {
@@ -237,7 +292,7 @@ describe('offline', () => {
       assert.ok(stopped);
     }
   });
-  test('with the service stopped, the play is kept and goes up once the service is back and the page is reloaded',
+  test('with the service stopped, the play is kept and goes up from the menu once the service is back',
        {timeout: 300000}, async () => {
     let svc = await s.startService();
     const dir = svc.dir;
@@ -263,12 +318,15 @@ describe('offline', () => {
       assert.equal(JSON.parse(await s.savedFile(page, 'Scores.json')).scores.length, 1,
                    'the play is in the book as well');
 
-      // The same service comes back on the same port and database. Waiting
-      // plays go up when a scene that talks to the service starts: the
-      // score list.
+      // The same service comes back on the same port and database. The
+      // player opens the game again and stays in the menu: waiting plays go
+      // up from there.
       svc = await s.startService({dir, port: svc.port});
-      await page.goto(svc.url + '?scene=Scores');
-      await s.waitForScene(page, 'Scores');
+      await page.goto(svc.url);
+      await s.waitForScene(page, 'Start');
+      await s.waitForFrames(page, 20);
+      await tap(page, s.phone, [0.5, 0.5]);
+      await s.waitForScene(page, 'Menu');
       let list;
       for (const end = Date.now() + 30000; Date.now() < end;) {
         list = await s.serviceList(svc.url, 'BBIRDS_100');
@@ -284,8 +342,8 @@ describe('offline', () => {
         left = text ? JSON.parse(text).plays : [];
       }
       assert.deepEqual(left, [], 'the outbox is empty once the play is up');
-      // A second reload sends nothing again.
-      await page.reload();
+      // A second visit sends nothing again, not even from the score list.
+      await page.goto(svc.url + '?scene=Scores');
       await s.waitForScene(page, 'Scores');
       await s.waitForFrames(page, 60);
       list = await s.serviceList(svc.url, 'BBIRDS_100');
@@ -294,6 +352,84 @@ describe('offline', () => {
     } finally {
       await svc.stop();
       rmSync(dir, {recursive: true, force: true});
+    }
+  });
+});
+
+describe('two tabs', () => {
+  // A small view: two games drawing at once in software GL.
+  const small = {viewport: {width: 640, height: 360}, deviceScaleFactor: 1};
+
+  test('two tabs playing at once both keep their play, in the book and in the service',
+       {timeout: 300000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page: first, watch} = await s.openPage(browser, svc.url, small);
+      await throughToMenu(first, small);
+      // The score list makes the account, if the menu has not yet.
+      await first.goto(svc.url + '?scene=Scores');
+      await s.waitForScene(first, 'Scores');
+      let prefs = null;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(300)) {
+        prefs = JSON.parse(await s.savedFile(first, 'prefs.json') || 'null');
+        if (prefs && prefs.strings.USER_KEY_PREFS) break;
+      }
+      assert.ok(prefs && prefs.strings.USER_KEY_PREFS, 'the player is registered');
+      const nick = prefs.strings.NICK_NAME_PREFS;
+
+      // A second tab of the same browser, on the same saved data.
+      const second = await context.newPage();
+      second.on('console', (m) => { if (m.type() === 'error') watch.errors.push(m.text()); });
+      second.on('pageerror', (e) => watch.errors.push(String(e)));
+      const play = (seed) => svc.url + `?scene=Game&mode=BBIRDS_100&difficulty=EASY&autoplay=1&seed=${seed}`;
+      await Promise.all([first.goto(play(7)), second.goto(play(8))]);
+      await Promise.all([s.waitForScene(first, 'Game'), s.waitForScene(second, 'Game')]);
+
+      // Both plays end within a few seconds of each other; each tab writes
+      // the book, the outbox and the settings from its own copy.
+      let book = null;
+      for (const end = Date.now() + 240000; Date.now() < end;) {
+        await first.waitForTimeout(2000);
+        book = JSON.parse(await s.savedFile(first, 'Scores.json') || 'null');
+        if (book && book.scores.length >= 2) break;
+      }
+      assert.ok(book, 'a play is in the book');
+      assert.equal(book.scores.length, 2, 'both tabs\' plays are in the book');
+      await first.waitForTimeout(3000);
+      await s.shoot(first, 'two-tabs-first');
+      await s.shoot(second, 'two-tabs-second');
+
+      let stored = 0;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(500)) {
+        stored = s.servicePlays(svc, 'BBIRDS_100');
+        if (stored >= 2) break;
+      }
+      assert.equal(stored, 2, 'both plays are in the service, once each');
+      const list = await s.serviceList(svc.url, 'BBIRDS_100');
+      assert.ok(list.text.includes(nick), 'the player is in the service\'s list: ' + list.text);
+      for (const end = Date.now() + 20000; Date.now() < end; await first.waitForTimeout(500)) {
+        const text = await s.savedFile(first, 'Outbox.json');
+        if (text && JSON.parse(text).plays.length === 0) break;
+      }
+      assert.deepEqual(JSON.parse(await s.savedFile(first, 'Outbox.json')).plays, [],
+                       'nothing waits to go up');
+
+      // Opened again, a tab reads both plays back, and the second tab had
+      // the first one's changes without a reload: the settings it saved
+      // after its play still hold the account both share.
+      await second.close();
+      await first.goto(svc.url);
+      await s.waitForScene(first, 'Start');
+      const again = JSON.parse(await s.savedFile(first, 'Scores.json'));
+      assert.equal(again.scores.length, 2);
+      assert.deepEqual(new Set(again.scores.map((r) => r.userNick)), new Set([nick]));
+      const after = JSON.parse(await s.savedFile(first, 'prefs.json'));
+      assert.equal(after.strings.USER_KEY_PREFS, prefs.strings.USER_KEY_PREFS);
+      assert.equal(after.strings.NICK_NAME_PREFS, nick);
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
     }
   });
 });

@@ -153,6 +153,15 @@ export async function serviceList(origin, mode) {
   return {status: res.status, text: await res.text()};
 }
 
+// How many plays of the mode the service has stored, read from its database:
+// the lists show one row a player, and this counts every play.
+export function servicePlays(svc, mode) {
+  if (!/^[A-Z0-9_]+$/.test(mode)) throw new Error('not a mode: ' + mode);
+  const out = execFileSync('sqlite3', [path.join(svc.dir, 'scores.db'),
+                                       `SELECT count(*) FROM plays WHERE game_mode = '${mode}'`]);
+  return Number(out.toString().trim());
+}
+
 export async function shoot(page, name) {
   const dir = path.join(repo, 'build/web/test-shots');
   mkdirSync(dir, {recursive: true});

@@ -1,11 +1,13 @@
 #include "app/web/web_platform.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "content/ad_texts.h"
@@ -14,6 +16,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_ads.h"
 #include "platform/openal/openal_audio.h"
+#include "platform/web/data_merge.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_renderer.h"
 
@@ -147,43 +150,139 @@ class Http : public engine::IHttp {
     size_t inFlight_ = 0;
 };
 
-// The data folder's files and preferences as on the desktop, each write
-// followed by a save of the folder to IndexedDB.
+// What this tab last knew IndexedDB to hold of each data file it wrote or
+// heard of, so that a save can tell this tab's changes from another's.
+class DataFolder {
+  public:
+    static DataFolder& Get() {
+        static DataFolder folder;
+        return folder;
+    }
+
+    // Makes `write` on the file in memory at once, so the game sees it, and
+    // has the file saved when it changed.
+    void Write(const std::string& path, const std::function<void()>& write) {
+        std::optional<std::string> before = desktop::ReadFile(path);
+        base_.try_emplace(path, before);
+        write();
+        if (desktop::ReadFile(path) != before) Save(path);
+    }
+    // Before a write made outside Write.
+    void Touch(const std::string& path) { base_.try_emplace(path, desktop::ReadFile(path)); }
+    void Save(const std::string& path) { skarnel_fs_save(path.c_str()); }
+
+    // Under the file's lock, with what IndexedDB holds: brings both tabs'
+    // changes together in memory; true when the result is to be stored.
+    bool Merge(const std::string& path, const std::optional<std::string>& theirs) {
+        const std::optional<std::string> ours = desktop::ReadFile(path);
+        auto known = base_.find(path);
+        const std::optional<std::string> base = known == base_.end() ? ours : known->second;
+        const bool isPrefs = prefs_ && path == prefs_->path();
+        static const std::set<std::string> none;
+        const Resolution r = Resolve(base, ours, theirs, isPrefs ? totals_ : none);
+        switch (r.kind) {
+            case Resolution::Kind::Nothing:
+                base_[path] = ours;
+                return false;
+            case Resolution::Kind::TakeTheirs:
+                if (!Replace(path, r.text, isPrefs)) return false;
+                base_[path] = r.text;
+                if (isPrefs) prefs_->Refresh();
+                return false;
+            case Resolution::Kind::SaveOurs:
+                if (r.theirsDamaged) KeepAside(path, *theirs);
+                base_[path] = ours;
+                return ours.has_value();
+            case Resolution::Kind::SaveMerged:
+                if (!Replace(path, r.text, isPrefs)) return false;
+                base_[path] = r.text;
+                if (isPrefs) prefs_->Refresh();
+                return true;
+        }
+        return false;
+    }
+
+    void SetPrefs(desktop::FilePrefs* prefs) { prefs_ = prefs; }
+    // A preference that counts up (kills, time played): two tabs' additions
+    // both count.
+    void AddTotal(std::string_view key) { totals_.emplace(key); }
+
+  private:
+    static bool Replace(const std::string& path, const std::string& text, bool secret) {
+        std::string error;
+        if (desktop::WriteFileAtomic(path, text, error, secret ? 0600 : 0644)) return true;
+        engine::Log::Error("Could not write " + path + ": " + error);
+        return false;
+    }
+    void KeepAside(const std::string& path, const std::string& theirs) {
+        const std::string aside = desktop::AsideName(path);
+        std::string error;
+        if (!desktop::WriteFileAtomic(aside, theirs, error)) {
+            engine::Log::Error("Saved data: " + path +
+                               " in IndexedDB is damaged and could not be "
+                               "kept aside (" +
+                               error + "); this tab's copy replaces it");
+            return;
+        }
+        engine::Log::Error("Saved data: " + path + " in IndexedDB is damaged; kept as " + aside +
+                           ", this tab's copy replaces it");
+        Save(aside);
+    }
+
+    std::map<std::string, std::optional<std::string>> base_;
+    desktop::FilePrefs* prefs_ = nullptr;
+    std::set<std::string> totals_;
+};
+
+// The data folder's files and preferences as on the desktop, in memory, each
+// change saved to IndexedDB through the DataFolder.
 class Files : public desktop::DiskFiles {
   public:
     Files() : DiskFiles(kDataDir) {}
     bool WriteText(const std::string& path, std::string_view text) override {
-        bool ok = DiskFiles::WriteText(path, text);
-        skarnel_fs_sync();
+        bool ok = false;
+        DataFolder::Get().Write(path, [&] { ok = DiskFiles::WriteText(path, text); });
         return ok;
     }
     bool UpdateText(const std::string& path, const Change& change, std::string& error,
                     std::string* asideName) override {
-        bool ok = DiskFiles::UpdateText(path, change, error, asideName);
-        skarnel_fs_sync();
+        bool ok = false;
+        std::string aside;
+        DataFolder::Get().Write(path,
+                                [&] { ok = DiskFiles::UpdateText(path, change, error, &aside); });
+        if (!aside.empty()) DataFolder::Get().Save(aside);
+        if (asideName) *asideName = aside;
         return ok;
     }
 };
 
 class Prefs : public desktop::FilePrefs {
   public:
-    Prefs() : FilePrefs(kDataDir) {}
+    Prefs() : FilePrefs(kDataDir) { DataFolder::Get().SetPrefs(this); }
+    ~Prefs() override { DataFolder::Get().SetPrefs(nullptr); }
     void SetInt(std::string_view key, int v) override {
-        FilePrefs::SetInt(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetInt(key, v); });
     }
     void SetFloat(std::string_view key, float v) override {
-        FilePrefs::SetFloat(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetFloat(key, v); });
     }
     void SetString(std::string_view key, std::string_view v) override {
-        FilePrefs::SetString(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetString(key, v); });
     }
     void DeleteKey(std::string_view key) override {
-        FilePrefs::DeleteKey(key);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::DeleteKey(key); });
     }
+    void UpdateInt(std::string_view key, const std::function<int(int)>& change) override {
+        DataFolder::Get().AddTotal(key);
+        Write([&] { FilePrefs::UpdateInt(key, change); });
+    }
+    void UpdateFloat(std::string_view key, const std::function<float(float)>& change) override {
+        DataFolder::Get().AddTotal(key);
+        Write([&] { FilePrefs::UpdateFloat(key, change); });
+    }
+
+  private:
+    void Write(const std::function<void()>& write) { DataFolder::Get().Write(path(), write); }
 };
 
 class Device : public engine::IDevice {
@@ -194,7 +293,8 @@ class Device : public engine::IDevice {
         for (char& c : lang)
             if (c == '-') c = '_';
         language_ = desktop::LanguageFromLocale(lang);
-        id_ = desktop::UniqueId(kDataDir);
+        DataFolder::Get().Write(std::string(kDataDir) + "/device-id",
+                                [&] { id_ = desktop::UniqueId(kDataDir); });
         touch_ = skarnel_touch_device() != 0;
     }
     std::string SystemLanguage() const override { return language_.language; }
@@ -359,3 +459,17 @@ PageOptions ParseQuery(const std::string& query, bool (*knownScene)(const std::s
 }
 
 }  // namespace web
+
+extern "C" {
+// A turn of a data file's save, from the page: `theirs` is IndexedDB's copy
+// (has == 0: none). 1 when the file in memory is to be stored.
+EMSCRIPTEN_KEEPALIVE int skarnel_fs_merge(const char* path, const char* theirs, int size, int has) {
+    std::optional<std::string> t;
+    if (has) t.emplace(theirs, size_t(size));
+    return web::DataFolder::Get().Merge(path, t) ? 1 : 0;
+}
+// The page is about to write the file itself (a screenshot).
+EMSCRIPTEN_KEEPALIVE void skarnel_fs_touch(const char* path) {
+    web::DataFolder::Get().Touch(path);
+}
+}
