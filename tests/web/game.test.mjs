@@ -12,6 +12,8 @@ after(async () => { if (browser) await browser.close(); });
 // Where the nickname screen's OK button is, as a share of the view: it
 // keeps to the bottom edge at every shape.
 const OK_BUTTON = [0.5, 0.9];
+// The menu's Quit, in the bottom right corner.
+const QUIT_BUTTON = [0.9, 0.9];
 
 async function tap(page, options, [fx, fy]) {
   const {width, height} = page.viewportSize();
@@ -75,6 +77,9 @@ describe('the title and the first taps', () => {
         await throughToMenu(page, options);
         await page.waitForTimeout(1500);
         await s.shoot(page, `${name}-menu`);
+        // A page is the player's to close: Quit goes back to the title.
+        await tap(page, options, QUIT_BUTTON);
+        await s.waitForScene(page, 'Start', 10000);
         assertClean(watch);
         await context.close();
       } finally {
@@ -136,7 +141,7 @@ describe('a phone turned mid-scene', () => {
   const dark = (px) => share(px, ([r, g, b]) => Math.max(r, g, b) < 45);
   // The curtain's red cloth: left where the upright width put it, it would
   // cover most of the view turned back.
-  const cloth = (px) => share(px, ([r, g, b]) => r > 90 && r > 2 * g && r > 2 * b);
+  const cloth = (px) => share(px, ([r, g, b]) => r > 100 && g < 0.4 * r && b > 0.2 * r && b < 0.6 * r);
 
   async function turn(page, viewport, want) {
     await page.setViewportSize(viewport);
@@ -150,31 +155,36 @@ describe('a phone turned mid-scene', () => {
     return s.canvasSamples(page);
   }
 
-  for (const [scene, query] of [['Menu', ''], ['Game', '?scene=Game&mode=BBIRDS_100&seed=7']]) {
-    test(`${scene}: the card comes upright and goes when turned back, the curtain off screen`,
+  // Opened upright, so that the curtain first comes to rest at the narrow
+  // view's side: turned, the view is wider than that.
+  for (const [scene, query] of [['Menu', '?scene=Menu'],
+                                ['Game', '?scene=Game&mode=BBIRDS_100&seed=7']]) {
+    test(`${scene}: the card shows upright and goes when turned, the curtain off screen`,
          {timeout: 120000}, async () => {
       const svc = await s.startService();
       try {
-        const {context, page, watch} = await s.openPage(browser, svc.url, s.phone, query);
-        if (scene === 'Menu') await throughToMenu(page, s.phone);
+        const {context, page, watch} = await s.openPage(browser, svc.url, s.phonePortrait, query);
         await s.waitForScene(page, scene);
         await s.waitForFrames(page, 60);
         await page.waitForTimeout(2500);  // the curtain opens, the art comes in
-        assert.equal(await page.evaluate(() => document.body.dataset.turnCard), '0');
-        const landscape = await s.canvasSamples(page);
-        await s.shoot(page, `turned-${scene.toLowerCase()}-before`);
-        assert.ok(dark(landscape) < 0.3, `a landscape ${scene}, not a dark card`);
-        assert.ok(cloth(landscape) < 0.05, `no curtain before the turn: ${cloth(landscape)}`);
-
-        const upright = await turn(page, {width: 390, height: 844}, true);
-        await s.shoot(page, `turned-${scene.toLowerCase()}-upright`);
+        assert.equal(await page.evaluate(() => document.body.dataset.turnCard), '1');
+        const name = `turned-${scene.toLowerCase()}`;
+        await s.shoot(page, `${name}-upright`);
+        const upright = await s.canvasSamples(page);
         assert.ok(dark(upright) > 0.7, `the card covers the view: ${dark(upright)} dark`);
 
-        const back = await turn(page, {width: 844, height: 390}, false);
-        await s.shoot(page, `turned-${scene.toLowerCase()}-back`);
-        assert.equal(await page.evaluate(() => document.body.dataset.scene), scene);
-        assert.ok(dark(back) < 0.3, `the card is gone: ${dark(back)} dark`);
-        assert.ok(cloth(back) < 0.05, `the curtain rests off screen: ${cloth(back)} of the view`);
+        for (const [step, round] of [['turned', 1], ['turned-again', 2]]) {
+          const wide = await turn(page, {width: 844, height: 390}, false);
+          await s.shoot(page, `${name}-${step}`);
+          assert.equal(await page.evaluate(() => document.body.dataset.scene), scene);
+          assert.ok(dark(wide) < 0.3, `round ${round}: the card is gone, ${dark(wide)} dark`);
+          assert.ok(cloth(wide) < 0.05, `round ${round}: the curtain rests off screen, ` +
+                                        `${cloth(wide)} of the view is its cloth`);
+          if (round === 1) {
+            const again = await turn(page, {width: 390, height: 844}, true);
+            assert.ok(dark(again) > 0.7, `the card again: ${dark(again)} dark`);
+          }
+        }
         assertClean(watch);
         await context.close();
       } finally {

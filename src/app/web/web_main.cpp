@@ -52,6 +52,7 @@ void Frame() {
     g.last = now;
     g.renderer->Resize();
     e.Step(dt);
+    if (web::TakeQuit()) e.LoadScene("Start");
     if (e.sceneName() != g.scene) {
         g.scene = e.sceneName();
         skarnel_mark_scene(g.scene.c_str());

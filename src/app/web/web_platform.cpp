@@ -310,6 +310,11 @@ class Device : public engine::IDevice {
     bool touch_ = false;
 };
 
+bool& QuitAsked() {
+    static bool asked = false;
+    return asked;
+}
+
 std::map<int, std::function<void(bool)>>& Captures() {
     static std::map<int, std::function<void(bool)>> m;
     return m;
@@ -319,7 +324,9 @@ class App : public engine::IAppServices {
   public:
     explicit App(Renderer* r) : renderer_(r) {}
     void OpenURL(const std::string& url) override { skarnel_open_url(url.c_str()); }
-    void Quit() override {}  // a page is closed by its player, not by the game
+    // A page is closed by its player, not by the game: the menu's Quit
+    // leaves to the title, as closing and opening the game again would.
+    void Quit() override { QuitAsked() = true; }
     bool quitRequested() const override { return false; }
     void CaptureScreenshot(const std::string& fileName) override {
         CaptureScreenshot(fileName, nullptr);
@@ -349,6 +356,12 @@ class ShareSheet : public engine::IShare {
 };
 
 }  // namespace
+
+bool TakeQuit() {
+    const bool asked = QuitAsked();
+    QuitAsked() = false;
+    return asked;
+}
 
 void RememberCapture(int token, std::function<void(bool)> done) {
     if (done) Captures()[token] = std::move(done);
