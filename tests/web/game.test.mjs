@@ -366,6 +366,37 @@ describe('offline', () => {
   });
 });
 
+describe('saved data', () => {
+  test('a damaged settings file in IndexedDB is kept aside once, and a good one written',
+       {timeout: 60000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page, watch} = await s.openPage(browser, svc.url, s.desktop);
+      await s.waitForScene(page, 'Start');
+      await s.waitForFrames(page, 5);
+      const damaged = '{"ints": {"MUSIC_PREFS": 1,';
+      await s.plantFile(page, 'prefs.json', damaged);
+      await page.reload();
+      await s.waitForScene(page, 'Start');
+      let asides = [], prefs = null;
+      for (const end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(300)) {
+        asides = (await s.savedNames(page)).filter((n) => n.startsWith('prefs.json.damaged-'));
+        const text = await s.savedFile(page, 'prefs.json');
+        try { prefs = JSON.parse(text); } catch (e) { prefs = null; }
+        if (asides.length && prefs) break;
+      }
+      assert.equal(asides.length, 1, 'one copy kept aside: ' + asides);
+      assert.equal(await s.savedFile(page, asides[0]), damaged);
+      assert.ok(prefs && typeof prefs.ints === 'object', 'a good settings file replaces it');
+      assert.ok(watch.errors.length > 0 && watch.errors.every((e) => e.includes('damaged')),
+                'the damage is told, and nothing else: ' + watch.errors);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
+});
+
 describe('two tabs', () => {
   // A small view: two games drawing at once in software GL.
   const small = {viewport: {width: 640, height: 360}, deviceScaleFactor: 1};

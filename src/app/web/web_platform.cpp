@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <vector>
@@ -170,6 +171,21 @@ class DataFolder {
     // Before a write made outside Write.
     void Touch(const std::string& path) { base_.try_emplace(path, desktop::ReadFile(path)); }
     void Save(const std::string& path) { skarnel_fs_save(path.c_str()); }
+    // Saves the copies of damaged files that were set aside in memory as
+    // they were read. A file set aside that way is still what IndexedDB
+    // holds under its own name: the first write over it is no news to keep.
+    void SaveAsides(const std::string& dir) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string path = entry.path().string();
+            const size_t mark = path.find(".damaged-");
+            if (mark == std::string::npos) continue;
+            Save(path);
+            const std::string original = path.substr(0, mark);
+            if (!base_.count(original) && !desktop::ReadFile(original))
+                base_.emplace(original, desktop::ReadFile(path));
+        }
+    }
 
     // Under the file's lock, with what IndexedDB holds: brings both tabs'
     // changes together in memory; true when the result is to be stored.
@@ -388,6 +404,9 @@ engine::Platform MakePlatform(Renderer*& renderer) {
     p.clock = std::make_unique<desktop::SystemClock>();
     p.http = std::make_unique<Http>();
     p.device = std::make_unique<Device>();
+    // The settings and the installation id set a damaged file aside as they
+    // read it, before any write: those copies are kept in IndexedDB too.
+    DataFolder::Get().SaveAsides(kDataDir);
     p.share = std::make_unique<ShareSheet>();
     // The maker's own campaigns are the ad networks, as on the desktop.
     desktop::HouseAdSettings ads;
