@@ -473,4 +473,65 @@ describe('two tabs', () => {
       await svc.cleanup();
     }
   });
+  // The other side of the turn: a tab that hears of another's save reads it
+  // into its settings at once, so a play it ends afterwards carries the
+  // nickname the other tab gave.
+  test('a tab playing hears of a nickname another tab saved', {timeout: 300000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page, watch} = await s.openPage(browser, svc.url, small);
+      await throughToMenu(page, small);
+      const before = JSON.parse(await s.savedFile(page, 'prefs.json')).strings.NICK_NAME_PREFS;
+      await page.goto(svc.url + '?scene=Game&mode=BBIRDS_100&difficulty=EASY&autoplay=1&seed=7');
+      await s.waitForScene(page, 'Game');
+      await s.waitForFrames(page, 60);
+
+      // Another tab of the origin saves a new nickname as the game does:
+      // under the file's lock, in IDBFS's record form, then says so.
+      const other = await context.newPage();
+      await other.goto(svc.url + 'manifest.webmanifest');
+      await other.evaluate(() => navigator.locks.request('skarnel:/data/prefs.json', () =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('/data');
+            req.onsuccess = () => {
+              const db = req.result;
+              const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+              const get = store.get('/data/prefs.json');
+              get.onsuccess = () => {
+                const entry = get.result;
+                const prefs = JSON.parse(new TextDecoder().decode(entry.contents));
+                prefs.strings.NICK_NAME_PREFS = 'Tabby';
+                entry.contents = new TextEncoder().encode(JSON.stringify(prefs, null, 2) + '\n');
+                entry.timestamp = new Date();
+                const put = store.put(entry, '/data/prefs.json');
+                put.onsuccess = () => {
+                  db.close();
+                  new BroadcastChannel('skarnel-data').postMessage({path: '/data/prefs.json'});
+                  resolve();
+                };
+                put.onerror = () => reject(put.error);
+              };
+              get.onerror = () => reject(get.error);
+            };
+            req.onerror = () => reject(req.error);
+          })));
+      await other.close();
+
+      let book = null;
+      for (const end = Date.now() + 240000; !book && Date.now() < end;) {
+        await page.waitForTimeout(2000);
+        book = JSON.parse(await s.savedFile(page, 'Scores.json') || 'null');
+      }
+      assert.ok(book, 'the play is in the book');
+      assert.notEqual(before, 'Tabby');
+      assert.equal(book.scores[0].userNick, 'Tabby', 'the play carries the new nickname');
+      await page.waitForTimeout(2000);
+      const prefs = JSON.parse(await s.savedFile(page, 'prefs.json'));
+      assert.equal(prefs.strings.NICK_NAME_PREFS, 'Tabby', 'and the settings keep it');
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
 });
