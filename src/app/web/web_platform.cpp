@@ -234,10 +234,9 @@ class DataFolder {
         const std::string aside = desktop::AsideName(path);
         std::string error;
         if (!desktop::WriteFileAtomic(aside, theirs, error)) {
-            engine::Log::Error("Saved data: " + path +
-                               " in IndexedDB is damaged and could not be "
-                               "kept aside (" +
-                               error + "); this tab's copy replaces it");
+            const std::string why = " in IndexedDB is damaged and could not be kept aside (";
+            engine::Log::Error("Saved data: " + path + why + error +
+                               "); this tab's copy replaces it");
             return;
         }
         engine::Log::Error("Saved data: " + path + " in IndexedDB is damaged; kept as " + aside +
