@@ -3,6 +3,8 @@
 import {test, describe, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {rmSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import path from 'node:path';
 import * as s from './support.mjs';
 
 let browser;
@@ -528,6 +530,46 @@ describe('two tabs', () => {
       await page.waitForTimeout(2000);
       const prefs = JSON.parse(await s.savedFile(page, 'prefs.json'));
       assert.equal(prefs.strings.NICK_NAME_PREFS, 'Tabby', 'and the settings keep it');
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
+  // Two tabs with a nickname and no account yet: one registers, the other
+  // waits for its key rather than making a second account.
+  test('two tabs starting at once make one account', {timeout: 120000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page: first, watch} = await s.openPage(browser, svc.url, small);
+      await s.waitForScene(first, 'Start');
+      await s.waitForFrames(first, 5);
+      await s.plantFile(first, 'prefs.json',
+                        JSON.stringify({ints: {}, floats: {}, strings: {NICK_NAME_PREFS: 'Twin'}}));
+      // The service takes its time over the first tab's registration, long
+      // enough for the second tab to start meanwhile.
+      await context.route('**/CreateUser', async (route) => {
+        await new Promise((r) => setTimeout(r, 6000));
+        await route.fallback();
+      });
+      await first.goto(svc.url + '?scene=Menu');
+      await s.waitForScene(first, 'Menu');
+      const second = await context.newPage();
+      second.on('console', (m) => { if (m.type() === 'error') watch.errors.push(m.text()); });
+      await second.goto(svc.url + '?scene=Menu');
+      await s.waitForScene(second, 'Menu');
+      let prefs = null;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(500)) {
+        prefs = JSON.parse(await s.savedFile(first, 'prefs.json') || 'null');
+        if (prefs && prefs.strings.USER_KEY_PREFS) break;
+      }
+      assert.ok(prefs && prefs.strings.USER_KEY_PREFS, 'the player is registered');
+      await first.waitForTimeout(3000);
+      const asked = watch.requests.filter((u) => u.endsWith('/CreateUser')).length;
+      assert.equal(asked, 1, 'one registration for both tabs');
+      const users = execFileSync('sqlite3', [path.join(svc.dir, 'scores.db'),
+                                            'SELECT count(*) FROM users']).toString().trim();
+      assert.equal(users, '1');
       assertClean(watch);
       await context.close();
     } finally {

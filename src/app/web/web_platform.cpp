@@ -296,6 +296,19 @@ class Prefs : public desktop::FilePrefs {
         Write([&] { FilePrefs::UpdateFloat(key, change); });
     }
 
+    // Emscripten's flock locks nothing; the page keeps claims among tabs.
+    std::shared_ptr<void> TryClaim(std::string_view task) override {
+        std::string name(task);
+        const int got = skarnel_claim(name.c_str());
+        if (got == 0) return nullptr;
+        if (got < 0) return FilePrefs::TryClaim(task);  // no storage: this tab goes on alone
+        return std::shared_ptr<void>(new std::string(std::move(name)), [](void* p) {
+            auto* held = static_cast<std::string*>(p);
+            skarnel_release(held->c_str());
+            delete held;
+        });
+    }
+
   private:
     void Write(const std::function<void()>& write) { DataFolder::Get().Write(path(), write); }
 };

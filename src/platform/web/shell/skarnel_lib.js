@@ -10,6 +10,8 @@ mergeInto(LibraryManager.library, {
     artCanvas: [],
     files: {},
     channel: null,
+    tab: null,  // this tab's name among the claims, made when the page starts
+    claims: {},
     toldNoLocks: false,
     frames: 0,
     fonts: '"Noto Sans", "DejaVu Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", ' +
@@ -84,7 +86,21 @@ mergeInto(LibraryManager.library, {
       });
       if (SK.channel) SK.channel.postMessage({path: path});
     },
+    release: function(task) {
+      if (!SK.claims[task]) return;
+      clearInterval(SK.claims[task]);
+      delete SK.claims[task];
+      try {
+        var key = 'skarnel-claim:' + task;
+        var held = JSON.parse(localStorage.getItem(key) || 'null');
+        if (held && held.tab === SK.tab) localStorage.removeItem(key);
+      } catch (err) {}
+    },
     listen: function() {
+      SK.tab = Math.random().toString(36).slice(2) + Date.now().toString(36);
+      window.addEventListener('pagehide', function() {
+        Object.keys(SK.claims).forEach(SK.release);
+      });
       if (typeof BroadcastChannel === 'undefined') return;
       SK.channel = new BroadcastChannel('skarnel-data');
       SK.channel.onmessage = function(e) {
@@ -307,6 +323,35 @@ mergeInto(LibraryManager.library, {
   // while the file's turn runs is taken by another turn.
   skarnel_fs_save__deps: ['$SK'],
   skarnel_fs_save: function(pathPtr) { SK.saveFile(UTF8ToString(pathPtr)); },
+  // A claim on a task one tab at a time may run (registering the player,
+  // sending the outbox), where the desktop takes a non-blocking flock. The
+  // answer is wanted at once, so it is a lease in localStorage, which every
+  // tab of the origin reads at once: renewed while held, let go when done or
+  // when the page goes, and over by itself 15 s after a tab that died.
+  // 1 claimed, 0 held by another tab (or already by this one), -1 no storage.
+  skarnel_claim__deps: ['$SK'],
+  skarnel_claim: function(taskPtr) {
+    var task = UTF8ToString(taskPtr), key = 'skarnel-claim:' + task;
+    var store;
+    try { store = window.localStorage; } catch (err) { return -1; }
+    if (!store) return -1;
+    if (SK.claims[task]) return 0;
+    var lease = function() { return JSON.stringify({tab: SK.tab, until: Date.now() + 15000}); };
+    try {
+      var held = JSON.parse(store.getItem(key) || 'null');
+      if (held && held.tab !== SK.tab && held.until > Date.now()) return 0;
+      store.setItem(key, lease());
+    } catch (err) {
+      return -1;
+    }
+    SK.claims[task] = setInterval(function() {
+      try { store.setItem(key, lease()); } catch (err) {}
+    }, 5000);
+    return 1;
+  },
+  skarnel_release__deps: ['$SK'],
+  skarnel_release: function(taskPtr) { SK.release(UTF8ToString(taskPtr)); },
+
   skarnel_open_url: function(urlPtr) {
     window.open(UTF8ToString(urlPtr), '_blank', 'noopener');
   },
