@@ -13,6 +13,7 @@
 #include "scenes/LoadingScene.h"
 #include "scenes/UIButton.h"
 #include "scenes/UIFocus.h"
+#include "scores/WebServices.h"
 
 namespace content {
 namespace {
@@ -42,6 +43,9 @@ void BuildMenuScene(engine::Engine& e) {
     AddMusicManager(e);
     AddAdManagers(e);
     Landscape(e, -10, 14);
+    // A player who comes back and stays in the menu gets the plays that
+    // waited for the service up (and an account, if the last try had none).
+    e.CreateObject("WebServices")->AddComponent<WebServices>();
 
     Object* gmObj = e.CreateObject("_GM");
     auto* gm = gmObj->AddComponent<GM_Menu>();

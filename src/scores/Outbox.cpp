@@ -1,5 +1,7 @@
 #include "scores/Outbox.h"
 
+#include <algorithm>
+
 #include "engine/guid.h"
 #include "model/GamePrefs.h"
 #include "scores/ServiceReply.h"
@@ -234,20 +236,40 @@ bool PlayOutbox::Remove(const std::string& playId) {
     });
 }
 
+void PlayOutbox::Update() {
+    if (retryIn_ <= 0 || sending_) return;
+    // Real seconds: a paused play is no reason to wait longer.
+    retryIn_ -= unscaledDeltaTime();
+    if (retryIn_ > 0) return;
+    retryIn_ = 0;
+    Flush();
+}
+
+void PlayOutbox::RetryLater() {
+    retryStep_ = retryStep_ <= 0 ? kFirstRetrySeconds : std::min(retryStep_ * 2, kLastRetrySeconds);
+    retryIn_ = retryStep_;
+}
+
 void PlayOutbox::Flush() {
     if (sending_) {
         again_ = true;
         return;
     }
+    retryIn_ = 0;
     if (GamePrefs::GetUserKey().empty()) return;
     // One sender for the folder: two copies sending the same play at once
     // would only have the service drop the second.
     std::shared_ptr<void> claim = engine().prefs().TryClaim("outbox");
     if (!claim) {
         engine::Log::Debug("Outbox: another copy of the game is sending");
+        // It may end before its sends do.
+        RetryLater();
         return;
     }
-    if (Waiting().empty()) return;
+    if (Waiting().empty()) {
+        retryStep_ = 0;
+        return;
+    }
     sending_ = true;
     StartCoroutine(Send(std::move(claim)));
 }
@@ -265,8 +287,12 @@ engine::Routine PlayOutbox::Send(std::shared_ptr<void> claim) {
         const Fate fate = FateOf(r);
         if (fate == Fate::Wait) {
             LogWait(r, waiting.size());
+            // A key the service does not know stays unknown until the
+            // player registers again; anything else may pass.
+            if (r.status != 401 && r.status != 403) RetryLater();
             break;
         }
+        retryStep_ = 0;
         if (fate == Fate::Refused) LogRefused(r, play.playId);
         // A play that cannot be taken off the list would be sent again and
         // again: stop, and let a later start try.

@@ -5,7 +5,9 @@
 // sent, and leaves it only when the service has answered it: accepted, or
 // refused for good. Offline, rate-limited (429) or failing (5xx), it waits
 // there, through restarts and crashes, and goes up oldest first when the
-// service next answers. Each play carries its own id, so a play sent again
+// service next answers: the next scene that talks to the service, the menu,
+// the next play, or a try of its own after a while (half a minute, doubling
+// to five minutes while the service stays away). Each play carries its own id, so a play sent again
 // after a crash between the service's answer and its removal here is dropped
 // by the service, and its own date, so a late upload still counts on the day
 // it was played.
@@ -27,6 +29,10 @@ namespace outbox {
 // device offline for months still keeps its last few hundred plays.
 constexpr size_t kMaxPlays = 500;
 constexpr const char* kFileName = "Outbox.json";
+// The first try again after a send the service did not answer, and the
+// longest wait it doubles to.
+constexpr float kFirstRetrySeconds = 30;
+constexpr float kLastRetrySeconds = 300;
 
 struct Play {
     std::string playId;    // lowercase GUID, 8-4-4-4-12
@@ -68,14 +74,21 @@ class PlayOutbox : public engine::Behaviour<PlayOutbox> {
     void Flush();
     // What the file holds now (empty when there is none or it is damaged).
     std::vector<Play> Waiting();
+    // Seconds until the outbox tries again by itself; 0: no try is due.
+    float retryIn() const { return retryIn_; }
+
+    void Update() override;
 
   private:
+    void RetryLater();
     engine::Routine Send(std::shared_ptr<void> claim);
     bool Remove(const std::string& playId);
     std::string Path();
 
     bool sending_ = false;
     bool again_ = false;  // a flush was asked for while sending
+    float retryIn_ = 0;
+    float retryStep_ = 0;  // the wait set last; grows while the service stays away
 };
 
 }  // namespace outbox

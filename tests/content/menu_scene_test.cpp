@@ -11,6 +11,7 @@
 #include "model/GamePrefs.h"
 #include "platform/headless/headless_ads.h"
 #include "scenes/GM_Menu.h"
+#include "scores/Outbox.h"
 #include "support/menu_fixture.h"
 
 namespace {
@@ -88,6 +89,43 @@ TEST_F(MenuContentTest, TheLoadingAdBarRestsClearOfTheNicknameAndTheButtons) {
             EXPECT_FALSE(covers(engine::ScreenRectOf(*o->GetComponent<engine::RectTransform>())))
                 << "the bar covers " << o->name();
         }
+    }
+}
+
+// A play that could not go up (the service was away) waits in the outbox;
+// a player who comes back and stays in the menu gets it up from there, with
+// an account made first where the last try had none.
+TEST_F(MenuContentTest, APlayWaitingForTheServiceGoesUpFromTheMenu) {
+    const std::string key = "5A1E0000-0000-4000-8000-00000000000D";
+    for (bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered yet");
+        h.http->sent.clear();
+        GamePrefs::SetNickName("Ola");
+        GamePrefs::SetUserKey(registered ? key : "");
+        outbox::Play play;
+        play.playId = registered ? "0f0e0000-0000-4000-8000-000000000001"
+                                 : "0f0e0000-0000-4000-8000-000000000002";
+        play.value1 = 40;
+        play.gameMode = "WAVES";
+        play.difficult = "EASY";
+        ASSERT_TRUE(outbox::PlayOutbox::Of(engine()).Add(play));
+        ASSERT_TRUE(h.http->sent.empty());
+
+        Open("Menu");
+        if (!registered) {
+            ASSERT_FALSE(h.http->sent.empty());
+            EXPECT_NE(h.http->sent[0].url.find("CreateUser"), std::string::npos);
+            h.http->ReplyOk("<string>" + key + "</string>");
+            Step(2);
+        }
+        ASSERT_FALSE(h.http->sent.empty());
+        const auto& up = h.http->sent.back();
+        EXPECT_NE(up.url.find("AddScore"), std::string::npos) << up.url;
+        EXPECT_EQ(up.Field("playId"), play.playId);
+        EXPECT_EQ(up.Field("userKey"), key);
+        h.http->ReplyOk("<string/>");
+        Step(2);
+        EXPECT_TRUE(outbox::PlayOutbox::Of(engine()).Waiting().empty());
     }
 }
 

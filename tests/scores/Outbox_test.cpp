@@ -80,6 +80,59 @@ TEST_F(OutboxTest, APlayTheServiceCouldNotTakeWaitsAndGoesUpOnceAtTheNextSceneSt
     }
 }
 
+// A player who stays in one scene still gets the play up once the service
+// is back: the outbox tries by itself, less often while it stays away.
+TEST_F(OutboxTest, AWaitingPlayIsTriedAgainByItselfLessOftenWhileTheServiceStaysAway) {
+    auto seconds = [&](float s) { Step(int(s * 4), 0.25f); };
+    const struct {
+        const char* name;
+        engine::HttpResult reply;
+        float retry;
+    } rows[] = {
+        {"offline", {false, 0, "", "Could not connect to server"}, outbox::kFirstRetrySeconds},
+        {"too many requests", {false, 429, "", "HTTP 429"}, outbox::kFirstRetrySeconds},
+        {"service failing", {false, 503, "", "HTTP 503"}, outbox::kFirstRetrySeconds},
+        {"a key the service does not know: no use asking again", {false, 403, "", "HTTP 403"}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        h.files->files.clear();
+        h.http->sent.clear();
+        engine().LoadSceneNow("");
+        PlayOutbox& box = PlayOutbox::Of(engine());
+        ASSERT_TRUE(box.Add(MadePlay(1)));
+        box.Flush();
+        ASSERT_EQ(AddScoresSent(), 1u);
+        h.http->Reply(row.reply);
+        Step(2);
+        EXPECT_NEAR(box.retryIn(), row.retry, 0.1f);
+        seconds(row.retry > 0 ? row.retry - 1 : 400);
+        EXPECT_EQ(AddScoresSent(), 1u) << "not before its time";
+        if (row.retry == 0) continue;
+        seconds(1.5f);
+        ASSERT_EQ(AddScoresSent(), 2u);
+        EXPECT_EQ(h.http->sent.back().Field("playId"), Waiting()[0].playId);
+        // Away again: twice the wait, up to its longest.
+        float wait = row.retry;
+        for (int n = 2; n < 6; ++n) {
+            h.http->Reply(row.reply);
+            Step(2);
+            wait = std::min(wait * 2, outbox::kLastRetrySeconds);
+            EXPECT_NEAR(box.retryIn(), wait, 0.1f);
+            seconds(wait + 1);
+            ASSERT_EQ(AddScoresSent(), size_t(n) + 1);
+        }
+        EXPECT_EQ(wait, outbox::kLastRetrySeconds);
+        // Back: the play goes up, and no more tries come.
+        h.http->ReplyOk("<string/>");
+        Step(2);
+        EXPECT_TRUE(Waiting().empty());
+        EXPECT_EQ(box.retryIn(), 0);
+        seconds(2 * outbox::kLastRetrySeconds);
+        EXPECT_EQ(AddScoresSent(), 6u);
+    }
+}
+
 TEST_F(OutboxTest, ARefusedPlayIsDroppedWithOneLineAndTheNextGoesOn) {
     WebServices* ws = SceneStart();
     ws->AddScore(1, 1, 1, "EASY", "WAVES", "", "", "");

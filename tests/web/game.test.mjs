@@ -3,6 +3,8 @@
 import {test, describe, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {rmSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import path from 'node:path';
 import * as s from './support.mjs';
 
 let browser;
@@ -12,6 +14,8 @@ after(async () => { if (browser) await browser.close(); });
 // Where the nickname screen's OK button is, as a share of the view: it
 // keeps to the bottom edge at every shape.
 const OK_BUTTON = [0.5, 0.9];
+// The menu's Quit, in the bottom right corner.
+const QUIT_BUTTON = [0.9, 0.9];
 
 async function tap(page, options, [fx, fy]) {
   const {width, height} = page.viewportSize();
@@ -75,6 +79,9 @@ describe('the title and the first taps', () => {
         await throughToMenu(page, options);
         await page.waitForTimeout(1500);
         await s.shoot(page, `${name}-menu`);
+        // A page is the player's to close: Quit goes back to the title.
+        await tap(page, options, QUIT_BUTTON);
+        await s.waitForScene(page, 'Start', 10000);
         assertClean(watch);
         await context.close();
       } finally {
@@ -127,6 +134,66 @@ describe('the title and the first taps', () => {
       await svc.cleanup();
     }
   });
+});
+
+// A phone turned while a scene shows: upright the "turn your screen" card
+// covers the scene, turned back it goes, and the curtain rests off screen.
+describe('a phone turned mid-scene', () => {
+  const share = (px, f) => px.filter(f).length / px.length;
+  const dark = (px) => share(px, ([r, g, b]) => Math.max(r, g, b) < 45);
+  // The curtain's red cloth: left where the upright width put it, it would
+  // cover most of the view turned back.
+  const cloth = (px) => share(px, ([r, g, b]) => r > 100 && g < 0.4 * r && b > 0.2 * r && b < 0.6 * r);
+
+  async function turn(page, viewport, want) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((w) => document.body.dataset.turnCard === w, want ? '1' : '0',
+                               {timeout: 20000});
+    const before = Number(await page.evaluate(() => document.body.dataset.frames));
+    await s.waitForFrames(page, before + 30);
+    await page.waitForTimeout(800);
+    const size = await page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(size, [viewport.width * 3, viewport.height * 3], 'device pixels');
+    return s.canvasSamples(page);
+  }
+
+  // Opened upright, so that the curtain first comes to rest at the narrow
+  // view's side: turned, the view is wider than that.
+  for (const [scene, query] of [['Menu', '?scene=Menu'],
+                                ['Game', '?scene=Game&mode=BBIRDS_100&seed=7']]) {
+    test(`${scene}: the card shows upright and goes when turned, the curtain off screen`,
+         {timeout: 120000}, async () => {
+      const svc = await s.startService();
+      try {
+        const {context, page, watch} = await s.openPage(browser, svc.url, s.phonePortrait, query);
+        await s.waitForScene(page, scene);
+        await s.waitForFrames(page, 60);
+        await page.waitForTimeout(2500);  // the curtain opens, the art comes in
+        assert.equal(await page.evaluate(() => document.body.dataset.turnCard), '1');
+        const name = `turned-${scene.toLowerCase()}`;
+        await s.shoot(page, `${name}-upright`);
+        const upright = await s.canvasSamples(page);
+        assert.ok(dark(upright) > 0.7, `the card covers the view: ${dark(upright)} dark`);
+
+        for (const [step, round] of [['turned', 1], ['turned-again', 2]]) {
+          const wide = await turn(page, {width: 844, height: 390}, false);
+          await s.shoot(page, `${name}-${step}`);
+          assert.equal(await page.evaluate(() => document.body.dataset.scene), scene);
+          assert.ok(dark(wide) < 0.3, `round ${round}: the card is gone, ${dark(wide)} dark`);
+          assert.ok(cloth(wide) < 0.05, `round ${round}: the curtain rests off screen, ` +
+                                        `${cloth(wide)} of the view is its cloth`);
+          if (round === 1) {
+            const again = await turn(page, {width: 390, height: 844}, true);
+            assert.ok(dark(again) > 0.7, `the card again: ${dark(again)} dark`);
+          }
+        }
+        assertClean(watch);
+        await context.close();
+      } finally {
+        await svc.cleanup();
+      }
+    });
+  }
 });
 
 describe('a play', () => {
@@ -237,7 +304,7 @@ describe('offline', () => {
       assert.ok(stopped);
     }
   });
-  test('with the service stopped, the play is kept and goes up once the service is back and the page is reloaded',
+  test('with the service stopped, the play is kept and goes up from the menu once the service is back',
        {timeout: 300000}, async () => {
     let svc = await s.startService();
     const dir = svc.dir;
@@ -263,12 +330,15 @@ describe('offline', () => {
       assert.equal(JSON.parse(await s.savedFile(page, 'Scores.json')).scores.length, 1,
                    'the play is in the book as well');
 
-      // The same service comes back on the same port and database. Waiting
-      // plays go up when a scene that talks to the service starts: the
-      // score list.
+      // The same service comes back on the same port and database. The
+      // player opens the game again and stays in the menu: waiting plays go
+      // up from there.
       svc = await s.startService({dir, port: svc.port});
-      await page.goto(svc.url + '?scene=Scores');
-      await s.waitForScene(page, 'Scores');
+      await page.goto(svc.url);
+      await s.waitForScene(page, 'Start');
+      await s.waitForFrames(page, 20);
+      await tap(page, s.phone, [0.5, 0.5]);
+      await s.waitForScene(page, 'Menu');
       let list;
       for (const end = Date.now() + 30000; Date.now() < end;) {
         list = await s.serviceList(svc.url, 'BBIRDS_100');
@@ -284,8 +354,8 @@ describe('offline', () => {
         left = text ? JSON.parse(text).plays : [];
       }
       assert.deepEqual(left, [], 'the outbox is empty once the play is up');
-      // A second reload sends nothing again.
-      await page.reload();
+      // A second visit sends nothing again, not even from the score list.
+      await page.goto(svc.url + '?scene=Scores');
       await s.waitForScene(page, 'Scores');
       await s.waitForFrames(page, 60);
       list = await s.serviceList(svc.url, 'BBIRDS_100');
@@ -294,6 +364,216 @@ describe('offline', () => {
     } finally {
       await svc.stop();
       rmSync(dir, {recursive: true, force: true});
+    }
+  });
+});
+
+describe('saved data', () => {
+  test('a damaged settings file in IndexedDB is kept aside once, and a good one written',
+       {timeout: 60000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page, watch} = await s.openPage(browser, svc.url, s.desktop);
+      await s.waitForScene(page, 'Start');
+      await s.waitForFrames(page, 5);
+      const damaged = '{"ints": {"MUSIC_PREFS": 1,';
+      await s.plantFile(page, 'prefs.json', damaged);
+      await page.reload();
+      await s.waitForScene(page, 'Start');
+      let asides = [], prefs = null;
+      for (const end = Date.now() + 20000; Date.now() < end; await page.waitForTimeout(300)) {
+        asides = (await s.savedNames(page)).filter((n) => n.startsWith('prefs.json.damaged-'));
+        const text = await s.savedFile(page, 'prefs.json');
+        try { prefs = JSON.parse(text); } catch (e) { prefs = null; }
+        if (asides.length && prefs) break;
+      }
+      assert.equal(asides.length, 1, 'one copy kept aside: ' + asides);
+      assert.equal(await s.savedFile(page, asides[0]), damaged);
+      assert.ok(prefs && typeof prefs.ints === 'object', 'a good settings file replaces it');
+      assert.ok(watch.errors.length > 0 && watch.errors.every((e) => e.includes('damaged')),
+                'the damage is told, and nothing else: ' + watch.errors);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
+});
+
+describe('two tabs', () => {
+  // A small view: two games drawing at once in software GL.
+  const small = {viewport: {width: 640, height: 360}, deviceScaleFactor: 1};
+
+  test('two tabs playing at once both keep their play, in the book and in the service',
+       {timeout: 300000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page: first, watch} = await s.openPage(browser, svc.url, small);
+      await throughToMenu(first, small);
+      // The score list makes the account, if the menu has not yet.
+      await first.goto(svc.url + '?scene=Scores');
+      await s.waitForScene(first, 'Scores');
+      let prefs = null;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(300)) {
+        prefs = JSON.parse(await s.savedFile(first, 'prefs.json') || 'null');
+        if (prefs && prefs.strings.USER_KEY_PREFS) break;
+      }
+      assert.ok(prefs && prefs.strings.USER_KEY_PREFS, 'the player is registered');
+      const nick = prefs.strings.NICK_NAME_PREFS;
+
+      // A second tab of the same browser, on the same saved data.
+      const second = await context.newPage();
+      second.on('console', (m) => { if (m.type() === 'error') watch.errors.push(m.text()); });
+      second.on('pageerror', (e) => watch.errors.push(String(e)));
+      const play = (seed) => svc.url + `?scene=Game&mode=BBIRDS_100&difficulty=EASY&autoplay=1&seed=${seed}`;
+      await Promise.all([first.goto(play(7)), second.goto(play(8))]);
+      await Promise.all([s.waitForScene(first, 'Game'), s.waitForScene(second, 'Game')]);
+
+      // Both plays end within a few seconds of each other; each tab writes
+      // the book, the outbox and the settings from its own copy.
+      let book = null;
+      for (const end = Date.now() + 240000; Date.now() < end;) {
+        await first.waitForTimeout(2000);
+        book = JSON.parse(await s.savedFile(first, 'Scores.json') || 'null');
+        if (book && book.scores.length >= 2) break;
+      }
+      assert.ok(book, 'a play is in the book');
+      assert.equal(book.scores.length, 2, 'both tabs\' plays are in the book');
+      await first.waitForTimeout(3000);
+      await s.shoot(first, 'two-tabs-first');
+      await s.shoot(second, 'two-tabs-second');
+
+      let stored = 0;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(500)) {
+        stored = s.servicePlays(svc, 'BBIRDS_100');
+        if (stored >= 2) break;
+      }
+      assert.equal(stored, 2, 'both plays are in the service, once each');
+      const list = await s.serviceList(svc.url, 'BBIRDS_100');
+      assert.ok(list.text.includes(nick), 'the player is in the service\'s list: ' + list.text);
+      for (const end = Date.now() + 20000; Date.now() < end; await first.waitForTimeout(500)) {
+        const text = await s.savedFile(first, 'Outbox.json');
+        if (text && JSON.parse(text).plays.length === 0) break;
+      }
+      assert.deepEqual(JSON.parse(await s.savedFile(first, 'Outbox.json')).plays, [],
+                       'nothing waits to go up');
+
+      // Opened again, a tab reads both plays back, and the second tab had
+      // the first one's changes without a reload: the settings it saved
+      // after its play still hold the account both share.
+      await second.close();
+      await first.goto(svc.url);
+      await s.waitForScene(first, 'Start');
+      const again = JSON.parse(await s.savedFile(first, 'Scores.json'));
+      assert.equal(again.scores.length, 2);
+      assert.deepEqual(new Set(again.scores.map((r) => r.userNick)), new Set([nick]));
+      const after = JSON.parse(await s.savedFile(first, 'prefs.json'));
+      assert.equal(after.strings.USER_KEY_PREFS, prefs.strings.USER_KEY_PREFS);
+      assert.equal(after.strings.NICK_NAME_PREFS, nick);
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
+  // The other side of the turn: a tab that hears of another's save reads it
+  // into its settings at once, so a play it ends afterwards carries the
+  // nickname the other tab gave.
+  test('a tab playing hears of a nickname another tab saved', {timeout: 300000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page, watch} = await s.openPage(browser, svc.url, small);
+      await throughToMenu(page, small);
+      const before = JSON.parse(await s.savedFile(page, 'prefs.json')).strings.NICK_NAME_PREFS;
+      await page.goto(svc.url + '?scene=Game&mode=BBIRDS_100&difficulty=EASY&autoplay=1&seed=7');
+      await s.waitForScene(page, 'Game');
+      await s.waitForFrames(page, 60);
+
+      // Another tab of the origin saves a new nickname as the game does:
+      // under the file's lock, in IDBFS's record form, then says so.
+      const other = await context.newPage();
+      await other.goto(svc.url + 'manifest.webmanifest');
+      await other.evaluate(() => navigator.locks.request('skarnel:/data/prefs.json', () =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('/data');
+            req.onsuccess = () => {
+              const db = req.result;
+              const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+              const get = store.get('/data/prefs.json');
+              get.onsuccess = () => {
+                const entry = get.result;
+                const prefs = JSON.parse(new TextDecoder().decode(entry.contents));
+                prefs.strings.NICK_NAME_PREFS = 'Tabby';
+                entry.contents = new TextEncoder().encode(JSON.stringify(prefs, null, 2) + '\n');
+                entry.timestamp = new Date();
+                const put = store.put(entry, '/data/prefs.json');
+                put.onsuccess = () => {
+                  db.close();
+                  new BroadcastChannel('skarnel-data').postMessage({path: '/data/prefs.json'});
+                  resolve();
+                };
+                put.onerror = () => reject(put.error);
+              };
+              get.onerror = () => reject(get.error);
+            };
+            req.onerror = () => reject(req.error);
+          })));
+      await other.close();
+
+      let book = null;
+      for (const end = Date.now() + 240000; !book && Date.now() < end;) {
+        await page.waitForTimeout(2000);
+        book = JSON.parse(await s.savedFile(page, 'Scores.json') || 'null');
+      }
+      assert.ok(book, 'the play is in the book');
+      assert.notEqual(before, 'Tabby');
+      assert.equal(book.scores[0].userNick, 'Tabby', 'the play carries the new nickname');
+      await page.waitForTimeout(2000);
+      const prefs = JSON.parse(await s.savedFile(page, 'prefs.json'));
+      assert.equal(prefs.strings.NICK_NAME_PREFS, 'Tabby', 'and the settings keep it');
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
+    }
+  });
+  // Two tabs with a nickname and no account yet: one registers, the other
+  // waits for its key rather than making a second account.
+  test('two tabs starting at once make one account', {timeout: 120000}, async () => {
+    const svc = await s.startService();
+    try {
+      const {context, page: first, watch} = await s.openPage(browser, svc.url, small);
+      await s.waitForScene(first, 'Start');
+      await s.waitForFrames(first, 5);
+      await s.plantFile(first, 'prefs.json',
+                        JSON.stringify({ints: {}, floats: {}, strings: {NICK_NAME_PREFS: 'Twin'}}));
+      // The service takes its time over the first tab's registration, long
+      // enough for the second tab to start meanwhile.
+      await context.route('**/CreateUser', async (route) => {
+        await new Promise((r) => setTimeout(r, 6000));
+        await route.fallback();
+      });
+      await first.goto(svc.url + '?scene=Menu');
+      await s.waitForScene(first, 'Menu');
+      const second = await context.newPage();
+      second.on('console', (m) => { if (m.type() === 'error') watch.errors.push(m.text()); });
+      await second.goto(svc.url + '?scene=Menu');
+      await s.waitForScene(second, 'Menu');
+      let prefs = null;
+      for (const end = Date.now() + 30000; Date.now() < end; await first.waitForTimeout(500)) {
+        prefs = JSON.parse(await s.savedFile(first, 'prefs.json') || 'null');
+        if (prefs && prefs.strings.USER_KEY_PREFS) break;
+      }
+      assert.ok(prefs && prefs.strings.USER_KEY_PREFS, 'the player is registered');
+      await first.waitForTimeout(3000);
+      const asked = watch.requests.filter((u) => u.endsWith('/CreateUser')).length;
+      assert.equal(asked, 1, 'one registration for both tabs');
+      const users = execFileSync('sqlite3', [path.join(svc.dir, 'scores.db'),
+                                            'SELECT count(*) FROM users']).toString().trim();
+      assert.equal(users, '1');
+      assertClean(watch);
+      await context.close();
+    } finally {
+      await svc.cleanup();
     }
   });
 });

@@ -125,6 +125,42 @@ export async function savedFile(page, name) {
   }), name);
 }
 
+// Puts a file into the game's data folder in IndexedDB, in IDBFS's record
+// form, as if a game had saved it.
+export async function plantFile(page, name, text) {
+  return page.evaluate(([name, text]) => new Promise((resolve, reject) => {
+    const req = indexedDB.open('/data');
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const db = req.result;
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put(
+          {timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(text)},
+          '/data/' + name);
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => { db.close(); reject(tx.error); };
+    };
+  }), [name, text]);
+}
+
+// The names of the files IndexedDB holds in the game's data folder.
+export async function savedNames(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('/data');
+    req.onerror = () => resolve([]);
+    req.onsuccess = () => {
+      const db = req.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve([]); return; }
+      const all = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      all.onsuccess = () => {
+        db.close();
+        resolve(all.result.filter((k) => k.startsWith('/data/')).map((k) => k.slice(6)));
+      };
+      all.onerror = () => { db.close(); resolve([]); };
+    };
+  }));
+}
+
 // Colours of the canvas, read right after the game draws a frame (the
 // drawing buffer is whole only then): a coarse grid of [r, g, b].
 export async function canvasSamples(page, cols = 32, rows = 18) {
@@ -151,6 +187,15 @@ export async function serviceList(origin, mode) {
     lastDays: '0', sortVal1: '1', sortVal2: '2', sortVal3: '3'});
   const res = await fetch(origin + 'Services/Score.asmx/GetScoresList', {method: 'POST', body});
   return {status: res.status, text: await res.text()};
+}
+
+// How many plays of the mode the service has stored, read from its database:
+// the lists show one row a player, and this counts every play.
+export function servicePlays(svc, mode) {
+  if (!/^[A-Z0-9_]+$/.test(mode)) throw new Error('not a mode: ' + mode);
+  const out = execFileSync('sqlite3', [path.join(svc.dir, 'scores.db'),
+                                       `SELECT count(*) FROM plays WHERE game_mode = '${mode}'`]);
+  return Number(out.toString().trim());
 }
 
 export async function shoot(page, name) {

@@ -11,6 +11,7 @@
 #include "content/art.h"
 #include "content/scenes.h"
 #include "content/sound_supply.h"
+#include "effects/ScreenShape.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "gameplay/AutoPlayer.h"
@@ -29,6 +30,7 @@ struct Game {
     bool visible = true;
     long long frames = 0;
     std::string scene;
+    int turnCard = -1;  // whether the "turn your screen" card showed last frame
 };
 Game* g_game = nullptr;
 
@@ -52,9 +54,16 @@ void Frame() {
     g.last = now;
     g.renderer->Resize();
     e.Step(dt);
+    if (web::TakeQuit()) e.LoadScene("Start");
     if (e.sceneName() != g.scene) {
         g.scene = e.sceneName();
         skarnel_mark_scene(g.scene.c_str());
+    }
+    const auto* turn = e.FindComponent<TurnScreenCard>("TurnScreenCanvas");
+    const int up = turn && turn->up() ? 1 : 0;
+    if (up != g.turnCard) {
+        g.turnCard = up;
+        skarnel_mark_turn_card(up);
     }
     if (++g.frames == kSoundFrame && e.platform().audio && e.platform().audio->available())
         content::SetSynthesis(content::Synthesis::Sliced);

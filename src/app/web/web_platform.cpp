@@ -1,11 +1,14 @@
 #include "app/web/web_platform.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "content/ad_texts.h"
@@ -14,6 +17,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_ads.h"
 #include "platform/openal/openal_audio.h"
+#include "platform/web/data_merge.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_renderer.h"
 
@@ -147,43 +151,166 @@ class Http : public engine::IHttp {
     size_t inFlight_ = 0;
 };
 
-// The data folder's files and preferences as on the desktop, each write
-// followed by a save of the folder to IndexedDB.
+// What this tab last knew IndexedDB to hold of each data file it wrote or
+// heard of, so that a save can tell this tab's changes from another's.
+class DataFolder {
+  public:
+    static DataFolder& Get() {
+        static DataFolder folder;
+        return folder;
+    }
+
+    // Makes `write` on the file in memory at once, so the game sees it, and
+    // has the file saved when it changed.
+    void Write(const std::string& path, const std::function<void()>& write) {
+        std::optional<std::string> before = desktop::ReadFile(path);
+        base_.try_emplace(path, before);
+        write();
+        if (desktop::ReadFile(path) != before) Save(path);
+    }
+    // Before a write made outside Write.
+    void Touch(const std::string& path) { base_.try_emplace(path, desktop::ReadFile(path)); }
+    void Save(const std::string& path) { skarnel_fs_save(path.c_str()); }
+    // Saves the copies of damaged files that were set aside in memory as
+    // they were read. A file set aside that way is still what IndexedDB
+    // holds under its own name: the first write over it is no news to keep.
+    void SaveAsides(const std::string& dir) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string path = entry.path().string();
+            const size_t mark = path.find(".damaged-");
+            if (mark == std::string::npos) continue;
+            Save(path);
+            const std::string original = path.substr(0, mark);
+            if (!base_.count(original) && !desktop::ReadFile(original))
+                base_.emplace(original, desktop::ReadFile(path));
+        }
+    }
+
+    // Under the file's lock, with what IndexedDB holds: brings both tabs'
+    // changes together in memory; true when the result is to be stored.
+    bool Merge(const std::string& path, const std::optional<std::string>& theirs) {
+        const std::optional<std::string> ours = desktop::ReadFile(path);
+        auto known = base_.find(path);
+        const std::optional<std::string> base = known == base_.end() ? ours : known->second;
+        const bool isPrefs = prefs_ && path == prefs_->path();
+        static const std::set<std::string> none;
+        const Resolution r = Resolve(base, ours, theirs, isPrefs ? totals_ : none);
+        switch (r.kind) {
+            case Resolution::Kind::Nothing:
+                base_[path] = ours;
+                return false;
+            case Resolution::Kind::TakeTheirs:
+                if (!Replace(path, r.text, isPrefs)) return false;
+                base_[path] = r.text;
+                if (isPrefs) prefs_->Refresh();
+                return false;
+            case Resolution::Kind::SaveOurs:
+                if (r.theirsDamaged) KeepAside(path, *theirs);
+                base_[path] = ours;
+                return ours.has_value();
+            case Resolution::Kind::SaveMerged:
+                if (!Replace(path, r.text, isPrefs)) return false;
+                base_[path] = r.text;
+                if (isPrefs) prefs_->Refresh();
+                return true;
+        }
+        return false;
+    }
+
+    void SetPrefs(desktop::FilePrefs* prefs) { prefs_ = prefs; }
+    // A preference that counts up (kills, time played): two tabs' additions
+    // both count.
+    void AddTotal(std::string_view key) { totals_.emplace(key); }
+
+  private:
+    static bool Replace(const std::string& path, const std::string& text, bool secret) {
+        std::string error;
+        if (desktop::WriteFileAtomic(path, text, error, secret ? 0600 : 0644)) return true;
+        engine::Log::Error("Could not write " + path + ": " + error);
+        return false;
+    }
+    void KeepAside(const std::string& path, const std::string& theirs) {
+        const std::string aside = desktop::AsideName(path);
+        std::string error;
+        if (!desktop::WriteFileAtomic(aside, theirs, error)) {
+            const std::string why = " in IndexedDB is damaged and could not be kept aside (";
+            engine::Log::Error("Saved data: " + path + why + error +
+                               "); this tab's copy replaces it");
+            return;
+        }
+        engine::Log::Error("Saved data: " + path + " in IndexedDB is damaged; kept as " + aside +
+                           ", this tab's copy replaces it");
+        Save(aside);
+    }
+
+    std::map<std::string, std::optional<std::string>> base_;
+    desktop::FilePrefs* prefs_ = nullptr;
+    std::set<std::string> totals_;
+};
+
+// The data folder's files and preferences as on the desktop, in memory, each
+// change saved to IndexedDB through the DataFolder.
 class Files : public desktop::DiskFiles {
   public:
     Files() : DiskFiles(kDataDir) {}
     bool WriteText(const std::string& path, std::string_view text) override {
-        bool ok = DiskFiles::WriteText(path, text);
-        skarnel_fs_sync();
+        bool ok = false;
+        DataFolder::Get().Write(path, [&] { ok = DiskFiles::WriteText(path, text); });
         return ok;
     }
     bool UpdateText(const std::string& path, const Change& change, std::string& error,
                     std::string* asideName) override {
-        bool ok = DiskFiles::UpdateText(path, change, error, asideName);
-        skarnel_fs_sync();
+        bool ok = false;
+        std::string aside;
+        DataFolder::Get().Write(path,
+                                [&] { ok = DiskFiles::UpdateText(path, change, error, &aside); });
+        if (!aside.empty()) DataFolder::Get().Save(aside);
+        if (asideName) *asideName = aside;
         return ok;
     }
 };
 
 class Prefs : public desktop::FilePrefs {
   public:
-    Prefs() : FilePrefs(kDataDir) {}
+    Prefs() : FilePrefs(kDataDir) { DataFolder::Get().SetPrefs(this); }
+    ~Prefs() override { DataFolder::Get().SetPrefs(nullptr); }
     void SetInt(std::string_view key, int v) override {
-        FilePrefs::SetInt(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetInt(key, v); });
     }
     void SetFloat(std::string_view key, float v) override {
-        FilePrefs::SetFloat(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetFloat(key, v); });
     }
     void SetString(std::string_view key, std::string_view v) override {
-        FilePrefs::SetString(key, v);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::SetString(key, v); });
     }
     void DeleteKey(std::string_view key) override {
-        FilePrefs::DeleteKey(key);
-        skarnel_fs_sync();
+        Write([&] { FilePrefs::DeleteKey(key); });
     }
+    void UpdateInt(std::string_view key, const std::function<int(int)>& change) override {
+        DataFolder::Get().AddTotal(key);
+        Write([&] { FilePrefs::UpdateInt(key, change); });
+    }
+    void UpdateFloat(std::string_view key, const std::function<float(float)>& change) override {
+        DataFolder::Get().AddTotal(key);
+        Write([&] { FilePrefs::UpdateFloat(key, change); });
+    }
+
+    // Emscripten's flock locks nothing; the page keeps claims among tabs.
+    std::shared_ptr<void> TryClaim(std::string_view task) override {
+        std::string name(task);
+        const int got = skarnel_claim(name.c_str());
+        if (got == 0) return nullptr;
+        if (got < 0) return FilePrefs::TryClaim(task);  // no storage: this tab goes on alone
+        return std::shared_ptr<void>(new std::string(std::move(name)), [](void* p) {
+            auto* held = static_cast<std::string*>(p);
+            skarnel_release(held->c_str());
+            delete held;
+        });
+    }
+
+  private:
+    void Write(const std::function<void()>& write) { DataFolder::Get().Write(path(), write); }
 };
 
 class Device : public engine::IDevice {
@@ -194,7 +321,8 @@ class Device : public engine::IDevice {
         for (char& c : lang)
             if (c == '-') c = '_';
         language_ = desktop::LanguageFromLocale(lang);
-        id_ = desktop::UniqueId(kDataDir);
+        DataFolder::Get().Write(std::string(kDataDir) + "/device-id",
+                                [&] { id_ = desktop::UniqueId(kDataDir); });
         touch_ = skarnel_touch_device() != 0;
     }
     std::string SystemLanguage() const override { return language_.language; }
@@ -210,6 +338,11 @@ class Device : public engine::IDevice {
     bool touch_ = false;
 };
 
+bool& QuitAsked() {
+    static bool asked = false;
+    return asked;
+}
+
 std::map<int, std::function<void(bool)>>& Captures() {
     static std::map<int, std::function<void(bool)>> m;
     return m;
@@ -219,7 +352,9 @@ class App : public engine::IAppServices {
   public:
     explicit App(Renderer* r) : renderer_(r) {}
     void OpenURL(const std::string& url) override { skarnel_open_url(url.c_str()); }
-    void Quit() override {}  // a page is closed by its player, not by the game
+    // A page is closed by its player, not by the game: the menu's Quit
+    // leaves to the title, as closing and opening the game again would.
+    void Quit() override { QuitAsked() = true; }
     bool quitRequested() const override { return false; }
     void CaptureScreenshot(const std::string& fileName) override {
         CaptureScreenshot(fileName, nullptr);
@@ -250,6 +385,12 @@ class ShareSheet : public engine::IShare {
 
 }  // namespace
 
+bool TakeQuit() {
+    const bool asked = QuitAsked();
+    QuitAsked() = false;
+    return asked;
+}
+
 void RememberCapture(int token, std::function<void(bool)> done) {
     if (done) Captures()[token] = std::move(done);
 }
@@ -275,6 +416,9 @@ engine::Platform MakePlatform(Renderer*& renderer) {
     p.clock = std::make_unique<desktop::SystemClock>();
     p.http = std::make_unique<Http>();
     p.device = std::make_unique<Device>();
+    // The settings and the installation id set a damaged file aside as they
+    // read it, before any write: those copies are kept in IndexedDB too.
+    DataFolder::Get().SaveAsides(kDataDir);
     p.share = std::make_unique<ShareSheet>();
     // The maker's own campaigns are the ad networks, as on the desktop.
     desktop::HouseAdSettings ads;
@@ -359,3 +503,17 @@ PageOptions ParseQuery(const std::string& query, bool (*knownScene)(const std::s
 }
 
 }  // namespace web
+
+extern "C" {
+// A turn of a data file's save, from the page: `theirs` is IndexedDB's copy
+// (has == 0: none). 1 when the file in memory is to be stored.
+EMSCRIPTEN_KEEPALIVE int skarnel_fs_merge(const char* path, const char* theirs, int size, int has) {
+    std::optional<std::string> t;
+    if (has) t.emplace(theirs, size_t(size));
+    return web::DataFolder::Get().Merge(path, t) ? 1 : 0;
+}
+// The page is about to write the file itself (a screenshot).
+EMSCRIPTEN_KEEPALIVE void skarnel_fs_touch(const char* path) {
+    web::DataFolder::Get().Touch(path);
+}
+}

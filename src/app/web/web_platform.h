@@ -18,6 +18,10 @@ class Renderer;
 // Every backend of the browser. `renderer` is the one put into the platform.
 engine::Platform MakePlatform(Renderer*& renderer);
 
+// Whether the game asked to quit since the last call (the menu's Quit),
+// which a page answers by going back to the title.
+bool TakeQuit();
+
 // What the page's query asks for, as the desktop's command line would:
 // ?scene=Game&mode=WAVES&difficulty=HARD&autoplay=1&accuracy=0.8&seed=7&lang=PL.
 // A value that means nothing is left out with one console line naming it.

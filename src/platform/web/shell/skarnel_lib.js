@@ -2,19 +2,112 @@
 // the browser, the data folder on IndexedDB, sharing, links and the test marks
 // on document.body. Linked into skarnel.js with --js-library.
 mergeInto(LibraryManager.library, {
-  $SK__deps: ['$GL', '$FS'],
+  $SK__deps: ['$GL', '$FS', '$IDBFS'],
   $SK: {
     canvas: null,
     input: null,
     art: [],
     artCanvas: [],
-    syncing: false,
-    syncAgain: false,
+    files: {},
+    channel: null,
+    tab: null,  // this tab's name among the claims, made when the page starts
+    claims: {},
+    toldNoLocks: false,
     frames: 0,
     fonts: '"Noto Sans", "DejaVu Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", ' +
            '"WenQuanYi Micro Hei", "Droid Sans Fallback", "PingFang SC", "Hiragino Sans", ' +
            '"Microsoft YaHei", "Yu Gothic", "Meiryo", "Segoe UI", Roboto, Arial, sans-serif',
     scratch: null,
+    saveFile: function(path) {
+      var job = SK.files[path] || (SK.files[path] = {again: false, running: false});
+      job.again = true;
+      if (job.running) return;
+      job.running = true;
+      (async function() {
+        while (job.again) {
+          job.again = false;
+          try {
+            await SK.underLock(path, function() { return SK.fileTurn(path); });
+          } catch (err) {
+            console.error('skarnel: ' + path + ' could not be saved: ' + err);
+          }
+        }
+        job.running = false;
+        document.body.dataset.saved = String((+document.body.dataset.saved || 0) + 1);
+      })();
+    },
+    underLock: function(path, turn) {
+      if (navigator.locks) return navigator.locks.request('skarnel:' + path, turn);
+      // Only a page served over plain http to another machine lacks them.
+      if (!SK.toldNoLocks) {
+        SK.toldNoLocks = true;
+        console.log('skarnel: no Web Locks here; two tabs of the game may overwrite each other\'s changes');
+      }
+      return turn();
+    },
+    store: function(mode) {
+      return new Promise(function(resolve, reject) {
+        IDBFS.getDB('/data', function(err, db) {
+          if (err) { reject(err); return; }
+          var tx = db.transaction([IDBFS.DB_STORE_NAME], mode);
+          resolve({tx: tx, store: tx.objectStore(IDBFS.DB_STORE_NAME)});
+        });
+      });
+    },
+    request: function(req) {
+      return new Promise(function(resolve, reject) {
+        req.onsuccess = function() { resolve(req.result); };
+        req.onerror = function(e) { e.preventDefault(); reject(req.error); };
+      });
+    },
+    // One turn: IndexedDB's copy, this tab's changes, and the result stored
+    // in IDBFS's own record form, so a start of the game reads it back.
+    fileTurn: async function(path) {
+      var r = await SK.store('readonly');
+      var theirs = await SK.request(r.store.get(path));
+      var bytes = theirs && theirs.contents ? theirs.contents : null;
+      var n = bytes ? bytes.length : 0;
+      var p = _malloc(Math.max(1, n));
+      if (n) HEAPU8.set(bytes, p);
+      var pathLen = lengthBytesUTF8(path) + 1, pathPtr = _malloc(pathLen);
+      stringToUTF8(path, pathPtr, pathLen);
+      var save = _skarnel_fs_merge(pathPtr, p, n, bytes ? 1 : 0);
+      _free(p);
+      _free(pathPtr);
+      if (!save) return;
+      var stat = FS.stat(path);
+      var entry = {timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path)};
+      var w = await SK.store('readwrite');
+      w.store.put(entry, path);
+      await new Promise(function(resolve, reject) {
+        w.tx.oncomplete = resolve;
+        w.tx.onerror = function() { reject(w.tx.error); };
+        w.tx.onabort = function() { reject(w.tx.error); };
+      });
+      if (SK.channel) SK.channel.postMessage({path: path});
+    },
+    release: function(task) {
+      if (!SK.claims[task]) return;
+      clearInterval(SK.claims[task]);
+      delete SK.claims[task];
+      try {
+        var key = 'skarnel-claim:' + task;
+        var held = JSON.parse(localStorage.getItem(key) || 'null');
+        if (held && held.tab === SK.tab) localStorage.removeItem(key);
+      } catch (err) {}
+    },
+    listen: function() {
+      SK.tab = Math.random().toString(36).slice(2) + Date.now().toString(36);
+      window.addEventListener('pagehide', function() {
+        Object.keys(SK.claims).forEach(SK.release);
+      });
+      if (typeof BroadcastChannel === 'undefined') return;
+      SK.channel = new BroadcastChannel('skarnel-data');
+      SK.channel.onmessage = function(e) {
+        if (e.data && typeof e.data.path === 'string' && e.data.path.indexOf('/data/') === 0)
+          SK.saveFile(e.data.path);
+      };
+    },
     // A texture the C side knows by its GL name: glBindTexture and
     // glDeleteTextures work on it as on their own.
     upload: function(source) {
@@ -72,6 +165,7 @@ mergeInto(LibraryManager.library, {
   skarnel_setup: function() {
     var canvas = document.getElementById('canvas');
     SK.canvas = canvas;
+    SK.listen();
     var s = {down: 0, up: 0, held: 0, x: 0, y: 0, back: 0, wheel: 0, backspaces: 0, enter: 0,
              focus: 0, ax: 0, ay: 0, space: 0, page: 0, text: '', pointer: -1};
     SK.input = s;
@@ -220,19 +314,43 @@ mergeInto(LibraryManager.library, {
     return SK.upload(c);
   },
 
-  // Writes of the data folder reach IndexedDB at once; writes made while one
-  // sync runs are taken by the next.
-  skarnel_fs_sync__deps: ['$SK'],
-  skarnel_fs_sync: function() {
-    if (SK.syncing) { SK.syncAgain = true; return; }
-    SK.syncing = true;
-    FS.syncfs(false, function(err) {
-      SK.syncing = false;
-      if (err) console.error('skarnel: the data folder could not be saved: ' + err);
-      if (SK.syncAgain) { SK.syncAgain = false; _skarnel_fs_sync(); }
-      else document.body.dataset.saved = String((+document.body.dataset.saved || 0) + 1);
-    });
+  // A changed file of the data folder goes to IndexedDB at once, under the
+  // file's Web Lock, so two tabs of the game take turns as two copies of the
+  // desktop game take the file's flock: what IndexedDB holds is read under
+  // the lock, the C side puts this tab's changes together with it, and the
+  // result is stored before the lock goes. Other tabs hear of it on a
+  // BroadcastChannel and read the file again the same way. A change made
+  // while the file's turn runs is taken by another turn.
+  skarnel_fs_save__deps: ['$SK'],
+  skarnel_fs_save: function(pathPtr) { SK.saveFile(UTF8ToString(pathPtr)); },
+  // A claim on a task one tab at a time may run (registering the player,
+  // sending the outbox), where the desktop takes a non-blocking flock. The
+  // answer is wanted at once, so it is a lease in localStorage, which every
+  // tab of the origin reads at once: renewed while held, let go when done or
+  // when the page goes, and over by itself 15 s after a tab that died.
+  // 1 claimed, 0 held by another tab (or already by this one), -1 no storage.
+  skarnel_claim__deps: ['$SK'],
+  skarnel_claim: function(taskPtr) {
+    var task = UTF8ToString(taskPtr), key = 'skarnel-claim:' + task;
+    var store;
+    try { store = window.localStorage; } catch (err) { return -1; }
+    if (!store) return -1;
+    if (SK.claims[task]) return 0;
+    var lease = function() { return JSON.stringify({tab: SK.tab, until: Date.now() + 15000}); };
+    try {
+      var held = JSON.parse(store.getItem(key) || 'null');
+      if (held && held.tab !== SK.tab && held.until > Date.now()) return 0;
+      store.setItem(key, lease());
+    } catch (err) {
+      return -1;
+    }
+    SK.claims[task] = setInterval(function() {
+      try { store.setItem(key, lease()); } catch (err) {}
+    }, 5000);
+    return 1;
   },
+  skarnel_release__deps: ['$SK'],
+  skarnel_release: function(taskPtr) { SK.release(UTF8ToString(taskPtr)); },
 
   skarnel_open_url: function(urlPtr) {
     window.open(UTF8ToString(urlPtr), '_blank', 'noopener');
@@ -255,6 +373,9 @@ mergeInto(LibraryManager.library, {
   skarnel_mark_scene: function(namePtr) {
     document.body.dataset.scene = UTF8ToString(namePtr);
   },
+  skarnel_mark_turn_card: function(up) {
+    document.body.dataset.turnCard = up ? '1' : '0';
+  },
   skarnel_mark_frame__deps: ['$SK'],
   skarnel_mark_frame: function() {
     SK.frames++;
@@ -275,7 +396,15 @@ mergeInto(LibraryManager.library, {
     (SK.canvas || document.getElementById('canvas')).toBlob(function(blob) {
       if (!blob) { _skarnel_capture_done(token, 0); return; }
       blob.arrayBuffer().then(function(buf) {
-        try { FS.writeFile(path, new Uint8Array(buf)); _skarnel_fs_sync(); _skarnel_capture_done(token, 1); }
+        try {
+          var n = lengthBytesUTF8(path) + 1, p = _malloc(n);
+          stringToUTF8(path, p, n);
+          _skarnel_fs_touch(p);
+          _free(p);
+          FS.writeFile(path, new Uint8Array(buf));
+          SK.saveFile(path);
+          _skarnel_capture_done(token, 1);
+        }
         catch (err) { console.error('skarnel: the screenshot could not be saved: ' + err); _skarnel_capture_done(token, 0); }
       });
     }, 'image/png');
