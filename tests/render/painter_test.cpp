@@ -376,6 +376,7 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     ASSERT_EQ(into.size(), 4u);
     for (const auto& d : into) EXPECT_NE(d.into, 0u) << "drawn into the picture";
 
+    const size_t freed = backend_.freed.size();
     list_.world[1].color = engine::Color(1, 0, 0);  // a layer changes: held back a frame or two
     glide(0.05f);
     EXPECT_EQ(painter_.backdropItems(), 0u);
@@ -383,6 +384,18 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     for (int i = 0; i < 4; ++i) glide(0.05f);
     EXPECT_EQ(painter_.backdropsMade(), made + 2);
     EXPECT_EQ(painter_.backdropItems(), 4u);
+    EXPECT_EQ(backend_.targets.size(), 1u) << "made again into the picture it had";
+    EXPECT_EQ(backend_.freed.size(), freed) << "kept while it is of use";
+
+    // The landscape gone for good: the picture goes back, once.
+    const std::vector<engine::DrawItem> landscape = list_.world;
+    list_.world = {landscape[4]};
+    for (int i = 0; i < 150; ++i) glide(0.05f);
+    EXPECT_EQ(painter_.backdropItems(), 0u);
+    ASSERT_EQ(backend_.freed.size(), freed + 1) << "let go of after a while unused";
+    for (int i = 0; i < 10; ++i) glide(0.05f);
+    EXPECT_EQ(backend_.freed.size(), freed + 1);
+    list_.world = landscape;
 
     RecordingBackend plain;
     plain.targets_ = false;

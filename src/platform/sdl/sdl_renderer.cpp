@@ -119,6 +119,8 @@ render::TextureId Renderer::Keep(TexturePtr texture) {
         slots_[id - 1] = {std::move(texture), -1};
         return id;
     }
+    render::Room(slots_, slots_.size() + 1);
+    render::Room(freeIds_, slots_.size() + 1);  // every id may come back
     slots_.push_back({std::move(texture), -1});
     return render::TextureId(slots_.size());
 }
@@ -183,8 +185,12 @@ void Renderer::DropArt() {
 
 void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
                        std::vector<render::MadeArt>& made) {
-    std::vector<ArtJob> jobs;
-    std::vector<std::shared_ptr<ArtTask>> waits;
+    std::vector<ArtJob>& jobs = nowJobs_;
+    std::vector<std::shared_ptr<ArtTask>>& waits = nowWaits_;
+    jobs.clear();
+    waits.clear();
+    render::Room(jobs, requests.size());
+    render::Room(waits, requests.size());
     for (const render::ArtRequest& r : requests) {
         auto p = pending_.find(r.id);
         if (r.now && p != pending_.end() && p->second->job.size == r.size) {
@@ -237,6 +243,8 @@ void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
     ReleasePrefetched();
     for (ArtJob& j : jobs) made.push_back(Upload(j));
     for (auto& w : waits) made.push_back(Upload(w->job));
+    jobs.clear();
+    waits.clear();
 }
 
 render::TextTexture Renderer::MakeText(const std::string& text, int pixelSize, bool bold,
@@ -317,6 +325,7 @@ void Renderer::Geometry(render::TextureId id, render::Blend blend, const render:
     } else {
         SetDrawBlend(blend);
     }
+    render::Room(vertices_, size_t(std::max(0, count)));
     vertices_.resize(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i)
         vertices_[size_t(i)] = {{v[i].position.x, v[i].position.y},
