@@ -194,6 +194,17 @@ void Painter::PrepareArt(const engine::DrawList& list) {
         if (it.kind == DrawItem::Kind::Image && !Hidden(it))
             want(it, cover == SIZE_MAX || i >= cover);
     }
+    // Under a cover the scene changes: art no item of this frame shows is of
+    // the scene gone, and its memory goes back before the next scene's art
+    // is made (it is made again should it be seen again).
+    if (cover != SIZE_MAX)
+        for (auto& [_, t] : art_)
+            if (t.wanted <= 0 && t.texture) {
+                backend_.FreeTexture(std::exchange(t.texture, 0));
+                t.w = t.h = 0;
+                t.ppu = 0;
+                ++installs_;  // what is drawn from it changed
+            }
 
     // Made in the background since: textures of the size that was wanted then.
     made_.clear();

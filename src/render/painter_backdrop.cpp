@@ -89,7 +89,9 @@ void Painter::UpdateBackdrop(const engine::DrawList& list) {
         spare_ = {};
     }
     if (!worth || (!backdrop_.texture && !moved) || backdrop_.idle > kIdleFrames) {
-        if (backdrop_.texture && backdrop_.idle > kIdleFrames)
+        // Under a cover (a closed curtain) the scene is changing: its memory
+        // is better given back for the next scene's art.
+        if (backdrop_.texture && (backdrop_.idle > kIdleFrames || cover_ != SIZE_MAX))
             ReleaseBackdrop();
         else if (backdrop_.texture && !worth)
             SpareBackdrop();  // the items changed: likely kept again in a frame or two
