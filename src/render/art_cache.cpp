@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 namespace render {
 
@@ -84,21 +86,46 @@ std::string KeepEntry(const std::string& dir, const std::string& id, const std::
 }
 
 std::string FitSvg(const std::string& svg, Size size) {
-    size_t open = svg.find("<svg");
-    size_t close = open == std::string::npos ? open : svg.find('>', open);
-    if (close == std::string::npos) return svg;
-    std::string tag = svg.substr(open + 4, close - open - 4);
-    for (const char* attr : {" width=\"", " height=\"", " preserveAspectRatio=\""}) {
-        size_t at = tag.find(attr);
-        if (at == std::string::npos) continue;
-        size_t end = tag.find('"', at + std::strlen(attr));
-        if (end == std::string::npos) return svg;
-        tag.erase(at, end + 1 - at);
+    std::string out;
+    FitSvg(svg, size, out);
+    return out;
+}
+
+void FitSvg(const std::string& svg, Size size, std::string& out) {
+    const size_t open = svg.find("<svg");
+    const size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) {
+        out.assign(svg);
+        return;
     }
+    // The root's attributes after "<svg", less those set here: built in
+    // place, without a copy of the tag to cut them out of.
+    const std::string_view tag(svg.data() + open + 4, close - open - 4);
+    std::pair<size_t, size_t> cuts[3];
+    size_t n = 0;
+    for (const char* attr : {" width=\"", " height=\"", " preserveAspectRatio=\""}) {
+        const size_t at = tag.find(attr);
+        if (at == std::string::npos) continue;
+        const size_t end = tag.find('"', at + std::strlen(attr));
+        if (end == std::string::npos) {
+            out.assign(svg);
+            return;
+        }
+        cuts[n++] = {at, end + 1};
+    }
+    std::sort(cuts, cuts + n);
     char head[96];
     std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"",
                   size.w, size.h);
-    return svg.substr(0, open) + head + tag + svg.substr(close);
+    out.assign(svg, 0, open);
+    out += head;
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (cuts[i].first > from) out.append(tag.substr(from, cuts[i].first - from));
+        from = std::max(from, cuts[i].second);
+    }
+    if (from < tag.size()) out.append(tag.substr(from));
+    out.append(svg, close, std::string::npos);
 }
 
 }  // namespace render

@@ -41,5 +41,7 @@ std::string KeepEntry(const std::string& dir, const std::string& id, const std::
 // an SVG loader otherwise keeps the view box's aspect, and a side whose pixel
 // count was rounded would end in a half-covered column (a seam between tiles).
 std::string FitSvg(const std::string& svg, Size size);
+// The same into `out`, whose capacity is kept from call to call.
+void FitSvg(const std::string& svg, Size size, std::string& out);
 
 }  // namespace render

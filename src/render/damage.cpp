@@ -44,6 +44,10 @@ void DamageTracker::Merge() {
 
 bool DamageTracker::Finish(int width, int height, bool kept) {
     boxes_.clear();
+    // At most two boxes an entry, and the touched ones.
+    Room(boxes_, 2 * (current_.size() + previous_.size()) + touched_.size());
+    Room(byHash_, previous_.size());
+    Room(matched_, previous_.size());
     screen_ = {0, 0, width, height};
     // What changed is found also when the screen was not kept: a backend
     // that draws whole frames straight to its output asks whether keeping
@@ -111,6 +115,7 @@ void SolidBands::Add(float x0, float x1, int y0, int y1) {
             ++i;
         }
     }
+    Room(bands_, bands_.size() + 1);
     bands_.push_back(b);
 }
 

@@ -13,6 +13,17 @@
 
 namespace render {
 
+// Room for n elements in a vector kept from frame to frame, grown by doubling
+// from a floor few frames pass: a frame with one item more than any before
+// does not ask the heap for a block one item larger (assign and resize would
+// ask for exactly n), and the usual frame never asks at all.
+template <class V>
+void Room(V& v, size_t n) {
+    constexpr size_t kFloor = 256;
+    if (v.capacity() >= std::max(n, kFloor)) return;
+    v.reserve(std::max({n, 2 * v.capacity(), kFloor}));
+}
+
 // Pixels [x0, x1) x [y0, y1), origin top-left.
 struct PixelBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -69,10 +80,19 @@ class DamageTracker {
     static constexpr int kMargin =
         1;  // pixels round each box: rounding to whole pixels reaches that far
 
-    void Begin() { current_.clear(); }
-    void Add(uint64_t hash, PixelBox box) { current_.push_back({hash, box}); }
+    void Begin() {
+        current_.clear();
+        Room(current_, previous_.size());
+    }
+    void Add(uint64_t hash, PixelBox box) {
+        Room(current_, current_.size() + 1);
+        current_.push_back({hash, box});
+    }
     // A box to draw again next frame whatever the items do.
-    void Touch(PixelBox box) { touched_.push_back(box); }
+    void Touch(PixelBox box) {
+        Room(touched_, touched_.size() + 1);
+        touched_.push_back(box);
+    }
     // Everything is drawn again next frame.
     void Forget() { forgotten_ = true; }
 
@@ -108,7 +128,10 @@ class DamageTracker {
 // tiles laid side by side join into one band.
 class SolidBands {
   public:
-    void Clear() { bands_.clear(); }
+    void Clear() {
+        bands_.clear();
+        Room(bands_, 0);
+    }
     // The rows [y0, y1) are opaque from x0 to x1 (pixels, fractional).
     void Add(float x0, float x1, int y0, int y1);
     // What is left to see of `box` on a screen of `width` x `height`: the box

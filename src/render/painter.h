@@ -158,6 +158,8 @@ class Painter {
     void UpdateBackdrop(const engine::DrawList& list);
     void MakeBackdrop(const engine::DrawList& list, size_t count);
     void ReleaseBackdrop();
+    // Lets go of the backdrop but keeps its picture a while for the next one.
+    void SpareBackdrop();
     void DrawBackdrop();
     uint64_t BackdropLook() const;
 
@@ -186,7 +188,10 @@ class Painter {
     PainterOptions options_;
     TextFitter fitter_;
     View view_;
-    std::map<std::string, Art, std::less<>> art_;
+    // Pooled as the texts are: art first seen in the middle of a play (a new
+    // kind of bird) takes no heap block for its entry.
+    TextPool artPool_{size_t(64) << 10};
+    TextMap<Art> art_{&artPool_};
     Size artFor_;  // the output size the art was made for
     long long installs_ = 0;
     std::vector<ArtRequest> requests_;
@@ -213,6 +218,11 @@ class Painter {
     size_t cover_ = SIZE_MAX;  // the UI item hiding all drawn before it, if any
     long long partialFrames_ = 0;
     Backdrop backdrop_;
+    struct Spare {
+        TextureId texture = 0;
+        Size size;
+        int idle = 0;  // frames unused
+    } spare_;
     long long backdropsMade_ = 0;
     std::vector<uint64_t> stillLooks_, lastLooks_;  // per world item, the camera left out
     size_t stillCount_ = 0;

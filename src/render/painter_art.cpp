@@ -30,6 +30,9 @@ size_t TextureBytes(int w, int h) {
 
 Painter::Painter(Backend& backend, TextMeasure& fonts, PainterOptions options)
     : backend_(backend), options_(std::move(options)), fitter_(fonts) {
+    // The keys' buffers start large enough for any label's text.
+    textKey_.reserve(256);
+    textMade_.reserve(256);
     if (!options_.art)
         options_.art = [](const std::string& id) { return engine::Sprites().ArtText(id); };
 }
@@ -82,7 +85,7 @@ void Painter::EndFrame() {
 Painter::Art* Painter::ArtEntry(const std::string& id) {
     auto it = art_.find(id);
     if (it != art_.end()) return &it->second;
-    Art& t = art_[id];
+    Art& t = art_.emplace(std::string_view(id), Art{}).first->second;
     t.svg = options_.art(id);
     t.world = engine::Sprites().TextureSize(id);
     if (!t.svg) {
@@ -191,21 +194,34 @@ void Painter::PrepareArt(const engine::DrawList& list) {
         if (it.kind == DrawItem::Kind::Image && !Hidden(it))
             want(it, cover == SIZE_MAX || i >= cover);
     }
+    // Under a cover the scene changes: art no item of this frame shows is of
+    // the scene gone, and its memory goes back before the next scene's art
+    // is made (it is made again should it be seen again).
+    if (cover != SIZE_MAX)
+        for (auto& [_, t] : art_)
+            if (t.wanted <= 0 && t.texture) {
+                backend_.FreeTexture(std::exchange(t.texture, 0));
+                t.w = t.h = 0;
+                t.ppu = 0;
+                ++installs_;  // what is drawn from it changed
+            }
 
     // Made in the background since: textures of the size that was wanted then.
     made_.clear();
+    Room(made_, art_.size());
     backend_.CollectArt(made_);
     for (const MadeArt& m : made_) Install(m);
 
     // Missing textures, and those shown clearly larger than they were made.
     requests_.clear();
+    Room(requests_, art_.size());
     for (auto& [id, t] : art_) {
         if (t.failed || t.wanted <= 0) continue;
         if (t.texture && t.wanted <= t.ppu * 1.25f) continue;
         ArtRequest r;
         r.size = ArtPixelSize(t.world, std::round(t.wanted), options_.maxTextureSide);
         if (t.texture && r.size.w == t.w && r.size.h == t.h) continue;
-        r.id = id;
+        r.id.assign(id.data(), id.size());
         r.svg = t.svg;
         if (t.pending == r.size) {
             // Seen now: made here unless the backend is at it already.

@@ -36,6 +36,16 @@ bool Keepable(const DrawItem& it) {
 void Painter::ReleaseBackdrop() {
     if (backdrop_.texture) backend_.FreeTexture(backdrop_.texture);
     backdrop_ = {};
+    if (spare_.texture) backend_.FreeTexture(spare_.texture);
+    spare_ = {};
+}
+
+void Painter::SpareBackdrop() {
+    // A backend may hold a freed picture until the frames drawing from it
+    // are done: freed now and made again at once, two would be alive.
+    if (spare_.texture) backend_.FreeTexture(spare_.texture);
+    spare_ = {backdrop_.texture, backdrop_.size, 0};
+    backdrop_ = {};
 }
 
 uint64_t Painter::BackdropLook() const {
@@ -53,6 +63,8 @@ void Painter::UpdateBackdrop(const engine::DrawList& list) {
     backdrop_.idle = moved ? 0 : backdrop_.idle + 1;
 
     // The first items that look as they did last frame, the camera left out.
+    Room(stillLooks_, list.world.size());
+    Room(lastLooks_, list.world.size());
     stillLooks_.resize(list.world.size());
     size_t still = 0;
     bool run = true;
@@ -72,8 +84,17 @@ void Painter::UpdateBackdrop(const engine::DrawList& list) {
     stillCount_ = still;
 
     const bool worth = cover_ == SIZE_MAX && still >= kMinItems && stillFrames_ >= kStillFrames;
+    if (spare_.texture && ++spare_.idle > kIdleFrames) {
+        backend_.FreeTexture(spare_.texture);
+        spare_ = {};
+    }
     if (!worth || (!backdrop_.texture && !moved) || backdrop_.idle > kIdleFrames) {
-        if (backdrop_.texture && (!worth || backdrop_.idle > kIdleFrames)) ReleaseBackdrop();
+        // Under a cover (a closed curtain) the scene is changing: its memory
+        // is better given back for the next scene's art.
+        if (backdrop_.texture && (backdrop_.idle > kIdleFrames || cover_ != SIZE_MAX))
+            ReleaseBackdrop();
+        else if (backdrop_.texture && !worth)
+            SpareBackdrop();  // the items changed: likely kept again in a frame or two
         return;
     }
     // The view, in world units, must lie inside the picture with a pixel to spare.
@@ -105,6 +126,10 @@ void Painter::MakeBackdrop(const engine::DrawList& list, size_t count) {
     if (backdrop_.texture && backdrop_.size != size) {
         backend_.FreeTexture(backdrop_.texture);
         backdrop_.texture = 0;
+    }
+    if (!backdrop_.texture && spare_.texture && spare_.size == size) {
+        backdrop_.texture = spare_.texture;
+        spare_ = {};
     }
     if (!backdrop_.texture) backdrop_.texture = backend_.MakeTarget(size);
     if (!backdrop_.texture) {

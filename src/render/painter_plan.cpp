@@ -266,6 +266,7 @@ void Painter::FindHidden(const engine::DrawList& list) {
     hiding_ = options_.skipHidden && !options_.inexactClips && cover_ == SIZE_MAX;
     if (!hiding_) return;
     solids_.Clear();
+    Room(seen_, list.world.size());
     seen_.resize(list.world.size());
     const int width = int(view_.width), height = int(view_.height);
     for (size_t i = list.world.size(); i-- > 0;) {
@@ -281,7 +282,10 @@ void Painter::FindHidden(const engine::DrawList& list) {
 bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
     damage_.Begin();
     boxes_.clear();
+    Room(boxes_, list.world.size() + list.ui.size() + list.gui.size());
+    Room(drawn_, list.ui.size());
     drawn_.assign(list.ui.size(), 0);
+    Room(layouts_, list.ui.size());
     if (layouts_.size() < list.ui.size()) layouts_.resize(list.ui.size());
     // Fully transparent items leave no pixel, nor do those under an opaque
     // cover over the whole screen (the maker's logo on black, a closed

@@ -8,7 +8,7 @@
 
 namespace render {
 namespace {
-constexpr size_t kCacheLimit = 4096;
+constexpr size_t kCacheLimit = 512;  // entries each: both maps well inside the pool's block
 }  // namespace
 
 LabelFit TextFitter::Fit(const engine::DrawItem& item, const View& view) {

@@ -2,6 +2,7 @@
 // Labels that fit their boxes: a text too long for its box is drawn at a
 // smaller size, down to one that is still easy to read. The sizes come from
 // the backend's fonts through TextMeasure.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "render/geometry.h"
 
 #if __has_include(<memory_resource>)
+#include <memory>
 #include <memory_resource>
 #endif
 
@@ -19,20 +21,38 @@ enum class TextAlign { Left, Center, Right };
 
 // Caches keyed by text, their nodes and keys drawn from a pool of their own:
 // a text that changes every frame (a clock) takes the memory an older entry
-// gave back, not a new heap block.
+// gave back, not a new heap block. The pool grows its chunks inside one block
+// taken when it is made, so that a cache still filling up (a score counting
+// up to numbers never drawn before) does not ask the heap either; only past
+// that block does it fall back on the heap.
 struct TextKeyLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
 #if __has_include(<memory_resource>)
-using TextPool = std::pmr::unsynchronized_pool_resource;
+// The block, as a base so that it is made before the pool that draws on it.
+struct TextArena {
+    explicit TextArena(size_t bytes)
+        : block(new std::byte[bytes]),  // left untouched: pages count once used
+          arena(block.get(), bytes) {}
+    std::unique_ptr<std::byte[]> block;
+    std::pmr::monotonic_buffer_resource arena;
+};
+class TextPool : private TextArena, public std::pmr::unsynchronized_pool_resource {
+  public:
+    static constexpr size_t kBlockBytes = size_t(256) << 10;
+    explicit TextPool(size_t bytes = kBlockBytes)
+        : TextArena(bytes), std::pmr::unsynchronized_pool_resource(&arena) {}
+};
 using PoolString = std::pmr::string;
 template <class V>
 using TextMap = std::pmr::map<std::pmr::string, V, TextKeyLess>;
 #else
 // The browser toolchain's library has no memory resources: there the caches
 // take their nodes from the heap as any map does.
-struct TextPool {};
+struct TextPool {
+    explicit TextPool(size_t = 0) {}
+};
 using PoolString = std::string;
 template <class V>
 struct TextMap : std::map<std::string, V, TextKeyLess> {
@@ -73,7 +93,10 @@ struct LabelFit {
 
 class TextFitter {
   public:
-    explicit TextFitter(TextMeasure& fonts) : fonts_(fonts) {}
+    explicit TextFitter(TextMeasure& fonts) : fonts_(fonts) {
+        key_.reserve(256);
+        cutKey_.reserve(256);
+    }
     LabelFit Fit(const engine::DrawItem& item, const View& view);
     // The largest size from basePx down to the readable minimum at which the
     // text fits the box (the minimum when none does).

@@ -243,6 +243,46 @@ TEST_F(PainterTest, ArtUnderACoverIsMadeInTheBackgroundAndTheWorldIsNotDrawn) {
     EXPECT_EQ(DrawsOf(TextureOf("painter-hills")).size(), 1u);
 }
 
+// A closed curtain over a scene change: the art no item shows any more (the
+// scene gone) goes back under it, what the frame still holds stays, and art
+// gone that is seen again is simply made again. Without a cover, art an item
+// leaves for a while (a bird between waves) is kept.
+TEST_F(PainterTest, UnderACoverTheArtOfTheSceneGoneIsLetGo) {
+    const engine::Sprite hills = SpriteOf("painter-old-hills", 20, 4);
+    const engine::Sprite bird = SpriteOf("painter-old-bird", 1, 1);
+    const engine::Sprite curtain = SpriteOf("painter-curtain", 30, 20);
+    list_.world = {ItemOf(hills, 0, -3), ItemOf(bird, 0, 0)};
+    Frame(false);
+    const render::TextureId hillsTexture = TextureOf("painter-old-hills"),
+                            birdTexture = TextureOf("painter-old-bird");
+    ASSERT_NE(hillsTexture, 0u);
+    list_.world.pop_back();  // the bird flies off
+    for (int i = 0; i < 3; ++i) Frame(false);
+    EXPECT_TRUE(backend_.freed.empty()) << "no cover: kept for when it comes back";
+
+    DrawItem cover = ItemOf(curtain, 0, 0);
+    cover.kind = DrawItem::Kind::Image;
+    list_.ui = {cover};
+    Frame(false);  // the curtain's picture is made: it hides nothing yet
+    Frame(false);
+    EXPECT_EQ(backend_.freed, std::vector<render::TextureId>{birdTexture})
+        << "the hills are still in the frame";
+    list_.world.clear();  // the next scene loads under the curtain
+    Frame(false);
+    EXPECT_EQ(backend_.freed, (std::vector<render::TextureId>{birdTexture, hillsTexture}));
+    EXPECT_EQ(painter_.ArtSize("painter-old-hills"), (render::Size{0, 0}));
+    Frame(false);
+    EXPECT_EQ(backend_.freed.size(), 2u) << "once";
+    EXPECT_NE(TextureOf("painter-curtain"), 0u);
+
+    list_.ui.clear();
+    list_.world = {ItemOf(hills, 0, -3)};
+    backend_.requests.clear();
+    Frame(false);
+    ASSERT_EQ(backend_.requests.size(), 1u) << "seen again: made again";
+    EXPECT_EQ(DrawsOf(TextureOf("painter-old-hills")).size(), 1u);
+}
+
 // With the last frame kept, a frame draws only where something changed: a
 // still frame draws nothing, a moved sprite its old and new place, and a
 // frame that is not kept is drawn whole.
@@ -376,6 +416,7 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     ASSERT_EQ(into.size(), 4u);
     for (const auto& d : into) EXPECT_NE(d.into, 0u) << "drawn into the picture";
 
+    const size_t freed = backend_.freed.size();
     list_.world[1].color = engine::Color(1, 0, 0);  // a layer changes: held back a frame or two
     glide(0.05f);
     EXPECT_EQ(painter_.backdropItems(), 0u);
@@ -383,6 +424,18 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     for (int i = 0; i < 4; ++i) glide(0.05f);
     EXPECT_EQ(painter_.backdropsMade(), made + 2);
     EXPECT_EQ(painter_.backdropItems(), 4u);
+    EXPECT_EQ(backend_.targets.size(), 1u) << "made again into the picture it had";
+    EXPECT_EQ(backend_.freed.size(), freed) << "kept while it is of use";
+
+    // The landscape gone for good: the picture goes back, once.
+    const std::vector<engine::DrawItem> landscape = list_.world;
+    list_.world = {landscape[4]};
+    for (int i = 0; i < 150; ++i) glide(0.05f);
+    EXPECT_EQ(painter_.backdropItems(), 0u);
+    ASSERT_EQ(backend_.freed.size(), freed + 1) << "let go of after a while unused";
+    for (int i = 0; i < 10; ++i) glide(0.05f);
+    EXPECT_EQ(backend_.freed.size(), freed + 1);
+    list_.world = landscape;
 
     RecordingBackend plain;
     plain.targets_ = false;

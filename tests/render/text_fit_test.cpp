@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,46 @@ TEST(TextFitter, CutsWhatStillDoesNotFitAndEndsItWithAnEllipsis) {
             EXPECT_FALSE(kept.empty());
         }
     }
+}
+
+// A score counting up is a new text to fit every time it changes: the caches
+// holding those fits take their memory from the block their pool was made
+// with, not from the heap, also while they fill up and once they start over.
+TEST(TextFitter, ACacheFillingWithNewTextsTakesNothingFromTheHeap) {
+    struct Upstream : std::pmr::memory_resource {
+        int calls = 0;
+        void* do_allocate(size_t n, size_t a) override {
+            ++calls;
+            return std::pmr::new_delete_resource()->allocate(n, a);
+        }
+        void do_deallocate(void* p, size_t n, size_t a) override {
+            std::pmr::new_delete_resource()->deallocate(p, n, a);
+        }
+        bool do_is_equal(const memory_resource& o) const noexcept override { return this == &o; }
+    } upstream;
+    // Ten pixels a character at 20 pixels.
+    struct Measure : render::TextMeasure {
+        bool HasFonts() const override { return true; }
+        render::Size MeasureText(std::string_view t, int px, bool, int) override {
+            return {int(t.size()) * px / 2, px};
+        }
+    } measure;
+    std::pmr::memory_resource* was = std::pmr::set_default_resource(&upstream);
+    {
+        render::TextFitter fitter(measure);
+        for (int score = 0; score < 3000; ++score) {
+            const std::string text = std::to_string(score * 10);
+            ASSERT_EQ(fitter.FitPixels(text, 20, true, 0, 200, 40), 20);
+            // "123450" is 60 pixels at 20: cut to fit 35 with its ellipsis.
+            const std::string_view cut = fitter.Cut(text, 20, true, 35);
+            ASSERT_LE(measure.MeasureText(cut, 20, true, 0).w, 35) << cut;
+        }
+        EXPECT_EQ(fitter.FitPixels("A label too long for its box", 40, false, 0, 200, 60),
+                  int(std::ceil(40 * render::kMinShrink)))
+            << "fitted as ever: shrunk as far as it may go";
+    }
+    std::pmr::set_default_resource(was);
+    EXPECT_EQ(upstream.calls, 0);
 }
 
 }  // namespace

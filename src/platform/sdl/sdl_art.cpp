@@ -50,7 +50,9 @@ void ArtJob::Run() {
         }
     }
     if (!surface) {
-        const std::string fitted = render::FitSvg(*svg, size);
+        // Kept by each thread: art made in the middle of a play takes no new block for it.
+        thread_local std::string fitted;
+        render::FitSvg(*svg, size, fitted);
         RWPtr rw(SDL_RWFromConstMem(fitted.data(), int(fitted.size())));
         SurfacePtr s(rw ? IMG_LoadSizedSVG_RW(rw.get(), size.w, size.h) : nullptr);
         if (!s) {

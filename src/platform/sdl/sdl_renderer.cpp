@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -119,6 +121,8 @@ render::TextureId Renderer::Keep(TexturePtr texture) {
         slots_[id - 1] = {std::move(texture), -1};
         return id;
     }
+    render::Room(slots_, slots_.size() + 1);
+    render::Room(freeIds_, slots_.size() + 1);  // every id may come back
     slots_.push_back({std::move(texture), -1});
     return render::TextureId(slots_.size());
 }
@@ -183,8 +187,12 @@ void Renderer::DropArt() {
 
 void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
                        std::vector<render::MadeArt>& made) {
-    std::vector<ArtJob> jobs;
-    std::vector<std::shared_ptr<ArtTask>> waits;
+    std::vector<ArtJob>& jobs = nowJobs_;
+    std::vector<std::shared_ptr<ArtTask>>& waits = nowWaits_;
+    jobs.clear();
+    waits.clear();
+    render::Room(jobs, requests.size());
+    render::Room(waits, requests.size());
     for (const render::ArtRequest& r : requests) {
         auto p = pending_.find(r.id);
         if (r.now && p != pending_.end() && p->second->job.size == r.size) {
@@ -210,33 +218,68 @@ void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
         jobs.push_back(std::move(j));
     }
     if (jobs.empty() && waits.empty()) return;
-    // The first frame needs most of the art at once: made side by side.
+    // The first frame needs most of the art at once: made side by side, and
+    // each picture uploaded as soon as it is made, so that only those being
+    // made and those waiting for their upload are held as pictures, not the
+    // whole frame's.
     std::atomic<size_t> next{0};
     const size_t count = jobs.size() + waits.size();
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;) {
-            if (i >= jobs.size())
-                waits[i - jobs.size()]->Make();
-            else if (TakePrefetched(jobs[i]))
-                jobs[i].prefetched = true;
-            else
-                jobs[i].Run();
-        }
+    auto job = [&](size_t i) -> ArtJob& {
+        return i < jobs.size() ? jobs[i] : waits[i - jobs.size()]->job;
     };
-    size_t helpers =
-        std::min<size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back([&work] {
-            work();
-            SDL_TLSCleanup();  // SDL frees a thread's error text only for its own threads
-        });
-    work();
-    for (auto& th : threads) th.join();
+    auto make = [&](size_t i) {
+        if (i >= jobs.size())
+            waits[i - jobs.size()]->Make();
+        else if (TakePrefetched(jobs[i]))
+            jobs[i].prefetched = true;
+        else
+            jobs[i].Run();
+    };
+    const size_t helpers =
+        count < 2 ? 0
+                  : std::min<size_t>(count, std::max(2u, std::thread::hardware_concurrency()) - 1);
+    if (helpers == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            make(i);
+            made.push_back(Upload(job(i)));
+        }
+    } else {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<size_t> done;
+        done.reserve(count);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (size_t h = 0; h < helpers; ++h)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < count;) {
+                    make(i);
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        done.push_back(i);
+                    }
+                    ready.notify_one();
+                }
+                SDL_TLSCleanup();  // SDL frees a thread's error text only for its own threads
+            });
+        // The renderer is this thread's: the uploads are made here, in the
+        // order the pictures come.
+        for (size_t uploaded = 0; uploaded < count;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return uploaded < done.size(); });
+                i = done[uploaded];
+            }
+            made.push_back(Upload(job(i)));
+            ++uploaded;
+        }
+        for (auto& th : threads) th.join();
+    }
     // What the first frame did not take, nobody will.
     ReleasePrefetched();
-    for (ArtJob& j : jobs) made.push_back(Upload(j));
-    for (auto& w : waits) made.push_back(Upload(w->job));
+    jobs.clear();
+    waits.clear();
 }
 
 render::TextTexture Renderer::MakeText(const std::string& text, int pixelSize, bool bold,
@@ -317,6 +360,7 @@ void Renderer::Geometry(render::TextureId id, render::Blend blend, const render:
     } else {
         SetDrawBlend(blend);
     }
+    render::Room(vertices_, size_t(std::max(0, count)));
     vertices_.resize(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i)
         vertices_[size_t(i)] = {{v[i].position.x, v[i].position.y},

@@ -148,6 +148,9 @@ class Renderer : public engine::IRenderer, private render::Backend {
     std::vector<render::TextureId> freeIds_;
     std::map<std::string, std::shared_ptr<ArtTask>> pending_;  // art made in the background
     std::unique_ptr<ArtWorker> worker_;
+    // The art a frame waits for, in lists kept from frame to frame.
+    std::vector<ArtJob> nowJobs_;
+    std::vector<std::shared_ptr<ArtTask>> nowWaits_;
     TexturePtr target_;
     SDL_Point targetSize_{0, 0};
     bool targetKept_ = false;  // the target holds the last frame drawn
