@@ -113,7 +113,10 @@ void FitSvg(const std::string& svg, Size size, std::string& out) {
         }
         cuts[n++] = {at, end + 1};
     }
-    std::sort(cuts, cuts + n);
+    // Three at most, put in order by hand: GCC 12 inlines std::sort over so
+    // small an array into a false out-of-bounds warning.
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
     char head[96];
     std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"",
                   size.w, size.h);
