@@ -3,8 +3,13 @@
 // 40 ms round trip cold and warm (the service worker's copy), the longest
 // frame in the first 5 s of the title (as a whole, and from the 30th frame
 // on, while the sounds are made), and the frames over 16.7 ms in a minute of
-// Game-scene autoplay. Headless Chromium draws with SwiftShader on the CPU:
+// Game-scene autoplay, beside the desktop binary's figure for the same play
+// under Xvfb. Headless Chromium draws with SwiftShader on the CPU:
 // its frame times are the machine's, not a phone's.
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
 import * as s from '../../tests/web/support.mjs';
 
 const GOALS = {coldBytes: 3 * 1024 * 1024, coldFirstFrameMs: 2500, warmFirstFrameMs: 1000};
@@ -48,6 +53,23 @@ async function titleFrames(context, url, seconds) {
   return gaps;
 }
 
+// The desktop game's frames over 16.7 ms in the same minute of play, drawn
+// by its SDL renderer on Mesa's software GL under Xvfb.
+function desktopSlowFrames(serviceUrl) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'skarnel-bench-'));
+  try {
+    const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24',
+      path.join(s.repo, 'build/release/skarnel'), '--scene', 'Game', '--mode', 'BBIRDS_100',
+      '--autoplay', '--seed', '7', '--size', '1280x720', '--frames', '3600', '--data-dir', dir,
+      '--service-url', serviceUrl], {env: {...process.env, SKARNEL_REPORT_FRAME_TIMES: '1'},
+      encoding: 'utf8', timeout: 300000});
+    const m = /frame-times (\d+) over-16.7ms (\d+)/.exec(out);
+    return m ? `${m[2]}/${m[1]}` : 'no figure';
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+}
+
 const svc = await s.startService();
 const browser = await s.launch();
 try {
@@ -87,6 +109,7 @@ try {
   line('longest frame, first 5 s of title', longest(1), null, 'ms');
   line('  from frame 30 (sounds made)', longest(30), null, 'ms');
   line('frames over 16.7 ms in 60 s of play', `${slow}/${frames.length}`, null, '');
+  line('  the desktop binary, same play', desktopSlowFrames(svc.url), null, '');
 } finally {
   await browser.close();
   await svc.cleanup();

@@ -177,6 +177,9 @@ struct ScreenshotCheck {
 int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
     // The start-up benchmark times the first presented frame by this line.
     bool reportFirstFrame = std::getenv("SKARNEL_REPORT_FIRST_FRAME") != nullptr;
+    // The browser build's benchmark sets the desktop's slow frames beside its own.
+    const bool reportFrameTimes = std::getenv("SKARNEL_REPORT_FRAME_TIMES") != nullptr;
+    long frames = 0, slowFrames = 0;
     // Resolved against the current folder now, as any command-line tool does;
     // the game's own relative names go to its data folder.
     const ScreenshotCheck shot(o.screenshot);
@@ -184,6 +187,7 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
     while (!e.quitRequested()) {
         if (!loop.PumpEvents(e)) break;
         double now = loop.Seconds();
+        if (frames++ > 0 && now - last > 1.0 / 60.0) ++slowFrames;
         // A long stall (a dragged window, a debugger) must not turn into one huge step.
         float dt = float(std::clamp(now - last, 0.0, 0.1));
         last = now;
@@ -197,6 +201,7 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         }
         if (lastFrame) break;
     }
+    if (reportFrameTimes) std::printf("frame-times %ld over-16.7ms %ld\n", std::max(0L, frames - 1), slowFrames);
     if (!o.screenshot.empty() && !shot.Written()) {
         std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n",
                      shot.path.string().c_str());
