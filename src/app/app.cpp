@@ -201,7 +201,8 @@ int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
         }
         if (lastFrame) break;
     }
-    if (reportFrameTimes) std::printf("frame-times %ld over-16.7ms %ld\n", std::max(0L, frames - 1), slowFrames);
+    if (reportFrameTimes)
+        std::printf("frame-times %ld over-16.7ms %ld\n", std::max(0L, frames - 1), slowFrames);
     if (!o.screenshot.empty() && !shot.Written()) {
         std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n",
                      shot.path.string().c_str());
