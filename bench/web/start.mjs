@@ -62,7 +62,7 @@ function desktopSlowFrames(serviceUrl) {
       path.join(s.repo, 'build/release/skarnel'), '--scene', 'Game', '--mode', 'BBIRDS_100',
       '--autoplay', '--seed', '7', '--size', '1280x720', '--frames', '3600', '--data-dir', dir,
       '--service-url', serviceUrl], {env: {...process.env, SKARNEL_REPORT_FRAME_TIMES: '1'},
-      encoding: 'utf8', timeout: 300000});
+      encoding: 'utf8', timeout: 300000, stdio: ['ignore', 'pipe', 'ignore']});
     const m = /frame-times (\d+) over-16.7ms (\d+)/.exec(out);
     return m ? `${m[2]}/${m[1]}` : 'no figure';
   } finally {
