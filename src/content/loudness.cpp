@@ -145,6 +145,18 @@ float TruePeakAmplitude(std::span<const float> s, long from, long to) {
     float m = 0;
     for (long i = std::max(from, 0L); i < to; ++i) m = std::max(m, std::abs(s[i]));
     for (long i = from; i < to; ++i) {
+        // Away from the ends every tap has its sample: no bounds to check, in
+        // the same order of sums as below, so the same peak to the last bit.
+        // Every clip of every start goes through here.
+        if (i - kHalfTaps + 1 >= 0 && i + kHalfTaps < n) {
+            const float* w = s.data() + (i - kHalfTaps + 1);
+            for (const Phase& taps : phases) {
+                float y = 0;
+                for (int k = 0; k < 2 * kHalfTaps; ++k) y += taps[k] * w[k];
+                m = std::max(m, std::abs(y));
+            }
+            continue;
+        }
         // The waveform between samples i and i+1 (before the first sample too:
         // a signal that starts at full scale overshoots on the way in).
         for (const Phase& taps : phases) {
