@@ -13,8 +13,6 @@ namespace {
 using namespace testsupport;
 using scores::ListRequest;
 
-constexpr int64_t kTicksPerDay = 864000000000;
-
 class RankingTest : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {

@@ -15,7 +15,6 @@ namespace {
 using namespace testsupport;
 using scores::PlayScan;
 
-constexpr int64_t kTicksPerDay = 864000000000;
 constexpr int64_t kNow = 639000000000000000;
 
 const std::vector<scores::SortKey> kScore = {{1, true}, {2, false}, {3, true}};

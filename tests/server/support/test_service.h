@@ -18,6 +18,8 @@
 namespace testsupport {
 
 inline constexpr const char* kGameKey = scores::kSkarnelGameKey;
+// A day in the store's time unit (100 ns ticks).
+inline constexpr int64_t kTicksPerDay = 864000000000;
 
 struct TestClock {
     std::atomic<int64_t> ticks{scores::TicksFromUnixMicros(1798761600LL * 1000000)};  // 2027-01-01
