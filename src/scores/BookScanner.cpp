@@ -1,8 +1,11 @@
 #include "scores/BookScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/number_text.h"
 
@@ -391,6 +394,7 @@ Result Scan1(std::string_view text, Scan& scan, WS_Content* records) {
     bool seenScores = false, scoresLast = false;
     std::string structure;  // why it is not a book, once the syntax is known to be fine
     std::string key;
+    std::vector<std::string> otherKeys;  // the root's members besides "scores"
     s.Ws();
     if (!s.Eat('}')) {
         for (;;) {
@@ -400,6 +404,16 @@ Result Scan1(std::string_view text, Scan& scan, WS_Content* records) {
             if (!s.Eat(':')) return syntax();
             s.Ws();
             scoresLast = false;
+            // Any member twice would be read as its last value alone, as the
+            // general reader says: the book is damaged, whatever the name.
+            if (key != "scores") {
+                if (std::find(otherKeys.begin(), otherKeys.end(), key) != otherKeys.end()) {
+                    if (structure.empty())
+                        structure = "a member of the book appears more than once";
+                } else {
+                    otherKeys.push_back(key);
+                }
+            }
             if (key == "scores") {
                 // Readers differ on which of two lists counts, and a rewrite
                 // would keep one: the book is damaged, not quietly halved.

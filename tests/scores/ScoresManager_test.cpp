@@ -290,6 +290,9 @@ const struct PartlyDamagedBook {
      "{\"scores\":[{\"value1\":4,\"gameMode\":\"WAVES\",\"difficult\":\"NORMAL\"},"
      "{\"value1\":6,\"userNick\":\"\xff\xfe\",\"gameMode\":\"WAVES\",\"difficult\":\"NORMAL\"}]}",
      {"4"}},
+    {"another member twice",
+     R"({"scores":[{"value1":8,"gameMode":"WAVES","difficult":"NORMAL"}],"extra":[1],"extra":[2]})",
+     {"8"}},
     {"nothing readable", "{\"scores\":[", {}},
 };
 
