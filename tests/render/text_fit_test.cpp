@@ -14,6 +14,7 @@
 
 #include "content/art.h"
 #include "content/scenes.h"
+#include "content/sound_supply.h"
 #include "displays/GameOverHUD.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
@@ -45,6 +46,10 @@ struct FitCase {
 class LabelFitTest : public testing_support::EngineTest,
                      public ::testing::WithParamInterface<FitCase> {
   protected:
+    // The layout is what is checked: the sounds, which every scene would
+    // otherwise make on first use, are most of a case's time and change no text.
+    void SetUp() override { content::SetSynthesis(content::Synthesis::Off); }
+    void TearDown() override { content::SetSynthesis(content::Synthesis::AtOnce); }
     static void SetUpTestSuite() { fonts_ = new sdl::FontChain(); }
     static void TearDownTestSuite() {
         delete fonts_;
