@@ -242,7 +242,8 @@ void BuildGameScene(Engine& e) {
     camObj->setPosition({0, 0, -10});
     auto* cam = camObj->AddComponent<engine::Camera>();
     cam->orthographicSize = 5;
-    cam->backgroundColor = Color::Hex(0x9fd3f2);
+    // The sky's own top colour: a window squarer than 4:3 sees past its top.
+    cam->backgroundColor = Color::Hex(0x6fa8dc);
     camObj->AddComponent<PlayView>()->camera = cam;
 
     AddMusicManager(e);
