@@ -12,15 +12,6 @@ set(SKARNEL_JSON_DIR ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${SKARNEL_JSON_DIR})
 file(CREATE_LINK ${SKARNEL_JSON_INCLUDE}/nlohmann ${SKARNEL_JSON_DIR}/nlohmann SYMBOLIC)
 
-file(GLOB ART_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/*.svg)
-set(ART_CPP ${CMAKE_BINARY_DIR}/generated/embedded_art.cpp)
-add_custom_command(
-  OUTPUT ${ART_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${ART_CPP} -DDIR=${CMAKE_SOURCE_DIR}/assets/art
-          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedArt.cmake
-  DEPENDS ${ART_FILES} ${CMAKE_SOURCE_DIR}/cmake/EmbedArt.cmake
-  COMMENT "Embedding SVG art")
-
 file(GLOB_RECURSE WEB_SRC CONFIGURE_DEPENDS
   src/engine/*.cpp src/model/*.cpp
   src/gameplay/*.cpp src/displays/*.cpp src/scores/*.cpp src/scenes/*.cpp

@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+// Runs a PostgreSQL tool and returns its exit code, as the postgres user when
+// we are root (the server refuses to run as root); `quiet` sends its output away.
+int RunAsPostgres(const std::vector<std::string>& args, bool quiet = false);
+
 class PgCluster {
   public:
     // The shared cluster, started on the first call. Throws
