@@ -196,22 +196,31 @@ Object* Dialog(Object* canvas, const std::string& name, Vec2 cardSize, Object** 
     return o;
 }
 
-// A caption of a card's row, right-aligned against the card's middle at height y.
-engine::Label* RowCaption(Object* card, const std::string& name, const std::string& key, float y) {
-    engine::Label* c =
-        ui::Caption(card, name, key, {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}}, {-20, y}, {380, 56}, 34,
-                    engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
+// How far from the card's middle a row's texts may reach: its half width
+// less the wooden frame its art draws and a little air.
+float RowReach(Object* card) {
+    const float w = card->GetComponent<engine::RectTransform>()->sizeDelta.x;
+    return w * 0.5f - w * 0.06f;
+}
+
+// A caption of a card's row at height y, right-aligned against the row's
+// divider: `divider` units right of the card's middle.
+engine::Label* RowCaption(Object* card, const std::string& name, const std::string& key, float y,
+                          float divider = 0) {
+    engine::Label* c = ui::Caption(card, name, key, {{0.5f, 1}, {0.5f, 1}, {1, 0.5f}},
+                                   {divider - 20, y}, {RowReach(card) + divider - 20, 56}, 34,
+                                   engine::TextAnchor::MiddleRight, Color::Hex(0x5a3a1a));
     c->gameObject().GetComponent<engine::Shadow>()->effectColor = {1, 1, 1, 0.5f};
     return c;
 }
 
-// A captioned value: the caption left of the card's middle, the value right of it.
+// A captioned value: the caption left of the divider, the value right of it.
 engine::Label* ValueRow(Object* card, const std::string& name, const std::string& key, float y,
-                        engine::Label** caption = nullptr) {
-    engine::Label* c = RowCaption(card, name + " Caption", key, y);
-    engine::Label* v =
-        ui::Label(card, name + " Value", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}}, {20, y}, {300, 56}, 38,
-                  engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
+                        engine::Label** caption = nullptr, float divider = 0) {
+    engine::Label* c = RowCaption(card, name + " Caption", key, y, divider);
+    engine::Label* v = ui::Label(card, name + " Value", {{0.5f, 1}, {0.5f, 1}, {0, 0.5f}},
+                                 {divider + 20, y}, {RowReach(card) - divider - 20, 56}, 38,
+                                 engine::TextAnchor::MiddleLeft, Color::Hex(0x2f6b1f));
     if (caption) *caption = c;
     return v;
 }
@@ -452,6 +461,9 @@ void BuildGameScene(Engine& e) {
     endWave->SetActive(false);
 
     // The rows sit 44 units apart so that the week's best fits below the bonuses.
+    // The results' captions are longer than their values ("PODWÓJNE
+    // TRAFIENIE" against "7x"): the divider sits right of the middle.
+    constexpr float kResultsDivider = 70;
     Object* over = Dialog(canvas, "GameOverPanel", {700, 680}, &card);
     auto* overHud = over->AddComponent<GameOverHUD>();
     overHud->card = card->GetComponent<engine::RectTransform>();
@@ -461,23 +473,28 @@ void BuildGameScene(Engine& e) {
     ui::Caption(card, "GameOverTitle", "GAME_OVER", ui::At(0.5f, 1), {0, -18}, {640, 84}, 62,
                 engine::TextAnchor::MiddleCenter, Color::Hex(0xff7043));
     engine::Label* waveCaption = nullptr;
-    overHud->waveVal = ValueRow(card, "Wave", "GAME_OVER_WAVE", -128, &waveCaption);
+    overHud->waveVal =
+        ValueRow(card, "Wave", "GAME_OVER_WAVE", -128, &waveCaption, kResultsDivider);
     overHud->waveLab = waveCaption;
     engine::Label* scoreCaption = nullptr;
-    overHud->scoreVal = ValueRow(card, "Score", "GAME_OVER_SCORE", -172, &scoreCaption);
+    overHud->scoreVal =
+        ValueRow(card, "Score", "GAME_OVER_SCORE", -172, &scoreCaption, kResultsDivider);
     overHud->scoreLab = scoreCaption;
-    overHud->timeLab = RowCaption(card, "Time Caption", "GAME_OVER_TIME", -172);
-    overHud->effectivenessVal = ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -216);
-    overHud->difficultVal = ValueRow(card, "Difficulty", "GAME_OVER_DIFFICULT", -260);
+    overHud->timeLab = RowCaption(card, "Time Caption", "GAME_OVER_TIME", -172, kResultsDivider);
+    overHud->effectivenessVal =
+        ValueRow(card, "Accuracy", "GAME_OVER_EFFECTIVENESS", -216, nullptr, kResultsDivider);
+    overHud->difficultVal =
+        ValueRow(card, "Difficulty", "GAME_OVER_DIFFICULT", -260, nullptr, kResultsDivider);
     engine::Label* cap = nullptr;
-    overHud->bonus2Val = ValueRow(card, "Bonus2", "GAME_BONUS_HIT_2", -304, &cap);
+    overHud->bonus2Val = ValueRow(card, "Bonus2", "GAME_BONUS_HIT_2", -304, &cap, kResultsDivider);
     overHud->bonus2Lab = cap;
-    overHud->bonus3Val = ValueRow(card, "Bonus3", "GAME_BONUS_HIT_3", -348, &cap);
+    overHud->bonus3Val = ValueRow(card, "Bonus3", "GAME_BONUS_HIT_3", -348, &cap, kResultsDivider);
     overHud->bonus3Lab = cap;
-    overHud->bonusMVal = ValueRow(card, "BonusM", "GAME_BONUS_HIT_MULTI", -392, &cap);
+    overHud->bonusMVal =
+        ValueRow(card, "BonusM", "GAME_BONUS_HIT_MULTI", -392, &cap, kResultsDivider);
     overHud->bonusMLab = cap;
     // The week's best of everyone: caption and result, then the player's flag and nickname.
-    overHud->bestVal = ValueRow(card, "Best", "GAME_OVER_BEST", -440, &cap);
+    overHud->bestVal = ValueRow(card, "Best", "GAME_OVER_BEST", -440, &cap, kResultsDivider);
     overHud->bestLab = cap;
     overHud->bestVal->color = Color::Hex(0xb8860b);
     overHud->bestFlag =

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "content/scenes.h"
 #include "content/sound_supply.h"
 #include "displays/GameOverHUD.h"
+#include "gameplay/BirdsManager.h"
 #include "gameplay/GM_Game.h"
 #include "gameplay/ShotsManager.h"
 #include "model/GamePrefs.h"
@@ -176,6 +179,9 @@ struct Box {
         return std::min(x1, o.x1) - std::max(x0, o.x0) > slack &&
                std::min(y1, o.y1) - std::max(y0, o.y0) > slack;
     }
+    bool Within(const Box& o, float slack) const {
+        return x0 >= o.x0 - slack && y0 >= o.y0 - slack && x1 <= o.x1 + slack && y1 <= o.y1 + slack;
+    }
     bool Inside(float w, float h, float slack) const {
         return x0 >= -slack && y0 >= -slack && x1 <= w + slack && y1 <= h + slack;
     }
@@ -200,11 +206,15 @@ Box PixelBox(const engine::DrawItem& item, const render::View& view, engine::Rec
     return b;
 }
 
+// The panel art's wooden frame, as a share of the card's width on each side.
+constexpr float kCardFrame = 0.025f;
+
 struct Piece {
     std::string what;
     const engine::Object* object;
     Box box;
-    bool control;  // a button or a text field; else a text as drawn
+    bool control;             // a button or a text field; else a text as drawn
+    std::optional<Box> card;  // inside the frame of the card it is written on
 };
 
 bool Related(const engine::Object* a, const engine::Object* b) {
@@ -230,7 +240,13 @@ class LayoutTest : public LabelFitTest {
         ASSERT_NE(gm, nullptr);
         if (state == "Pause") gm->SetPause(true);
         if (state == "Summary") gm->EndWave();
-        if (state.starts_with("Results")) gm->SetGameOver();
+        if (state.starts_with("Results")) {
+            // A play with every bonus: each bonus row shows.
+            gm->bm->bonus2 = 7;
+            gm->bm->bonus3 = 2;
+            gm->bm->bonusM = 1;
+            gm->SetGameOver();
+        }
         if (state == "ResultsWithBest") {
             const WS_Content best = LongNicknames();
             gm->gameOverHUD->SetBestScores(ResultStatuses::SUCCESS, &best);
@@ -242,6 +258,23 @@ class LayoutTest : public LabelFitTest {
         const engine::DrawList& list = engine().drawList();
         const render::View view = render::View::Of(list, c.screen.w, c.screen.h);
         render::TextFitter fitter(*fonts_);
+        // The cards' insides: within the wooden frame the panel's art draws
+        // around its edge.
+        std::map<const engine::Object*, Box> cards;
+        for (const engine::DrawItem& item : list.ui) {
+            if (item.kind != engine::DrawItem::Kind::Image || !item.image || !item.image->sprite ||
+                item.image->sprite->texture != "ui_panel")
+                continue;
+            const engine::Rect& r = item.local;
+            const float frame = kCardFrame * r.w;
+            cards[&item.image->gameObject()] =
+                PixelBox(item, view, {r.x + frame, r.y + frame, r.w - 2 * frame, r.h - 2 * frame});
+        }
+        auto cardOf = [&](const engine::Object& o) -> std::optional<Box> {
+            for (const engine::Object* a = o.parent(); a; a = a->parent())
+                if (auto it = cards.find(a); it != cards.end()) return it->second;
+            return std::nullopt;
+        };
         std::vector<Piece> out;
         for (const engine::DrawItem& item : list.ui) {
             if (item.clip) continue;  // inside a scroll view, which cuts it by design
@@ -262,13 +295,14 @@ class LayoutTest : public LabelFitTest {
                                 : row == 1 ? r.y + (r.h - hh) * 0.5f
                                            : r.y;
                 out.push_back({label.gameObject().name() + " \"" + std::string(fit.text) + "\"",
-                               &label.gameObject(), PixelBox(item, view, {x, y, w, hh}), false});
+                               &label.gameObject(), PixelBox(item, view, {x, y, w, hh}), false,
+                               cardOf(label.gameObject())});
             } else if (item.kind == engine::DrawItem::Kind::Image && item.image) {
                 const engine::Object& o = item.image->gameObject();
                 auto* b = o.GetComponent<engine::Button>();
                 auto* f = o.GetComponent<engine::InputField>();
                 if (!(b && b->enabled()) && !(f && f->enabled())) continue;
-                out.push_back({o.name(), &o, PixelBox(item, view, item.local), true});
+                out.push_back({o.name(), &o, PixelBox(item, view, item.local), true, {}});
             }
         }
         return out;
@@ -282,9 +316,14 @@ TEST_P(LayoutTest, NothingLeavesTheViewOrLiesOverAnother) {
     const std::vector<Piece> pieces = Pieces(c);
     EXPECT_GT(pieces.size(), 2u);
     const float w = float(c.screen.w), hgt = float(c.screen.h);
-    for (const Piece& p : pieces)
+    for (const Piece& p : pieces) {
         EXPECT_TRUE(p.box.Inside(w, hgt, 1.f)) << p.what << " at " << p.box.Text() << " leaves the "
                                                << c.screen.w << "x" << c.screen.h << " view";
+        if (p.card)
+            EXPECT_TRUE(p.box.Within(*p.card, 1.f))
+                << p.what << " at " << p.box.Text() << " runs over the frame of its card "
+                << p.card->Text();
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
         for (size_t j = i + 1; j < pieces.size(); ++j) {
             const Piece &a = pieces[i], &b = pieces[j];
