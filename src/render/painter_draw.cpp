@@ -375,6 +375,14 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         const DrawItem& it = list.ui[i];
         const PixelBox& b = boxes_[k++];
         if (!drawn_[i] || (region && !b.Touches(*region))) continue;
+        if (i == cover_ && !region && !it.sprite) {
+            // A plain, opaque cover of the whole output (the logo's black) is
+            // a clear: the cheapest fill, and no shading of its own to make
+            // before the first frame can show.
+            backend_.Clear(ToRgba(it.color));
+            shaded_ += double(area_.Area());
+            continue;
+        }
         SetClip(it);
         if (it.kind == DrawItem::Kind::Text)
             DrawLabel(it, layouts_[i]);

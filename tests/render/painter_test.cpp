@@ -243,6 +243,40 @@ TEST_F(PainterTest, ArtUnderACoverIsMadeInTheBackgroundAndTheWorldIsNotDrawn) {
     EXPECT_EQ(DrawsOf(TextureOf("painter-hills")).size(), 1u);
 }
 
+// A plain, opaque cover of the whole output (the black under the maker's
+// logo) is drawn as a clear of its colour: nothing of the world under it,
+// and no quad. A see-through or smaller one is a quad as any panel.
+TEST_F(PainterTest, APlainOpaqueCoverOfTheWholeOutputIsAClear) {
+    const engine::Sprite hills = SpriteOf("painter-hills", 20, 4);
+    list_.world = {ItemOf(hills, 0, -3)};
+    DrawItem black;
+    black.kind = DrawItem::Kind::Image;
+    black.local = {-15, -10, 30, 20};
+    black.a = black.d = 1;
+    black.color = {0, 0, 0, 1};
+    struct Row {
+        const char* what;
+        engine::Color color;
+        float scale;
+        int clears, plainQuads;
+    };
+    const Row rows[] = {{"opaque over all", {0, 0, 0, 1}, 1, 1, 0},
+                        {"see-through", {0, 0, 0, 0.5f}, 1, 1, 1},
+                        {"smaller than the output", {0, 0, 0, 1}, 0.5f, 1, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DrawItem cover = black;
+        cover.color = row.color;
+        cover.a = cover.d = row.scale;
+        list_.ui = {cover};
+        Frame(false);
+        EXPECT_EQ(backend_.clears, row.clears);
+        EXPECT_EQ(DrawsOf(0).size(), size_t(row.plainQuads)) << "the cover drawn as a quad";
+        EXPECT_EQ(DrawsOf(TextureOf("painter-hills")).size(), row.plainQuads ? 1u : 0u)
+            << "the world under it";
+    }
+}
+
 // A closed curtain over a scene change: the art no item shows any more (the
 // scene gone) goes back under it, what the frame still holds stays, and art
 // gone that is seen again is simply made again. Without a cover, art an item
