@@ -95,7 +95,10 @@ void BuildStartScene(engine::Engine& e) {
         b->setLocalScale({s, s, 1});
         auto* sr = b->AddComponent<engine::SpriteRenderer>();
         sr->sprite = Sprite("bird" + std::to_string(kinds[i]) + "_fly_0");
-        sr->sortingLayer = 6;
+        // In front of all the landscape: they fly well above the ground and
+        // its grass, so nothing shows the difference, and the landscape stays
+        // one still run of layers that the renderer keeps as one picture.
+        sr->sortingLayer = 11;
         b->AddComponent<engine::Animator>()->controller = BirdController(kinds[i]);
         auto* tb = b->AddComponent<TitleBird>();
         tb->camera = cam;
