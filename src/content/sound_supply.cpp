@@ -90,6 +90,19 @@ void SetSynthesis(Synthesis how) {
         });
 }
 
+void RestartSynthesis() {
+    Supply& s = TheSupply();
+    if (s.worker.joinable()) s.worker.join();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.how.store(Synthesis::AtOnce);
+    s.ready.store(false);
+    s.bank = nullptr;
+    s.menu = s.game = nullptr;
+    s.work.reset();
+    s.steps = s.calls = 0;
+    s.longestStepSeconds = 0;
+}
+
 Synthesis CurrentSynthesis() {
     return TheSupply().how.load();
 }

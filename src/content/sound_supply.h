@@ -41,6 +41,10 @@ bool WaitForSounds();
 bool StepSynthesis(double budgetSeconds);
 // Steps StepSynthesis has run so far.
 long SynthesisSteps();
+// Back to nothing made and AtOnce, as a process starts: a test of how the
+// sounds are made then needs no process of its own. The samples already made
+// stay shared, so each way still gives the same ones.
+void RestartSynthesis();
 
 // Hands the sounds to a scene: `apply` runs now when they are ready, else on
 // the first frame after they are (with late set), as long as `owner` lives.

@@ -66,8 +66,17 @@ void ExpectTheComposedSounds() {
     }
 }
 
+// Each test starts where a process does, with no sounds made yet.
+class SoundSupply : public ::testing::Test {
+  protected:
+    void SetUp() override { content::RestartSynthesis(); }
+    void TearDown() override { content::RestartSynthesis(); }
+};
+
 class SoundSupplyTest : public testing_support::EngineTest {
   protected:
+    void SetUp() override { content::RestartSynthesis(); }
+    void TearDown() override { content::RestartSynthesis(); }
     void LoadGame() {
         content::RegisterArt();
         content::RegisterScenes(engine());
@@ -134,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SoundSupplyWayTest,
                                            Way{"Sliced", content::Synthesis::Sliced}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SoundSupply, TheWorkerMakesTheSameSamplesAsTheMainThread) {
+TEST_F(SoundSupply, TheWorkerMakesTheSameSamplesAsTheMainThread) {
     content::SetSynthesis(content::Synthesis::Background);
     ASSERT_TRUE(content::WaitForSounds());
     // The same shared copies serve both ways: what the worker made is what
@@ -145,7 +154,7 @@ TEST(SoundSupply, TheWorkerMakesTheSameSamplesAsTheMainThread) {
 
 // With no time to spare, a frame runs one step: the sounds are made in many
 // short steps, the frames go on meanwhile, and the samples are the same.
-TEST(SoundSupply, SlicedEveryFrameRunsAtLeastOneStep) {
+TEST_F(SoundSupply, SlicedEveryFrameRunsAtLeastOneStep) {
     engine::LogCapture log;
     content::SetSynthesis(content::Synthesis::Sliced);
     EXPECT_FALSE(content::SoundsReady()) << "only the frames' slices make them";
@@ -165,7 +174,7 @@ TEST(SoundSupply, SlicedEveryFrameRunsAtLeastOneStep) {
     EXPECT_EQ(content::SynthesisSteps(), frames) << "nothing more once made";
 }
 
-TEST(SoundSupply, SlicedABudgetThatCoversTheWorkMakesItInOneFrame) {
+TEST_F(SoundSupply, SlicedABudgetThatCoversTheWorkMakesItInOneFrame) {
     content::SetSynthesis(content::Synthesis::Sliced);
     EXPECT_TRUE(content::StepSynthesis(3600));
     EXPECT_GT(content::SynthesisSteps(), 500);
@@ -174,7 +183,7 @@ TEST(SoundSupply, SlicedABudgetThatCoversTheWorkMakesItInOneFrame) {
 
 // A scene that cannot go on without the sounds waits for them: what the
 // slices have not made yet is made at once, carrying on from where they are.
-TEST(SoundSupply, WaitingWhileSlicedMakesTheRestAtOnce) {
+TEST_F(SoundSupply, WaitingWhileSlicedMakesTheRestAtOnce) {
     content::SetSynthesis(content::Synthesis::Sliced);
     for (int frame = 0; frame < 400; ++frame) ASSERT_FALSE(content::StepSynthesis(0));
     ASSERT_TRUE(content::WaitForSounds());
