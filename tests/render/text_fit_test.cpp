@@ -319,10 +319,11 @@ TEST_P(LayoutTest, NothingLeavesTheViewOrLiesOverAnother) {
     for (const Piece& p : pieces) {
         EXPECT_TRUE(p.box.Inside(w, hgt, 1.f)) << p.what << " at " << p.box.Text() << " leaves the "
                                                << c.screen.w << "x" << c.screen.h << " view";
-        if (p.card)
+        if (p.card) {
             EXPECT_TRUE(p.box.Within(*p.card, 1.f))
                 << p.what << " at " << p.box.Text() << " runs over the frame of its card "
                 << p.card->Text();
+        }
     }
     for (size_t i = 0; i < pieces.size(); ++i) {
         for (size_t j = i + 1; j < pieces.size(); ++j) {
