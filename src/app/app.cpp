@@ -259,9 +259,7 @@ int Run(int argc, char** argv) {
     }
     // Known before any window opens, so a mistyped name costs nothing.
     if (!o.scene.empty()) {
-        engine::Engine probe(headless::MakePlatform());
-        content::RegisterScenes(probe);
-        if (!probe.HasScene(o.scene)) {
+        if (!KnownScene(o.scene)) {
             std::fprintf(stderr, "skarnel: unknown scene %s\n%s", o.scene.c_str(), Usage().c_str());
             return 64;
         }

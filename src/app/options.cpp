@@ -8,6 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "content/scenes.h"
+#include "engine/engine.h"
+#include "platform/headless/headless.h"
 #include "scores/NickRule.h"
 #include "scores/WebServices.h"
 
@@ -227,6 +230,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 
 std::string Version() {
     return SKARNEL_VERSION;
+}
+
+bool KnownScene(const std::string& name) {
+    engine::Engine probe(headless::MakePlatform());
+    content::RegisterScenes(probe);
+    return probe.HasScene(name);
 }
 
 }  // namespace app

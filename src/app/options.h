@@ -34,6 +34,9 @@ struct Options {
 // Parses argv; on a bad argument returns nullopt and fills error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string Usage();
+// Whether `name` is one of the game's scenes, as --scene (or a page's
+// ?scene=) must name; asks no window or page of anything.
+bool KnownScene(const std::string& name);
 // The game's version, as the build names it.
 std::string Version();
 

@@ -23,7 +23,7 @@ enum Layer {
     kTrees = 4,
     kBushes = 5,
     kGround = 7,
-    kFrontGrass = 10
+    kFrontGrass = kFrontOfLandscape - 1
 };
 constexpr float kGroundY = -2.55f;
 

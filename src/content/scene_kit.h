@@ -35,6 +35,8 @@ engine::AudioSource* AddSound(engine::Engine& e, const std::string& name,
 UIFocus* AddKeyboard(engine::Object* root, LoadingScene* loading);
 // The play's landscape, still, from x = fromX to toX.
 void Landscape(engine::Engine& e, float fromX, float toX);
+// The first sorting layer in front of all of Landscape's.
+constexpr int kFrontOfLandscape = 11;
 // A round button with an icon (none when icon is empty), the child "<name> Icon".
 engine::Button* IconButton(engine::Object* parent, const std::string& name, ui::Anchors a,
                            engine::Vec2 pos, float size, const std::string& icon,

@@ -98,7 +98,7 @@ void BuildStartScene(engine::Engine& e) {
         // In front of all the landscape: they fly well above the ground and
         // its grass, so nothing shows the difference, and the landscape stays
         // one still run of layers that the renderer keeps as one picture.
-        sr->sortingLayer = 11;
+        sr->sortingLayer = kFrontOfLandscape;
         b->AddComponent<engine::Animator>()->controller = BirdController(kinds[i]);
         auto* tb = b->AddComponent<TitleBird>();
         tb->camera = cam;

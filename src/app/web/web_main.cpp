@@ -16,7 +16,6 @@
 #include "engine/log.h"
 #include "gameplay/AutoPlayer.h"
 #include "model/GamePrefs.h"
-#include "platform/headless/headless.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_renderer.h"
 #include "scores/WebServices.h"
@@ -30,7 +29,8 @@ struct Game {
     bool visible = true;
     long long frames = 0;
     std::string scene;
-    int turnCard = -1;  // whether the "turn your screen" card showed last frame
+    int turnCard = -1;                 // whether the "turn your screen" card showed last frame
+    engine::Ref<TurnScreenCard> turn;  // the scene's card, found again once it is gone
 };
 Game* g_game = nullptr;
 
@@ -39,12 +39,6 @@ Game* g_game = nullptr;
 // 16.7, so that the page never stalls while they are made.
 constexpr long long kSoundFrame = 30;
 constexpr double kSoundSecondsPerFrame = 0.004;
-
-bool KnownScene(const std::string& name) {
-    engine::Engine probe(headless::MakePlatform());
-    content::RegisterScenes(probe);
-    return probe.HasScene(name);
-}
 
 void Frame() {
     Game& g = *g_game;
@@ -59,8 +53,8 @@ void Frame() {
         g.scene = e.sceneName();
         skarnel_mark_scene(g.scene.c_str());
     }
-    const auto* turn = e.FindComponent<TurnScreenCard>("TurnScreenCanvas");
-    const int up = turn && turn->up() ? 1 : 0;
+    if (!g.turn) g.turn = e.FindComponent<TurnScreenCard>("TurnScreenCanvas");
+    const int up = g.turn && g.turn->up() ? 1 : 0;
     if (up != g.turnCard) {
         g.turnCard = up;
         skarnel_mark_turn_card(up);
@@ -80,7 +74,7 @@ EMSCRIPTEN_KEEPALIVE void skarnel_start() {
         skarnel_console(std::string(line).c_str(), level == engine::LogLevel::Error ? 1 : 0);
     });
     char* q = skarnel_string(1);
-    web::PageOptions page = web::ParseQuery(q ? q : "", KnownScene);
+    web::PageOptions page = web::ParseQuery(q ? q : "", app::KnownScene);
     std::free(q);
     char* origin = skarnel_string(2);
     std::string error;
