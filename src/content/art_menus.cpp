@@ -39,6 +39,9 @@ void RegisterMenuArt() {
     done = true;
     for (const MenuEntry& e : kMenuArt)
         engine::Sprites().AddStrip(e.name, e.name, 1, e.size, {0.5f, 0.5f});
+    // Folds of cloth are soft gradients, and the curtain is seen moving: made
+    // at half the screen's detail it looks the same in a quarter of the memory.
+    engine::Sprites().SetTextureDetail("curtain", 0.5f);
 }
 
 const std::vector<std::string>& MenuArtNames() {

@@ -82,6 +82,10 @@ void RegisterSceneryArt() {
     done = true;
     for (const SceneryEntry& e : kScenery)
         engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+    // Soft art is made at a fraction of the screen's detail and scaled up: the
+    // far hills a little hazy, as far hills are, the near ones nearly sharp.
+    engine::Sprites().SetTextureDetail("hills_far", 0.5f);
+    engine::Sprites().SetTextureDetail("hills_near", 0.75f);
     for (int i = 0; i < Flags::kFieldCount; ++i) {
         const std::string name = FlagSpriteName(Flags::kFieldNames[i]);
         engine::Sprites().AddStrip(name, name, 1, {1.2f, 0.8f}, kCentre);
@@ -103,6 +107,8 @@ void RegisterSceneryArt() {
     sky.textureRect = {0.55f, 0.3f, 0.35f, 0.7f};  // x 220..360, y 48..160 of the 400 x 160 sky
     engine::Sprites().SetTextureSize(
         sky.texture, {sky.size.x * sky.textureRect.w, sky.size.y * sky.textureRect.h});
+    // A glow has no edge to keep: a third of the detail is the same glow.
+    engine::Sprites().SetTextureDetail(sky.texture, 0.35f);
     engine::Sprites().Add(std::move(sky));
 }
 

@@ -55,6 +55,11 @@ Vec2 SpriteLibrary::TextureSize(const std::string& texture) const {
     return it == textureSizes_.end() ? Vec2{1, 1} : it->second;
 }
 
+float SpriteLibrary::TextureDetail(const std::string& texture) const {
+    auto it = textureDetails_.find(texture);
+    return it == textureDetails_.end() ? 1.f : it->second;
+}
+
 void SpriteRenderer::OnAttach() {
     engine().Register(this);
 }

@@ -51,10 +51,18 @@ class SpriteLibrary {
         textureSizes_[texture] = worldSize;
     }
     Vec2 TextureSize(const std::string& texture) const;
+    // Texture pixels per screen pixel a texture is made at: a soft picture (a
+    // glow, cloth, far hills) looks the same made at a fraction of the screen's
+    // detail and scaled up, in a fraction of the memory. 1 unless set.
+    void SetTextureDetail(const std::string& texture, float detail) {
+        textureDetails_[texture] = detail;
+    }
+    float TextureDetail(const std::string& texture) const;
 
   private:
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, Vec2> textureSizes_;
+    std::map<std::string, float> textureDetails_;
     std::map<std::string, std::string> const* art_ = nullptr;
 };
 SpriteLibrary& Sprites();

@@ -40,6 +40,12 @@ Size ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide) {
     return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
 }
 
+engine::Vec2 ArtWorldSize(const std::string& texture) {
+    const engine::Vec2 world = engine::Sprites().TextureSize(texture);
+    const float detail = engine::Sprites().TextureDetail(texture);
+    return {world.x * detail, world.y * detail};
+}
+
 float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit) {
     const engine::Sprite* s = item.sprite;
     if (!s) return 0;

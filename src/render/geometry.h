@@ -44,6 +44,9 @@ struct View {
 // The pixel size of a picture of `worldSize` units at `pixelsPerUnit`, at
 // least one pixel and at most `maxSide` on its longer side (aspect kept).
 Size ArtPixelSize(engine::Vec2 worldSize, float pixelsPerUnit, int maxSide);
+// The size a texture is made over, in world units at one pixel a unit: its
+// world size scaled by its detail (SpriteLibrary::SetTextureDetail).
+engine::Vec2 ArtWorldSize(const std::string& texture);
 // The pixels per texture unit an item needs to show its sprite's texture at
 // the size drawn, for a view of `viewPixelsPerUnit`.
 float NeededPixelsPerUnit(const engine::DrawItem& item, float viewPixelsPerUnit);

@@ -82,15 +82,15 @@ class Painter {
     struct Art {
         TextureId texture = 0;
         int w = 0, h = 0;
-        float ppu = 0;     // pixels per world unit of the texture made
+        float ppu = 0;     // pixels per world unit the texture was made for
         float wanted = 0;  // the most this frame's items need
         bool opaque = false;
         bool blending = true;
         engine::Rect painted{0, 0, 1, 1};     // where the picture holds paint, normalised
         std::pair<float, float> solid{0, 0};  // rows opaque across the whole width, normalised
-        bool failed = false;  // no art, or art that does not rasterise: reported once
-        bool shown = false;   // wanted by an item this frame shows (not one under a cover)
-        engine::Vec2 world{1, 1};
+        bool failed = false;       // no art, or art that does not rasterise: reported once
+        bool shown = false;        // wanted by an item this frame shows (not one under a cover)
+        engine::Vec2 world{1, 1};  // what the pixels are spread over (ArtWorldSize)
         const std::string* svg = nullptr;
         Size pending;  // being made in the background at this size; {0, 0}: nothing
     };

@@ -66,7 +66,7 @@ void Painter::Draw(const engine::DrawList& list, Size size, bool kept) {
         cover_ = CoverIndex(list);
     }
     shaded_ = 0;
-    UpdateBackdrop(list);
+    UpdateBackdrop(list, kept);
     if (PlanFrame(list, size, kept)) {
         ++partialFrames_;
         for (const PixelBox& b : damage_.boxes()) DrawFrame(list, &b);
@@ -87,7 +87,7 @@ Painter::Art* Painter::ArtEntry(const std::string& id) {
     if (it != art_.end()) return &it->second;
     Art& t = art_.emplace(std::string_view(id), Art{}).first->second;
     t.svg = options_.art(id);
-    t.world = engine::Sprites().TextureSize(id);
+    t.world = ArtWorldSize(id);
     if (!t.svg) {
         t.failed = true;  // one error line per texture
         engine::Log::Error("no art for texture \"" + id + "\"");

@@ -203,6 +203,25 @@ TEST_F(PainterTest, ArtIsMadeAtTheSizeShownAndAgainWhenThatGrowsOrTheOutputChang
     EXPECT_EQ(backend_.dropped, 2) << "the first output and the taller one";
 }
 
+TEST_F(PainterTest, SoftArtIsMadeAtItsDetailAndKeptAtIt) {
+    const engine::Sprite glow = SpriteOf("painter-glow", 4, 2);
+    engine::Sprites().SetTextureDetail("painter-glow", 0.5f);
+    list_.world = {ItemOf(glow, 0, 0)};
+    Frame(false);
+    ASSERT_EQ(backend_.requests.size(), 1u);
+    EXPECT_EQ(backend_.requests[0].size, (render::Size{20, 10})) << "half of 40 x 20 pixels";
+    for (int i = 0; i < 3; ++i) Frame(false);
+    EXPECT_EQ(backend_.requests.size(), 1u) << "what it was made at is what is wanted";
+    const auto draws = DrawsOf(TextureOf("painter-glow"));
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(draws[0].y1 - draws[0].y0, 20.f) << "drawn at the size shown, scaled up";
+
+    list_.world[0].a = list_.world[0].d = 2;
+    Frame(false);
+    ASSERT_EQ(backend_.requests.size(), 2u);
+    EXPECT_EQ(backend_.requests[1].size, (render::Size{40, 20})) << "shown larger: still half";
+}
+
 // Under an opaque picture over the whole output (the maker's logo on black)
 // the world is neither waited for nor drawn; its art is made in the
 // background and is there, without a wait, once the cover goes.

@@ -272,7 +272,7 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
             p->job.svg = svg;
             auto k = kept.find(id);
             p->job.size = k != kept.end() ? k->second
-                                          : render::ArtPixelSize(engine::Sprites().TextureSize(id),
+                                          : render::ArtPixelSize(render::ArtWorldSize(id),
                                                                  std::round(ppu), 4096);
             p->job.cacheDir = cacheDir;
             // Kept once a renderer takes it: a wrong guess must not push out a used entry.
