@@ -84,10 +84,7 @@ std::string Lower(std::string s) {
 
 class CurlHttp : public engine::IHttp {
   public:
-    explicit CurlHttp(HttpOptions options)
-        : options_(std::move(options)), multi_(curl_multi_init()) {
-        if (multi_) worker_ = std::thread([this] { Run(); });
-    }
+    explicit CurlHttp(HttpOptions options) : options_(std::move(options)) {}
 
     ~CurlHttp() override {
         {
@@ -108,6 +105,7 @@ class CurlHttp : public engine::IHttp {
         pending_.emplace(id, state);
         paths_.emplace(id, PathOf(url));
 
+        Start();
         auto t = std::make_unique<Transfer>();
         t->id = id;
         t->easy = curl_easy_init();
@@ -176,6 +174,16 @@ class CurlHttp : public engine::IHttp {
     size_t InFlight() const override { return pending_.size(); }
 
   private:
+    // Curl, its TLS library and the worker start with the first request: a
+    // run that sends none (most of a play offline) keeps their memory.
+    void Start() {
+        if (started_) return;
+        started_ = true;
+        GlobalInit();
+        multi_ = curl_multi_init();
+        if (multi_) worker_ = std::thread([this] { Run(); });
+    }
+
     void Fail(uint64_t id, std::string error) {
         engine::HttpResult r;
         r.error = std::move(error);
@@ -243,6 +251,7 @@ class CurlHttp : public engine::IHttp {
     bool stop_ = false;                                // guarded by mutex_
     std::thread worker_;
     // Main thread only.
+    bool started_ = false;
     uint64_t nextId_ = 1;
     std::unordered_map<uint64_t, std::shared_ptr<engine::PendingState<engine::HttpResult>>>
         pending_;
@@ -251,7 +260,6 @@ class CurlHttp : public engine::IHttp {
 }  // namespace
 
 std::unique_ptr<engine::IHttp> CreateHttp(const HttpOptions& options) {
-    GlobalInit();
     return std::make_unique<CurlHttp>(options);
 }
 
