@@ -66,8 +66,12 @@ class Painter {
     long long partialFrames() const { return partialFrames_; }
     // Whether the last frame changed so little that, had the backend kept the
     // one before, it would have been drawn in part: a backend drawing whole
-    // frames straight to its output may then start keeping them.
-    bool partialIfKept() const { return damage_.partialIfKept(); }
+    // frames straight to its output may then start keeping them. Not while a
+    // backdrop is held: its one quad costs what copying a kept frame would,
+    // and the two pictures together would be two screens of memory.
+    bool partialIfKept() const {
+        return !backdrop_.texture && !spare_.texture && damage_.partialIfKept();
+    }
     long long frame() const { return frame_; }
     // World items drawn from the backdrop this frame (0: none).
     size_t backdropItems() const { return backdrop_.active ? backdrop_.count : 0; }
@@ -155,7 +159,7 @@ class Painter {
         bool active = false;  // drawn this frame in place of its items
         PixelBox box, seen;   // on screen, and what later art leaves of it
     };
-    void UpdateBackdrop(const engine::DrawList& list);
+    void UpdateBackdrop(const engine::DrawList& list, bool kept);
     void MakeBackdrop(const engine::DrawList& list, size_t count);
     void ReleaseBackdrop();
     // Lets go of the backdrop but keeps its picture a while for the next one.

@@ -54,7 +54,7 @@ uint64_t Painter::BackdropLook() const {
     return h.value();
 }
 
-void Painter::UpdateBackdrop(const engine::DrawList& list) {
+void Painter::UpdateBackdrop(const engine::DrawList& list, bool kept) {
     backdrop_.active = false;
     if (!options_.backdrop || options_.inexactClips) return;
     const bool moved = view_.cameraX != lastCameraX_ || view_.cameraY != lastCameraY_;
@@ -88,7 +88,11 @@ void Painter::UpdateBackdrop(const engine::DrawList& list) {
         backend_.FreeTexture(spare_.texture);
         spare_ = {};
     }
-    if (!worth || (!backdrop_.texture && !moved) || backdrop_.idle > kIdleFrames) {
+    // A first backdrop waits for a frame not drawn over the backend's kept
+    // one: a moving view ends that run of frames, and the kept frame goes.
+    const bool first = !backdrop_.texture && !spare_.texture;
+    if (!worth || (!backdrop_.texture && !moved) || (first && kept) ||
+        backdrop_.idle > kIdleFrames) {
         // Under a cover (a closed curtain) the scene is changing: its memory
         // is better given back for the next scene's art.
         if (backdrop_.texture && (backdrop_.idle > kIdleFrames || cover_ != SIZE_MAX))

@@ -443,12 +443,16 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     backend_.seeThrough["painter-flyer"] = true;
     list_.world = {ItemOf(layer, 0, 3), ItemOf(layer, 0, 1), ItemOf(layer, 0, -1),
                    ItemOf(layer, 0, -3), ItemOf(bird, 0, 0)};
-    auto glide = [&](float dx) {
+    // A moving view's frames are drawn whole, not over a kept one.
+    auto glide = [&](float dx, bool kept = false) {
         list_.cameraX += dx;
         list_.world[4].tx += 0.37f;  // the bird flies on
-        Frame(true);
+        Frame(kept);
     };
-    for (int i = 0; i < 4; ++i) glide(0.05f);
+    for (int i = 0; i < 4; ++i) glide(0.05f, true);
+    EXPECT_TRUE(backend_.targets.empty())
+        << "over the backend's kept frame the picture waits: two screens of memory";
+    glide(0.05f);
     ASSERT_EQ(backend_.targets.size(), 1u) << "the picture is made once the items stay still";
     EXPECT_EQ(backend_.targets[0], (render::Size{304, 114}))
         << "the view, a quarter more each side";
@@ -462,6 +466,9 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     ASSERT_EQ(DrawsOf(TextureOf("painter-flyer")).size(), 1u);
     EXPECT_EQ(DrawsOf(TextureOf("painter-flyer"))[0].into, 0u);
     EXPECT_LT(painter_.overdraw(), 1.3) << "about one screen, not one for every layer";
+    list_.world[4].tx += 0.37f;
+    Frame(false);  // the camera stops
+    EXPECT_FALSE(painter_.partialIfKept()) << "no kept frame beside the picture";
 
     glide(6.f);  // past the picture's edge
     EXPECT_EQ(painter_.backdropsMade(), made + 1);
@@ -496,7 +503,7 @@ TEST_F(PainterTest, AStillLandscapeUnderAMovingCameraIsDrawnFromOnePicture) {
     for (int i = 0; i < 6; ++i) {
         list_.cameraX += 0.05f;
         plain.draws.clear();
-        painter.Draw(list_, {200, 100}, true);
+        painter.Draw(list_, {200, 100}, false);
     }
     EXPECT_EQ(painter.backdropItems(), 0u) << "no picture to draw into: the items as they are";
     EXPECT_EQ(plain.targets.size(), 1u) << "asked once";

@@ -299,6 +299,13 @@ render::TextTexture Renderer::MakeText(const std::string& text, int pixelSize, b
 
 render::TextureId Renderer::MakeTarget(render::Size size) {
     if (software_ || !SDL_RenderTargetSupported(renderer_.get())) return 0;
+    // Such a picture comes with a moving view, whose frames are drawn whole
+    // and straight to the window: the kept frame is not drawn from meanwhile,
+    // and the two together would be two screens of memory.
+    if (target_ && !inTarget_) {
+        target_.reset();
+        targetKept_ = false;
+    }
     TexturePtr tex(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_TARGET, size.w, size.h));
     if (!tex) {
