@@ -1,11 +1,11 @@
 # Writes every SVG file of DIR into one C++ source as raw string literals.
 file(GLOB SVGS ${DIR}/*.svg)
 list(SORT SVGS)
-set(BODY "// Generated from assets/art; do not edit.\n#include <map>\n#include <string>\n\nnamespace content {\nconst std::map<std::string, std::string>& EmbeddedArt() {\n    static const std::map<std::string, std::string> art = {\n")
+set(BODY "// Generated from assets/art; do not edit.\n#include <map>\n#include <string>\n#include <string_view>\n\nnamespace content {\nusing namespace std::string_view_literals;\nconst std::map<std::string, std::string_view>& EmbeddedArt() {\n    static const std::map<std::string, std::string_view> art = {\n")
 foreach(F ${SVGS})
   get_filename_component(NAME ${F} NAME_WE)
   file(READ ${F} TEXT)
-  string(APPEND BODY "        {\"${NAME}\", R\"SKSVG(${TEXT})SKSVG\"},\n")
+  string(APPEND BODY "        {\"${NAME}\", R\"SKSVG(${TEXT})SKSVG\"sv},\n")
 endforeach()
 string(APPEND BODY "    };\n    return art;\n}\n}  // namespace content\n")
 file(WRITE ${OUT}.tmp "${BODY}")

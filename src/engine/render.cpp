@@ -44,7 +44,7 @@ std::vector<const Sprite*> SpriteLibrary::AddStrip(const std::string& baseName,
     return frames;
 }
 
-const std::string* SpriteLibrary::ArtText(const std::string& texture) const {
+const std::string_view* SpriteLibrary::ArtText(const std::string& texture) const {
     if (!art_) return nullptr;
     auto it = art_->find(texture);
     return it == art_->end() ? nullptr : &it->second;

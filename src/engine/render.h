@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -44,8 +45,8 @@ class SpriteLibrary {
     const std::map<std::string, std::unique_ptr<Sprite>>& all() const { return sprites_; }
 
     // Where the renderer finds the SVG text of an art id.
-    void SetArtSource(std::map<std::string, std::string> const* art) { art_ = art; }
-    const std::string* ArtText(const std::string& texture) const;
+    void SetArtSource(std::map<std::string, std::string_view> const* art) { art_ = art; }
+    const std::string_view* ArtText(const std::string& texture) const;
     // World size of a whole texture, for rasterising it at the right resolution.
     void SetTextureSize(const std::string& texture, Vec2 worldSize) {
         textureSizes_[texture] = worldSize;
@@ -63,7 +64,7 @@ class SpriteLibrary {
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, Vec2> textureSizes_;
     std::map<std::string, float> textureDetails_;
-    std::map<std::string, std::string> const* art_ = nullptr;
+    std::map<std::string, std::string_view> const* art_ = nullptr;
 };
 SpriteLibrary& Sprites();
 

@@ -10,7 +10,7 @@
 
 namespace render {
 
-uint64_t ContentKey(const std::string& text) {
+uint64_t ContentKey(std::string_view text) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : text) {
         h ^= c;
@@ -26,7 +26,7 @@ std::string CacheName(const std::string& id, uint64_t key, Size size) {
     return id + buf;
 }
 
-std::string CachePath(const std::string& dir, const std::string& id, const std::string& svg,
+std::string CachePath(const std::string& dir, const std::string& id, std::string_view svg,
                       Size size) {
     return dir + "/" + CacheName(id, ContentKey(svg), size);
 }
@@ -55,7 +55,7 @@ std::map<std::string, Size> KeptSizes(const std::string& dir, const std::set<std
         if (!ids.count(id) || !IsEntryOf(name, id) ||
             std::sscanf(name.c_str() + dash + 1, "%dx%d.png", &size.w, &size.h) != 2)
             continue;
-        const std::string* svg = art(id);
+        const std::string_view* svg = art(id);
         if (svg && name == CacheName(id, ContentKey(*svg), size)) kept[id] = size;
     }
     return kept;
@@ -85,13 +85,13 @@ std::string KeepEntry(const std::string& dir, const std::string& id, const std::
     return {};
 }
 
-std::string FitSvg(const std::string& svg, Size size) {
+std::string FitSvg(std::string_view svg, Size size) {
     std::string out;
     FitSvg(svg, size, out);
     return out;
 }
 
-void FitSvg(const std::string& svg, Size size, std::string& out) {
+void FitSvg(std::string_view svg, Size size, std::string& out) {
     const size_t open = svg.find("<svg");
     const size_t close = open == std::string::npos ? open : svg.find('>', open);
     if (close == std::string::npos) {

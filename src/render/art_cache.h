@@ -11,21 +11,22 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "render/geometry.h"
 
 namespace render {
 
 // FNV-1a over the art's text: the part of the name that changes with the art.
-uint64_t ContentKey(const std::string& text);
+uint64_t ContentKey(std::string_view text);
 std::string CacheName(const std::string& id, uint64_t key, Size size);
-std::string CachePath(const std::string& dir, const std::string& id, const std::string& svg,
+std::string CachePath(const std::string& dir, const std::string& id, std::string_view svg,
                       Size size);
 // Whether a file name is a cache entry of this art id (of any content or size).
 bool IsEntryOf(const std::string& file, const std::string& id);
 
 // The SVG text of an art id; null when there is none.
-using ArtLookup = std::function<const std::string*(const std::string& id)>;
+using ArtLookup = std::function<const std::string_view*(const std::string& id)>;
 // The sizes the folder holds entries of, for those of `ids` whose entry is
 // of the art as it is now.
 std::map<std::string, Size> KeptSizes(const std::string& dir, const std::set<std::string>& ids,
@@ -40,8 +41,8 @@ std::string KeepEntry(const std::string& dir, const std::string& id, const std::
 // The SVG with its root's size set to exactly w x h pixels, stretched to it:
 // an SVG loader otherwise keeps the view box's aspect, and a side whose pixel
 // count was rounded would end in a half-covered column (a seam between tiles).
-std::string FitSvg(const std::string& svg, Size size);
+std::string FitSvg(std::string_view svg, Size size);
 // The same into `out`, whose capacity is kept from call to call.
-void FitSvg(const std::string& svg, Size size, std::string& out);
+void FitSvg(std::string_view svg, Size size, std::string& out);
 
 }  // namespace render

@@ -57,9 +57,9 @@ struct Vertex {
 
 struct ArtRequest {
     std::string id;
-    const std::string* svg = nullptr;  // the art's text, alive as long as the core
-    Size size;                         // pixels to make it at
-    bool now = false;                  // seen this frame: made before MakeArt returns
+    const std::string_view* svg = nullptr;  // the art's text, alive as long as the core
+    Size size;                              // pixels to make it at
+    bool now = false;                       // seen this frame: made before MakeArt returns
 };
 
 struct MadeArt {

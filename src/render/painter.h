@@ -95,7 +95,7 @@ class Painter {
         bool failed = false;       // no art, or art that does not rasterise: reported once
         bool shown = false;        // wanted by an item this frame shows (not one under a cover)
         engine::Vec2 world{1, 1};  // what the pixels are spread over (ArtWorldSize)
-        const std::string* svg = nullptr;
+        const std::string_view* svg = nullptr;
         Size pending;  // being made in the background at this size; {0, 0}: nothing
     };
     // Where a label's text texture goes, in the label's local units.

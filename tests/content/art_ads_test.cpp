@@ -45,7 +45,7 @@ TEST(AdArt, EveryPictureStaysInsideItsRoundedFrame) {
         ASSERT_NE(it, content::EmbeddedArt().end());
         // 1600 x 900 drawn at 400 x 225: the frame's outer corners have a
         // radius of 46 / 4 = 11.5 pixels.
-        Pixels p = Render(it->second, 400, 225);
+        Pixels p = Render(std::string(it->second), 400, 225);
         ASSERT_EQ(p.w, 400);
         const int corners[4][2] = {{0, 0}, {399, 0}, {0, 224}, {399, 224}};
         for (const auto& [x, y] : corners) {

@@ -85,11 +85,12 @@ TEST_F(CreatureArtTest, EachTextureIsAnSvgShapedLikeItsStrip) {
     const std::regex viewBox(R"re(viewBox="\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*")re");
     for (const StripCase& s : kStrips) {
         SCOPED_TRACE(s.base);
-        const std::string* text = engine::Sprites().ArtText(s.base);
-        ASSERT_NE(text, nullptr) << "not embedded";
-        EXPECT_EQ(text->rfind("<svg", 0), 0u);
+        const std::string_view* found = engine::Sprites().ArtText(s.base);
+        ASSERT_NE(found, nullptr) << "not embedded";
+        const std::string text(*found);  // the regex wants a string
+        EXPECT_EQ(text.rfind("<svg", 0), 0u);
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(*text, m, viewBox));
+        ASSERT_TRUE(std::regex_search(text, m, viewBox));
         const float w = std::stof(m[1].str()), h = std::stof(m[2].str());
         const Sprite* frame = engine::Sprites().Get(FrameName(s, 0));
         ASSERT_NE(frame, nullptr);
@@ -108,10 +109,11 @@ TEST_F(CreatureArtTest, TexturesUseOnlyWhatTheRasteriserDraws) {
     const std::regex gradient(R"(<(linear|radial)Gradient[^>]*>)");
     for (const StripCase& s : kStrips) {
         SCOPED_TRACE(s.base);
-        const std::string* text = engine::Sprites().ArtText(s.base);
-        ASSERT_NE(text, nullptr);
-        for (const char* u : unsupported) EXPECT_EQ(text->find(u), std::string::npos) << u;
-        for (std::sregex_iterator it(text->begin(), text->end(), gradient), end; it != end; ++it)
+        const std::string_view* found = engine::Sprites().ArtText(s.base);
+        ASSERT_NE(found, nullptr);
+        const std::string text(*found);
+        for (const char* u : unsupported) EXPECT_EQ(text.find(u), std::string::npos) << u;
+        for (std::sregex_iterator it(text.begin(), text.end(), gradient), end; it != end; ++it)
             EXPECT_NE(it->str().find("userSpaceOnUse"), std::string::npos) << it->str();
     }
 }

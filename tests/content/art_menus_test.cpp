@@ -12,10 +12,9 @@
 
 namespace {
 
-const std::string& Art(const std::string& id) {
-    static const std::string none;
+std::string Art(const std::string& id) {
     auto it = content::EmbeddedArt().find(id);
-    return it == content::EmbeddedArt().end() ? none : it->second;
+    return it == content::EmbeddedArt().end() ? std::string() : std::string(it->second);
 }
 
 // Share of pixels that are mostly opaque, from a small rendering.

@@ -89,10 +89,9 @@ Raster Rasterise(const std::string& svg, int w, int h) {
     return r;
 }
 
-const std::string& Art(const std::string& id) {
-    static const std::string none;
+std::string Art(const std::string& id) {
     auto it = content::EmbeddedArt().find(id);
-    return it == content::EmbeddedArt().end() ? none : it->second;
+    return it == content::EmbeddedArt().end() ? std::string() : std::string(it->second);
 }
 
 class SceneryArt : public testing_support::EngineTest {

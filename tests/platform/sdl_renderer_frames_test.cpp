@@ -323,7 +323,7 @@ TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    const std::map<std::string, std::string> art{
+    const std::map<std::string, std::string_view> art{
         {"corners",
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
          R"(<rect x="4" y="4" width="8" height="8" fill="#ff0000"/>)"
@@ -331,7 +331,7 @@ TEST(SdlDamage, OnlyThePaintedPartOfAPictureIsDrawnAndAllOfItShows) {
         {"nothing",
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64"/>)"}};
     {
-        GlTarget target(160, 160, false, [&](const std::string& id) -> const std::string* {
+        GlTarget target(160, 160, false, [&](const std::string& id) -> const std::string_view* {
             auto it = art.find(id);
             return it == art.end() ? nullptr : &it->second;
         });

@@ -50,7 +50,7 @@ class SdlRenderTest : public ::testing::Test {
         sdl::RendererOptions o;
         o.artPixelsPerUnit = artPpu;
         o.artCacheDir = std::move(cacheDir);
-        o.art = [this](const std::string& id) -> const std::string* {
+        o.art = [this](const std::string& id) -> const std::string_view* {
             auto it = art_.find(id);
             return it == art_.end() ? nullptr : &it->second;
         };
@@ -113,7 +113,7 @@ class SdlRenderTest : public ::testing::Test {
         return {surface_->w * 0.5f + p.x * k, surface_->h * 0.5f + p.y * k};
     }
 
-    std::map<std::string, std::string> art_{{"halves", kHalves}};
+    std::map<std::string, std::string_view> art_{{"halves", kHalves}};
     engine::Sprite sprite_;
     SDL_Surface* surface_ = nullptr;
     sdl::Renderer* renderer_ = nullptr;
@@ -489,7 +489,7 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     }
 
     // New art under the same id is a new entry, and the old one goes.
-    art_["halves"] = std::string(
+    art_["halves"] = std::string_view(
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
         R"(<rect x="0" y="0" width="32" height="64" fill="#0000ff"/>)"
         R"(<rect x="32" y="0" width="32" height="64" fill="#ff0000"/></svg>)");

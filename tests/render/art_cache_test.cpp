@@ -75,16 +75,17 @@ TEST(ArtCacheFiles, AKeptEntryReplacesTheOlderOnesOfItsIdOnly) {
 TEST(ArtCacheFiles, KeptSizesOnlyCountEntriesOfTheArtAsItIsNow) {
     testing_support::TempDir dir;
     const std::string now = "<svg now/>";
+    const std::string_view nowText = now;
     Touch(render::CachePath(dir.path(), "logo", now, {300, 120}));
     Touch(render::CachePath(dir.path(), "hills", "<svg before/>", {640, 200}));
     Touch(render::CachePath(dir.path(), "unasked", now, {1, 1}));
     Touch(dir.File("logo-notanentry.png"));
-    const auto kept =
-        render::KeptSizes(dir.path(), {"logo", "hills"}, [&](const std::string&) { return &now; });
+    const auto kept = render::KeptSizes(dir.path(), {"logo", "hills"},
+                                        [&](const std::string&) { return &nowText; });
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.at("logo"), (render::Size{300, 120}));
     EXPECT_TRUE(render::KeptSizes(dir.File("missing"), {"logo"}, [&](const std::string&) {
-                    return &now;
+                    return &nowText;
                 }).empty());
 }
 

@@ -265,7 +265,7 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
     {
         std::lock_guard<std::mutex> lock(store.mutex);
         for (const auto& [id, ppu] : ids) {
-            const std::string* svg = engine::Sprites().ArtText(id);
+            const std::string_view* svg = engine::Sprites().ArtText(id);
             if (!svg) continue;
             auto p = std::make_unique<ArtTask>();
             p->job.id = id;

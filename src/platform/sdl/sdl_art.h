@@ -32,7 +32,7 @@ void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
 // One picture to make.
 struct ArtJob {
     std::string id;
-    const std::string* svg = nullptr;
+    const std::string_view* svg = nullptr;
     render::Size size;
     std::string cacheDir;
     SurfacePtr surface;  // RGBA32
