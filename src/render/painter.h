@@ -145,6 +145,13 @@ class Painter {
     static Point GuiTextAt(const engine::GuiLabel& g, int w, int h);
     // Gathers every item's box and look; false when the whole frame is drawn.
     bool PlanFrame(const engine::DrawList& list, Size size, bool kept);
+    // Which texture an item draws with, as a key: items of one texture drawn
+    // one after another cost a renderer one change of state, not one each.
+    uint64_t TextureKey(const engine::DrawItem& item, const LabelLayout* layout) const;
+    // The items boxes_[first, end) in the order they are drawn: each moved
+    // back to follow the last one of its texture when it touches none of
+    // the items it passes, so the pixels are those of the given order.
+    void GatherByTexture(size_t first, size_t end, std::vector<uint32_t>& order);
 
     // ---- the still back of the world as one picture (painter_backdrop.cpp)
     struct Backdrop {
@@ -215,6 +222,8 @@ class Painter {
     DamageTracker damage_;
     std::vector<PixelBox> boxes_;  // world items, then UI items, then immediate labels
     std::vector<char> drawn_;      // UI items on screen this frame
+    std::vector<uint64_t> keys_;   // world items, then UI items: TextureKey
+    std::vector<uint32_t> worldOrder_, uiOrder_;  // GatherByTexture's
     SolidBands solids_;
     std::vector<PixelBox> seen_;  // what later art leaves of each world item's box, when hiding
     bool hiding_ = false;

@@ -350,9 +350,8 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         area_ = whole;
     }
     const size_t fromBackdrop = backdrop ? backdrop_.count : 0;
-    size_t k = 0;
-    for (const DrawItem& it : list.world) {
-        const size_t i = k++;
+    for (const uint32_t i : worldOrder_) {
+        const DrawItem& it = list.world[i];
         const PixelBox& b = boxes_[i];
         if (covered || i < fromBackdrop || (region && !b.Touches(*region))) continue;
         if (!hiding_ || seen_[i] == b) {
@@ -371,9 +370,9 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         }
         area_ = whole;
     }
-    for (size_t i = 0; i < list.ui.size(); ++i) {
+    for (const uint32_t i : uiOrder_) {
         const DrawItem& it = list.ui[i];
-        const PixelBox& b = boxes_[k++];
+        const PixelBox& b = boxes_[list.world.size() + i];
         if (!drawn_[i] || (region && !b.Touches(*region))) continue;
         if (i == cover_ && !region && !it.sprite) {
             // A plain, opaque cover of the whole output (the logo's black) is
@@ -392,6 +391,7 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
             DrawSprite(it);
     }
     ApplyClip(region ? &areaRect : nullptr);
+    size_t k = list.world.size() + list.ui.size();
     for (const engine::GuiLabel& g : list.gui)
         if (const PixelBox& b = boxes_[k++]; !region || b.Touches(*region)) DrawGui(g);
     regional_ = false;

@@ -179,6 +179,38 @@ PixelBox Painter::ItemBox(const DrawItem& item, const LabelLayout* layout) const
     return b;
 }
 
+uint64_t Painter::TextureKey(const DrawItem& item, const LabelLayout* layout) const {
+    if (layout) return uint64_t(reinterpret_cast<uintptr_t>(layout->texture));
+    const bool art = item.sprite && !item.sprite->texture.empty();
+    if (!art) return 0;  // a plain fill
+    const std::string& id = item.sprite->texture;
+    return LookHash().Add(id.data(), id.size()).value();
+}
+
+void Painter::GatherByTexture(size_t first, size_t end, std::vector<uint32_t>& order) {
+    // Far enough back for a row of buttons and their icons; not so far that
+    // a long list costs much.
+    constexpr size_t kLookBack = 48;
+    order.clear();
+    Room(order, end - first);
+    auto grown = [](const PixelBox& b) { return PixelBox{b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1}; };
+    for (size_t j = first; j < end; ++j) {
+        const PixelBox& b = boxes_[j];
+        if (b.Empty()) continue;  // nothing of it reaches the screen
+        const PixelBox reach = grown(b);
+        size_t at = order.size();
+        for (size_t p = order.size(), seen = 0; p > 0 && seen < kLookBack; --p, ++seen) {
+            const size_t q = first + order[p - 1];
+            if (keys_[q] == keys_[j]) {
+                at = p;
+                break;
+            }
+            if (reach.Touches(boxes_[q])) break;
+        }
+        order.insert(order.begin() + std::ptrdiff_t(at), uint32_t(j - first));
+    }
+}
+
 uint64_t Painter::Look(const DrawItem& item, const LabelLayout* layout, bool camera) const {
     LookHash h;
     if (!camera) {
@@ -283,6 +315,8 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
     damage_.Begin();
     boxes_.clear();
     Room(boxes_, list.world.size() + list.ui.size() + list.gui.size());
+    keys_.clear();
+    Room(keys_, list.world.size() + list.ui.size());
     Room(drawn_, list.ui.size());
     drawn_.assign(list.ui.size(), 0);
     Room(layouts_, list.ui.size());
@@ -304,6 +338,7 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
         const DrawItem& it = list.world[i];
         const bool none = covered || clear(it) || i < fromBackdrop;
         boxes_.push_back(none ? PixelBox{} : ItemBox(it, nullptr));
+        keys_.push_back(none ? 0 : TextureKey(it, nullptr));
         if (track && !none) damage_.Add(Look(it, nullptr), boxes_.back());
     }
     FindHidden(list);
@@ -313,10 +348,13 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
         drawn_[i] = !(covered && i < cover_) && !clear(it) && !Hidden(it) &&
                     (!text || LayoutLabel(it, layouts_[i]));
         boxes_.push_back(drawn_[i] ? ItemBox(it, text ? &layouts_[i] : nullptr) : PixelBox{});
+        keys_.push_back(drawn_[i] ? TextureKey(it, text ? &layouts_[i] : nullptr) : 0);
         // A UI item is never the same thing as a world one at the same place.
         if (track && drawn_[i])
             damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
     }
+    GatherByTexture(0, list.world.size(), worldOrder_);
+    GatherByTexture(list.world.size(), list.world.size() + list.ui.size(), uiOrder_);
     for (const engine::GuiLabel& g : list.gui) {
         const engine::Rect& r = g.screenRect;
         PixelBox b{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.x + r.w)),

@@ -113,7 +113,7 @@ class RecordingBackend : public render::Backend, public render::TextMeasure {
     render::TextureId into_ = 0;
 };
 
-const std::string kSvg = "<svg/>";
+const std::string_view kSvg = "<svg/>";
 
 // A sprite of its own texture, `w` x `h` world units, textured all over.
 engine::Sprite SpriteOf(const std::string& texture, float w, float h) {
@@ -201,6 +201,32 @@ TEST_F(PainterTest, ArtIsMadeAtTheSizeShownAndAgainWhenThatGrowsOrTheOutputChang
     }
     EXPECT_EQ(backend_.freed.size(), 2u) << "each picture made again gives the old one back";
     EXPECT_EQ(backend_.dropped, 2) << "the first output and the taller one";
+}
+
+// Items of one texture are drawn one after another where that changes no
+// pixel: an item goes back past those it does not touch, never past one it
+// does, so a renderer changes texture less often for the same picture.
+TEST_F(PainterTest, ItemsOfOneTextureAreDrawnTogetherWhereNoneBetweenTouchesThem) {
+    const engine::Sprite red = SpriteOf("painter-red", 2, 2), blue = SpriteOf("painter-blue", 2, 2);
+    struct Case {
+        const char* name;
+        float lastX;        // of the second red item; blue is at 0
+        const char* drawn;  // the textures in the order drawn
+    };
+    const Case cases[] = {
+        {"clear of the blue: drawn beside the first red", 6, "RRB"},
+        {"over the blue: drawn after it", 1, "RBR"},
+        {"touching the blue's edge: drawn after it", 2, "RBR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_.world = {ItemOf(red, -6, 0), ItemOf(blue, 0, 0), ItemOf(red, c.lastX, 0)};
+        Frame(false);
+        std::string drawn;
+        for (const auto& d : backend_.draws)
+            drawn += d.texture == TextureOf("painter-red") ? 'R' : 'B';
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
 
 TEST_F(PainterTest, SoftArtIsMadeAtItsDetailAndKeptAtIt) {
@@ -421,7 +447,7 @@ TEST_F(PainterTest, TextsOutOfSightAreNotMadeAndIdleOnesAreLetGo) {
 // Art that cannot be had is reported once, not every frame.
 TEST_F(PainterTest, MissingArtIsReportedOnce) {
     render::PainterOptions o;
-    o.art = [](const std::string&) -> const std::string* { return nullptr; };
+    o.art = [](const std::string&) -> const std::string_view* { return nullptr; };
     render::Painter painter(backend_, backend_, o);
     const engine::Sprite lost = SpriteOf("painter-lost", 1, 1);
     list_.world = {ItemOf(lost, 0, 0)};
