@@ -1,6 +1,7 @@
 // Landscape, scenery props, clouds and interface art.
 //
-// Every sprite is one whole SVG in assets/art whose file name is the sprite name.
+// Every sprite is one whole SVG in assets/art whose file name is the sprite name,
+// but for the leaves: one strip of three.
 // The view boxes use 100 SVG units per world unit, so each view box has the
 // aspect of its sprite.
 //
@@ -33,9 +34,6 @@ constexpr std::array kScenery = {
     SceneryEntry{"grass_front", {8.f, 1.6f}, kBottomLeft},
     SceneryEntry{"tree_a", {3.f, 5.5f}, kBottomCentre},
     SceneryEntry{"tree_b", {3.4f, 5.f}, kBottomCentre},
-    SceneryEntry{"leaves_a", {1.8f, 1.5f}, kCentre},
-    SceneryEntry{"leaves_b", {1.8f, 1.5f}, kCentre},
-    SceneryEntry{"leaves_c", {1.8f, 1.5f}, kCentre},
     SceneryEntry{"bush_a", {1.6f, 1.f}, kBottomCentre},
     SceneryEntry{"bush_b", {2.f, 1.1f}, kBottomCentre},
     SceneryEntry{"rock_a", {0.9f, 0.6f}, kBottomCentre},
@@ -82,6 +80,10 @@ void RegisterSceneryArt() {
     done = true;
     for (const SceneryEntry& e : kScenery)
         engine::Sprites().AddStrip(e.name, e.name, 1, e.size, e.pivot);
+    // The three leaf clusters (leaves_0 to leaves_2) are one picture: the
+    // trees' clusters overlap in every order, and drawn from one texture
+    // they cost a renderer no change of texture between them.
+    engine::Sprites().AddStrip("leaves", "leaves", 3, {1.8f, 1.5f}, kCentre);
     // Soft art is made at a fraction of the screen's detail and scaled up: the
     // far hills a little hazy, as far hills are, the near ones nearly sharp.
     engine::Sprites().SetTextureDetail("hills_far", 0.5f);

@@ -272,7 +272,7 @@ void BuildGameScene(Engine& e) {
     TileLayer(e, "FrontGrass", "grass_front", -5.4f, kFrontGrass, 0, cam, -26);
 
     std::vector<Ref<Object>> leaves;
-    for (const char* l : {"leaves_a", "leaves_b", "leaves_c"}) {
+    for (const char* l : {"leaves_0", "leaves_1", "leaves_2"}) {
         Object* leaf = e.CreateTemplate(l);
         AddSprite(leaf, l, kTrees, 1);
         leaves.push_back(leaf);

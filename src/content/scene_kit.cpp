@@ -156,7 +156,7 @@ void Landscape(engine::Engine& e, float fromX, float toX) {
         {-0.88f, 3.0f}, {0.98f, 3.2f}, {-0.64f, 4.2f}, {0.7f, 4.3f}, {0.0f, 4.8f}};
     const Vec2 branchesB[] = {
         {-1.15f, 2.85f}, {1.2f, 3.1f}, {-0.5f, 4.2f}, {0.65f, 4.4f}, {0.05f, 4.78f}};
-    const char* leaves[] = {"leaves_a", "leaves_b", "leaves_c"};
+    const char* leaves[] = {"leaves_0", "leaves_1", "leaves_2"};
     const float treeX[] = {-7.8f, -2.6f, 5.4f, 11.f, 16.5f};
     int i = 0;
     for (float x = fromX - 8; x < toX + 8; x += 24) {

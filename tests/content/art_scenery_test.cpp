@@ -21,32 +21,55 @@ struct Expected {
     const char* name;
     float w, h;
     float px, py;
+    int frames = 1;  // of the strip the sprite's texture is
 };
 
 // The sizes and pivots that the scene layout relies on.
 const Expected kExpected[] = {
-    {"sky", 40, 16, 0.5f, 0.5f},          {"hills_far", 20, 6, 0, 0},
-    {"hills_near", 20, 5, 0, 0},          {"ground", 8, 3.6f, 0, 0},
-    {"grass_front", 8, 1.6f, 0, 0},       {"tree_a", 3, 5.5f, 0.5f, 0},
-    {"tree_b", 3.4f, 5, 0.5f, 0},         {"leaves_a", 1.8f, 1.5f, 0.5f, 0.5f},
-    {"leaves_b", 1.8f, 1.5f, 0.5f, 0.5f}, {"leaves_c", 1.8f, 1.5f, 0.5f, 0.5f},
-    {"bush_a", 1.6f, 1, 0.5f, 0},         {"bush_b", 2, 1.1f, 0.5f, 0},
-    {"rock_a", 0.9f, 0.6f, 0.5f, 0},      {"flowers_a", 0.8f, 0.5f, 0.5f, 0},
-    {"stump", 0.8f, 0.6f, 0.5f, 0},       {"fence", 2.4f, 1, 0.5f, 0},
-    {"cloud_a", 3, 1.4f, 0.5f, 0.5f},     {"cloud_b", 2.4f, 1.1f, 0.5f, 0.5f},
-    {"cloud_c", 3.6f, 1.5f, 0.5f, 0.5f},  {"crate_0", 1, 1, 0.5f, 0},
-    {"crate_1", 1, 1, 0.5f, 0},           {"crate_2", 1, 1, 0.5f, 0},
-    {"barrel_0", 0.8f, 1.1f, 0.5f, 0},    {"barrel_1", 0.8f, 1.1f, 0.5f, 0},
-    {"barrel_2", 0.8f, 1.1f, 0.5f, 0},    {"scarecrow_0", 1.4f, 2.2f, 0.5f, 0},
-    {"scarecrow_1", 1.4f, 2.2f, 0.5f, 0}, {"scarecrow_2", 1.4f, 2.2f, 0.5f, 0},
-    {"ui_button", 3, 1, 0.5f, 0.5f},      {"ui_button_green", 3, 1, 0.5f, 0.5f},
-    {"ui_panel", 4, 3, 0.5f, 0.5f},       {"ui_round", 1, 1, 0.5f, 0.5f},
-    {"icon_pause", 1, 1, 0.5f, 0.5f},     {"icon_play", 1, 1, 0.5f, 0.5f},
-    {"icon_menu", 1, 1, 0.5f, 0.5f},      {"icon_again", 1, 1, 0.5f, 0.5f},
-    {"icon_next", 1, 1, 0.5f, 0.5f},      {"icon_share", 1, 1, 0.5f, 0.5f},
-    {"icon_target", 1, 1, 0.5f, 0.5f},    {"icon_bird", 1, 1, 0.5f, 0.5f},
-    {"icon_clock", 1, 1, 0.5f, 0.5f},     {"icon_star", 1, 1, 0.5f, 0.5f},
-    {"icon_sound", 1, 1, 0.5f, 0.5f},     {"icon_music", 1, 1, 0.5f, 0.5f},
+    {"sky", 40, 16, 0.5f, 0.5f},
+    {"hills_far", 20, 6, 0, 0},
+    {"hills_near", 20, 5, 0, 0},
+    {"ground", 8, 3.6f, 0, 0},
+    {"grass_front", 8, 1.6f, 0, 0},
+    {"tree_a", 3, 5.5f, 0.5f, 0},
+    {"tree_b", 3.4f, 5, 0.5f, 0},
+    {"leaves_0", 1.8f, 1.5f, 0.5f, 0.5f, 3},
+    {"leaves_1", 1.8f, 1.5f, 0.5f, 0.5f, 3},
+    {"leaves_2", 1.8f, 1.5f, 0.5f, 0.5f, 3},
+    {"bush_a", 1.6f, 1, 0.5f, 0},
+    {"bush_b", 2, 1.1f, 0.5f, 0},
+    {"rock_a", 0.9f, 0.6f, 0.5f, 0},
+    {"flowers_a", 0.8f, 0.5f, 0.5f, 0},
+    {"stump", 0.8f, 0.6f, 0.5f, 0},
+    {"fence", 2.4f, 1, 0.5f, 0},
+    {"cloud_a", 3, 1.4f, 0.5f, 0.5f},
+    {"cloud_b", 2.4f, 1.1f, 0.5f, 0.5f},
+    {"cloud_c", 3.6f, 1.5f, 0.5f, 0.5f},
+    {"crate_0", 1, 1, 0.5f, 0},
+    {"crate_1", 1, 1, 0.5f, 0},
+    {"crate_2", 1, 1, 0.5f, 0},
+    {"barrel_0", 0.8f, 1.1f, 0.5f, 0},
+    {"barrel_1", 0.8f, 1.1f, 0.5f, 0},
+    {"barrel_2", 0.8f, 1.1f, 0.5f, 0},
+    {"scarecrow_0", 1.4f, 2.2f, 0.5f, 0},
+    {"scarecrow_1", 1.4f, 2.2f, 0.5f, 0},
+    {"scarecrow_2", 1.4f, 2.2f, 0.5f, 0},
+    {"ui_button", 3, 1, 0.5f, 0.5f},
+    {"ui_button_green", 3, 1, 0.5f, 0.5f},
+    {"ui_panel", 4, 3, 0.5f, 0.5f},
+    {"ui_round", 1, 1, 0.5f, 0.5f},
+    {"icon_pause", 1, 1, 0.5f, 0.5f},
+    {"icon_play", 1, 1, 0.5f, 0.5f},
+    {"icon_menu", 1, 1, 0.5f, 0.5f},
+    {"icon_again", 1, 1, 0.5f, 0.5f},
+    {"icon_next", 1, 1, 0.5f, 0.5f},
+    {"icon_share", 1, 1, 0.5f, 0.5f},
+    {"icon_target", 1, 1, 0.5f, 0.5f},
+    {"icon_bird", 1, 1, 0.5f, 0.5f},
+    {"icon_clock", 1, 1, 0.5f, 0.5f},
+    {"icon_star", 1, 1, 0.5f, 0.5f},
+    {"icon_sound", 1, 1, 0.5f, 0.5f},
+    {"icon_music", 1, 1, 0.5f, 0.5f},
 };
 
 // The viewBox of an SVG text as {width, height}; zero when it has none.
@@ -108,8 +131,9 @@ TEST_F(SceneryArt, EverySpriteIsRegisteredWithItsSizePivotAndArt) {
         EXPECT_FLOAT_EQ(s->size.y, e.h);
         EXPECT_FLOAT_EQ(s->pivot.x, e.px);
         EXPECT_FLOAT_EQ(s->pivot.y, e.py);
-        // One whole texture per sprite, over the part of it that the fill leaves.
-        EXPECT_FLOAT_EQ(s->uv.w, 1.f);
+        // One whole texture per sprite (a column of it, in a strip), over
+        // the part of it that the fill leaves.
+        EXPECT_FLOAT_EQ(s->uv.w, 1.f / float(e.frames));
         EXPECT_FLOAT_EQ(s->uv.h, 1.f);
         const std::string& svg = Art(s->texture);
         ASSERT_FALSE(svg.empty()) << "no embedded art \"" << s->texture << "\"";
@@ -117,10 +141,10 @@ TEST_F(SceneryArt, EverySpriteIsRegisteredWithItsSizePivotAndArt) {
         ASSERT_GT(vb.x, 0);
         ASSERT_GT(vb.y, 0);
         const engine::Rect& part = s->textureRect;
-        EXPECT_NEAR(vb.x / vb.y, (e.w * part.w) / (e.h * part.h), 0.002f)
+        EXPECT_NEAR(vb.x / vb.y, (e.frames * e.w * part.w) / (e.h * part.h), 0.002f)
             << "viewBox " << vb.x << " x " << vb.y;
         engine::Vec2 world = engine::Sprites().TextureSize(s->texture);
-        EXPECT_NEAR(world.x, e.w * part.w, 1e-4f);
+        EXPECT_NEAR(world.x, e.frames * e.w * part.w, 1e-4f);
         EXPECT_NEAR(world.y, e.h * part.h, 1e-4f);
     }
 }
