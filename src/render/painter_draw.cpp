@@ -349,11 +349,12 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
         }
         area_ = whole;
     }
-    const size_t fromBackdrop = backdrop ? backdrop_.count : 0;
+    // The orders hold only items that reach the screen: none under a cover,
+    // none the backdrop stands for, no UI item left undrawn.
     for (const uint32_t i : worldOrder_) {
         const DrawItem& it = list.world[i];
         const PixelBox& b = boxes_[i];
-        if (covered || i < fromBackdrop || (region && !b.Touches(*region))) continue;
+        if (region && !b.Touches(*region)) continue;
         if (!hiding_ || seen_[i] == b) {
             ApplyClip(region ? &areaRect : nullptr);
             DrawSprite(it);
@@ -373,7 +374,7 @@ void Painter::DrawFrame(const engine::DrawList& list, const PixelBox* region) {
     for (const uint32_t i : uiOrder_) {
         const DrawItem& it = list.ui[i];
         const PixelBox& b = boxes_[list.world.size() + i];
-        if (!drawn_[i] || (region && !b.Touches(*region))) continue;
+        if (region && !b.Touches(*region)) continue;
         if (i == cover_ && !region && !it.sprite) {
             // A plain, opaque cover of the whole output (the logo's black) is
             // a clear: the cheapest fill, and no shading of its own to make
