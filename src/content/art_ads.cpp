@@ -9,8 +9,13 @@ void RegisterAdArt() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const char* name : {"ad_waves", "ad_bbirds_100", "ad_time", "ad_site"})
+    for (const char* name : {"ad_waves", "ad_bbirds_100", "ad_time", "ad_site"}) {
         engine::Sprites().AddStrip(name, name, 1, {16.f, 9.f});
+        // Nearly a screen each, up over the menu's own art for a few seconds:
+        // made at three quarters of the screen's detail their bold outlines
+        // look the same, in a bit over half the memory.
+        engine::Sprites().SetTextureDetail(name, 0.75f);
+    }
     engine::Sprites().AddStrip("icon_close", "icon_close", 1, {1.f, 1.f});
 }
 
