@@ -19,6 +19,26 @@ struct AlphaScan {
     std::pair<float, float> solid{0, 1};
 };
 
+// The same scan fed a band of rows at a time, top to bottom, for a picture
+// that is never whole in memory.
+class AlphaScanner {
+  public:
+    // A picture of `h` rows of `w` 32-bit pixels whose alpha is the bits of
+    // `alphaMask` (0: no alpha, all opaque).
+    AlphaScanner(int w, int h, uint32_t alphaMask);
+    // The next `rows` rows, `pitch` bytes apart.
+    void Rows(const void* pixels, int rows, int pitch);
+    // Once every row was given.
+    AlphaScan Result() const;
+
+  private:
+    int w_, h_;
+    uint32_t amask_;
+    int y_ = 0, run_ = 0;
+    int x0_, y0_, x1_ = -1, y1_ = -1, best0_ = 0, best1_ = 0;
+    bool opaque_ = true;
+};
+
 // `pixels` holds `h` rows of `w` 32-bit pixels, `pitch` bytes apart; the
 // alpha is the bits of `alphaMask` (0: no alpha, all opaque).
 AlphaScan ScanAlpha(const void* pixels, int w, int h, int pitch, uint32_t alphaMask);

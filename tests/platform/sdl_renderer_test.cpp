@@ -499,6 +499,42 @@ TEST_F(SdlRenderTest, RasterisedArtSurvivesARestartAndADamagedEntryIsMadeAgain) 
     EXPECT_EQ(pngs().size(), 1u);
 }
 
+// A picture read back from the cache folder goes to its texture a band of
+// rows at a time: the stripes from top to bottom, the see-through corner and
+// the picture's edges all come back as they were first drawn.
+TEST_F(SdlRenderTest, ArtReadBackInBandsLooksAsItDidWhenMade) {
+    testing_support::TempDir dir;
+    art_["stripes"] = std::string_view(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+        R"(<rect x="0" y="0" width="64" height="16" fill="#ff0000"/>)"
+        R"(<rect x="0" y="16" width="64" height="16" fill="#00ff00"/>)"
+        R"(<rect x="0" y="32" width="64" height="16" fill="#0000ff"/>)"
+        R"(<rect x="0" y="48" width="40" height="16" fill="#ffff00"/></svg>)");
+    std::vector<Uint32> first;
+    for (int start = 0; start < 2; ++start) {
+        TearDown();
+        Open(320, 240, 0, dir.path());
+        sprite_.texture = "stripes";
+        sprite_.size = {9, 9};  // 216 pixels high: seven bands, the last a short one
+        engine_->CreateObject("stripes")->AddComponent<engine::SpriteRenderer>()->sprite = &sprite_;
+        engine_->Step(1.f / 60);
+        EXPECT_EQ(renderer_->ArtSize("stripes").y, 216);
+        renderer_->FinishArtWork();
+        std::vector<Uint32> px(static_cast<Uint32*>(surface_->pixels),
+                               static_cast<Uint32*>(surface_->pixels) + surface_->w * surface_->h);
+        if (start == 0) {
+            EXPECT_EQ(renderer_->artRasterised(), 1);
+            first = std::move(px);
+            continue;
+        }
+        EXPECT_EQ(renderer_->artLoaded(), 1) << "read back";
+        EXPECT_EQ(renderer_->artRasterised(), 0);
+        EXPECT_TRUE(px == first) << "the picture read back differs from the one made";
+        EXPECT_TRUE(IsBlack(AtWorld({3, -3.5f, 0}))) << "the corner stays see-through";
+        EXPECT_TRUE(Near(AtWorld({-3, -3.5f, 0}), {255, 255, 0})) << "the last band is there";
+    }
+}
+
 // Entries are written off the frame; one that cannot be written is told on
 // the frame loop's own log, once, and the art is drawn all the same.
 TEST_F(SdlRenderTest, ACacheEntryThatCannotBeWrittenIsReportedAndTheArtStillDrawn) {

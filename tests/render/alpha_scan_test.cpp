@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,4 +54,34 @@ TEST(AlphaScan, APictureWithoutAlphaOrPixelsIsOpaque) {
     const render::AlphaScan empty = render::ScanAlpha(px, 0, 0, 0, kAlpha);
     EXPECT_TRUE(empty.opaque);
     EXPECT_GE(empty.solid.first, empty.solid.second) << "and no rows to hide anything";
+}
+
+// A picture read a band of rows at a time is scanned as if it were whole,
+// whatever the bands' height: runs of solid rows and painted parts that
+// cross from one band into the next are seen as one.
+TEST(AlphaScan, BandsOfAnyHeightGiveTheWholeScan) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {"....", ".##.", "####", "####", "####", "+..+", "####"},
+        {"########", "########", "########"},
+        {"......", "......", "...+..", "......", "......"},
+        {"..", ".."},
+    };
+    for (size_t p = 0; p < pictures.size(); ++p) {
+        const std::vector<std::string>& rows = pictures[p];
+        std::vector<uint32_t> px;
+        for (const std::string& r : rows)
+            for (char c : r) px.push_back(c == '#' ? 0xff336699u : c == '+' ? 0x80336699u : 0);
+        const int w = int(rows[0].size()), h = int(rows.size());
+        const render::AlphaScan whole = Scan(rows);
+        for (int band = 1; band <= h + 1; ++band) {
+            SCOPED_TRACE("picture " + std::to_string(p) + ", bands of " + std::to_string(band));
+            render::AlphaScanner s(w, h, kAlpha);
+            for (int y = 0; y < h; y += band)
+                s.Rows(&px[size_t(y) * size_t(w)], std::min(band, h - y), w * 4);
+            const render::AlphaScan a = s.Result();
+            EXPECT_EQ(a.opaque, whole.opaque);
+            EXPECT_EQ(a.painted, whole.painted);
+            EXPECT_EQ(a.solid, whole.solid);
+        }
+    }
 }

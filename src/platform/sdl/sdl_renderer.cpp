@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,8 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "platform/sdl/sdl_png.h"
+#include "render/art_cache.h"
 
 namespace sdl {
 
@@ -137,26 +140,34 @@ void Renderer::FreeTexture(render::TextureId id) {
     freeIds_.push_back(id);
 }
 
-render::MadeArt Renderer::Upload(ArtJob& j) {
+render::MadeArt Renderer::ArtTexture(const std::string& id, TexturePtr tex, render::Size size,
+                                     const render::AlphaScan& alpha) {
     render::MadeArt m;
-    m.id = j.id;
+    m.id = id;
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    m.size = size;
+    m.alpha = alpha;
+    m.texture = Keep(std::move(tex));
+    slots_[m.texture - 1].blend = int(SDL_BLENDMODE_BLEND);
+    return m;
+}
+
+render::MadeArt Renderer::Upload(ArtJob& j) {
+    render::MadeArt none;
+    none.id = j.id;
     if (!j.note.empty()) engine::Log::Error(j.note);
     if (!j.surface) {
         engine::Log::Error(j.error);
-        return m;
+        return none;
     }
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_.get(), j.surface.get()));
     if (!tex) {
         engine::Log::Error("cannot make a texture of art \"" + j.id + "\": " + SDL_GetError());
         j.surface.reset();
-        return m;
+        return none;
     }
-    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
-    m.size = {j.surface->w, j.surface->h};
-    m.alpha = j.alpha;
-    m.texture = Keep(std::move(tex));
-    slots_[m.texture - 1].blend = int(SDL_BLENDMODE_BLEND);
+    render::MadeArt m = ArtTexture(j.id, std::move(tex), {j.surface->w, j.surface->h}, j.alpha);
     ++(j.prefetched ? prefetched_ : j.fromCache ? loaded_ : rasterised_);
     // Made with keep off: written to the cache folder off the frame.
     if (!j.fromCache && !j.keep && !j.cacheDir.empty())
@@ -164,6 +175,34 @@ render::MadeArt Renderer::Upload(ArtJob& j) {
     else
         j.surface.reset();
     return m;
+}
+
+bool Renderer::StreamFromCache(ArtJob& j, std::vector<render::MadeArt>& made) {
+    if (j.cacheDir.empty()) return false;
+    PngRows png(render::CachePath(j.cacheDir, j.id, *j.svg, j.size));
+    // The SVG loader may round a side up by a pixel to keep the aspect.
+    if (!png.ok() || std::abs(png.width() - j.size.w) > 1 || std::abs(png.height() - j.size.h) > 1)
+        return false;  // no entry, or one the usual way finds damaged and makes again
+    const int w = png.width(), h = png.height(), pitch = w * 4;
+    TexturePtr tex(
+        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
+    if (!tex) return false;
+    Uint32 amask = 0, unused;
+    int bpp;
+    SDL_PixelFormatEnumToMasks(SDL_PIXELFORMAT_RGBA32, &bpp, &unused, &unused, &unused, &amask);
+    render::AlphaScanner alpha(w, h, amask);
+    std::vector<unsigned char> band(size_t(pitch) * size_t(std::min(h, kBandRows)));
+    for (int y = 0; y < h; y += kBandRows) {
+        const int rows = std::min(kBandRows, h - y);
+        const SDL_Rect r{0, y, w, rows};
+        if (!png.Read(band.data(), rows) ||
+            SDL_UpdateTexture(tex.get(), &r, band.data(), pitch) != 0)
+            return false;
+        alpha.Rows(band.data(), rows, pitch);
+    }
+    made.push_back(ArtTexture(j.id, std::move(tex), {w, h}, alpha.Result()));
+    ++loaded_;
+    return true;
 }
 
 void Renderer::CollectArt(std::vector<render::MadeArt>& made) {
@@ -227,22 +266,25 @@ void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
     auto job = [&](size_t i) -> ArtJob& {
         return i < jobs.size() ? jobs[i] : waits[i - jobs.size()]->job;
     };
-    auto make = [&](size_t i) {
+    // Makes picture i; false when it went to its texture as it was read
+    // (and is in `made` already), which only this thread can do.
+    auto make = [&](size_t i, bool here) {
         if (i >= jobs.size())
             waits[i - jobs.size()]->Make();
         else if (TakePrefetched(jobs[i]))
             jobs[i].prefetched = true;
+        else if (here && StreamFromCache(jobs[i], made))
+            return false;
         else
             jobs[i].Run();
+        return true;
     };
     const size_t helpers =
         count < 2 ? 0
                   : std::min<size_t>(count, std::max(2u, std::thread::hardware_concurrency()) - 1);
     if (helpers == 0) {
-        for (size_t i = 0; i < count; ++i) {
-            make(i);
-            made.push_back(Upload(job(i)));
-        }
+        for (size_t i = 0; i < count; ++i)
+            if (make(i, true)) made.push_back(Upload(job(i)));
     } else {
         std::mutex mutex;
         std::condition_variable ready;
@@ -253,7 +295,7 @@ void Renderer::MakeArt(const std::vector<render::ArtRequest>& requests,
         for (size_t h = 0; h < helpers; ++h)
             threads.emplace_back([&] {
                 for (size_t i; (i = next.fetch_add(1)) < count;) {
-                    make(i);
+                    make(i, false);
                     {
                         std::lock_guard<std::mutex> lock(mutex);
                         done.push_back(i);

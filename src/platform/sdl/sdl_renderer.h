@@ -106,6 +106,8 @@ class Renderer : public engine::IRenderer, private render::Backend {
     enum class Way { Own, Target, Window };
     // Frames drawn straight to the window before the target texture is let go.
     static constexpr int kTargetIdleFrames = 120;
+    // Rows of a picture read from the cache folder at a time.
+    static constexpr int kBandRows = 32;
 
     struct Slot {
         TexturePtr texture;
@@ -133,6 +135,12 @@ class Renderer : public engine::IRenderer, private render::Backend {
     SDL_Texture* TextureOf(render::TextureId id) const;
     void SetDrawBlend(render::Blend blend);
     render::MadeArt Upload(ArtJob& job);
+    render::MadeArt ArtTexture(const std::string& id, TexturePtr texture, render::Size size,
+                               const render::AlphaScan& alpha);
+    // A picture the cache folder holds, read into its texture a band of rows
+    // at a time, so that a large one is never held whole beside it; false
+    // (and nothing made) when there is no sound entry.
+    bool StreamFromCache(ArtJob& job, std::vector<render::MadeArt>& made);
     ArtWorker& Worker();
     // Points the drawing at the target texture of this size, made anew when
     // needed; whether it still holds the last frame.
