@@ -134,10 +134,14 @@ class Painter {
     // With `camera` false: what decides the item's pixels in the world, not on screen.
     uint64_t Look(const engine::DrawItem& item, const LabelLayout* layout,
                   bool camera = true) const;
-    // The rows an upright world item paints opaque over its whole width.
+    // The rows an upright item paints opaque over its whole width.
     bool SolidBand(const engine::DrawItem& item, float& x0, float& x1, int& y0, int& y1) const;
-    // Which rows of each world item later ones leave to be seen.
+    // Which UI items later opaque ones hide wholly (those are not drawn), and
+    // which rows of each world item the UI and later world items leave to be seen.
     void FindHidden(const engine::DrawList& list);
+    // Where an image's picture is drawn: its rect, narrowed to the picture's
+    // shape when it keeps its aspect.
+    static engine::Rect ImageRect(const engine::DrawItem& item);
     bool LayoutLabel(const engine::DrawItem& item, LabelLayout& out);
     const Text* GuiText(const engine::GuiLabel& g);
     // Where an immediate-mode label's text of this size sits in its rect,

@@ -154,28 +154,32 @@ void Painter::DrawArt(const DrawItem& item, Rect local, Rect uv, Rgba8 color) {
     Quad(item, part, uv, t->texture, blend ? Blend::Alpha : Blend::None, color);
 }
 
+Rect Painter::ImageRect(const DrawItem& item) {
+    Rect local = item.local;
+    const engine::Image* img = item.image;
+    if (item.sprite && img && img->preserveAspect && item.sprite->size.y > 0 && local.h > 0) {
+        float aspect = item.sprite->size.x / item.sprite->size.y;
+        if (local.w / local.h > aspect) {
+            float w = local.h * aspect;
+            local.x += (local.w - w) * 0.5f;
+            local.w = w;
+        } else {
+            float h = local.w / aspect;
+            local.y += (local.h - h) * 0.5f;
+            local.h = h;
+        }
+    }
+    return local;
+}
+
 void Painter::DrawImage(const DrawItem& item) {
     const engine::Image* img = item.image;
     Rgba8 color = ToRgba(item.color);
     if (color.a == 0) return;
-    Rect local = item.local;
+    Rect local = ImageRect(item);
     Rect uv{0, 0, 1, 1};
     const Art* tex = nullptr;
-    if (item.sprite) {
-        uv = item.sprite->uv;
-        if (img && img->preserveAspect && item.sprite->size.y > 0 && local.h > 0) {
-            float aspect = item.sprite->size.x / item.sprite->size.y;
-            if (local.w / local.h > aspect) {
-                float w = local.h * aspect;
-                local.x += (local.w - w) * 0.5f;
-                local.w = w;
-            } else {
-                float h = local.w / aspect;
-                local.y += (local.h - h) * 0.5f;
-                local.h = h;
-            }
-        }
-    }
+    if (item.sprite) uv = item.sprite->uv;
     if (item.sprite && (!img || img->type != engine::Image::Type::Filled)) {
         DrawArt(item, local, uv, color);
         return;

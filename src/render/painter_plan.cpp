@@ -269,15 +269,30 @@ uint64_t Painter::Look(const DrawItem& item, const LabelLayout* layout, bool cam
 }
 
 bool Painter::SolidBand(const DrawItem& it, float& x0, float& x1, int& y0, int& y1) const {
-    if (it.kind != DrawItem::Kind::Sprite || !it.sprite || !it.sprite->fill.empty() || it.b != 0 ||
-        it.c != 0 || it.snap || it.clip || ToRgba(it.color).a != 255)
+    const bool image = it.kind == DrawItem::Kind::Image;
+    if ((it.kind != DrawItem::Kind::Sprite && !image) || it.b != 0 || it.c != 0 || it.snap ||
+        it.clip || ToRgba(it.color).a != 255)
+        return false;
+    if (image && it.image && it.image->type != engine::Image::Type::Filled && !it.sprite) {
+        // A plain opaque rectangle.
+        Point a = Project(it, it.local.x, it.local.y + it.local.h),
+              b = Project(it, it.local.x + it.local.w, it.local.y);
+        x0 = std::min(a.x, b.x);
+        x1 = std::max(a.x, b.x);
+        y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -1e6f, 1e6f)));
+        y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -1e6f, 1e6f)));
+        return y1 > y0 && x1 > x0;
+    }
+    if (!it.sprite || !it.sprite->fill.empty() ||
+        (image && (!it.image || it.image->type == engine::Image::Type::Filled)))
         return false;
     auto f = art_.find(it.sprite->texture);
     if (f == art_.end() || !f->second.texture) return false;
     const Art& t = f->second;
     Rect part, uv;
     if (t.solid.second <= t.solid.first ||
-        !PaintedQuad(t, *it.sprite, it.local, it.sprite->uv, part, uv) || uv.w <= 0 || uv.h <= 0)
+        !PaintedQuad(t, *it.sprite, image ? ImageRect(it) : it.local, it.sprite->uv, part, uv) ||
+        uv.w <= 0 || uv.h <= 0)
         return false;
     const float v0 = std::max(t.solid.first, uv.y), v1 = std::min(t.solid.second, uv.y + uv.h);
     if (v1 <= v0) return false;
@@ -301,6 +316,20 @@ void Painter::FindHidden(const engine::DrawList& list) {
     Room(seen_, list.world.size());
     seen_.resize(list.world.size());
     const int width = int(view_.width), height = int(view_.height);
+    // The UI is drawn over the world: a picture over most of the screen (a
+    // card, a panel) hides the buttons and texts under it, and the world's rows.
+    for (size_t i = list.ui.size(); i-- > 0;) {
+        if (!drawn_[i]) continue;
+        PixelBox& box = boxes_[list.world.size() + i];
+        if (solids_.Visible(box, width, height).Empty()) {
+            drawn_[i] = 0;
+            box = {};
+            continue;
+        }
+        float x0, x1;
+        int y0, y1;
+        if (SolidBand(list.ui[i], x0, x1, y0, y1)) solids_.Add(x0, x1, y0, y1);
+    }
     for (size_t i = list.world.size(); i-- > 0;) {
         seen_[i] = solids_.Visible(boxes_[i], width, height);
         float x0, x1;
@@ -341,7 +370,6 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
         keys_.push_back(none ? 0 : TextureKey(it, nullptr));
         if (track && !none) damage_.Add(Look(it, nullptr), boxes_.back());
     }
-    FindHidden(list);
     for (size_t i = 0; i < list.ui.size(); ++i) {
         const DrawItem& it = list.ui[i];
         const bool text = it.kind == DrawItem::Kind::Text;
@@ -353,6 +381,7 @@ bool Painter::PlanFrame(const engine::DrawList& list, Size size, bool kept) {
         if (track && drawn_[i])
             damage_.Add(Look(it, text ? &layouts_[i] : nullptr) ^ 0x5bd1e995ull, boxes_.back());
     }
+    FindHidden(list);
     GatherByTexture(0, list.world.size(), worldOrder_);
     GatherByTexture(list.world.size(), list.world.size() + list.ui.size(), uiOrder_);
     for (const engine::GuiLabel& g : list.gui) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -68,27 +69,44 @@ std::string DiffBox(const std::vector<Uint32>& a, const std::vector<Uint32>& b, 
 
 }  // namespace
 
-// The real play, drawn three times a frame: whole and everything, whole but
-// leaving out what opaque art hides, and only where it changed into the
+namespace {
+
+// What drawing a scene three ways showed, frame by frame.
+struct ThreeWays {
+    std::vector<double> shadedAll, shadedSeen;  // screens shaded by each frame
+    long long partialFrames = 0;
+    int straight = 0;  // frames drawn straight to the window
+};
+
+// Plays a real scene, drawn three times a frame: whole and everything, whole
+// but leaving out what opaque art hides, and only where it changed into the
 // renderer's target texture, which keeps the frame before (frames that change
 // nearly everywhere go straight to the window; the references take the same
-// way each frame). Every frame must come out the same, through birds, shots,
-// popups, counters, the dog and a wave's camera move.
-TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
+// way each frame). Every frame must come out the same. `before` runs before
+// each frame's step: the test's taps.
+ThreeWays DrawThreeWays(const std::string& scene, int frames, bool autoplay,
+                        const std::function<void(headless::Handles&, int)>& before = {}) {
+    ThreeWays out;
     // Mesa's software rasteriser rounds its fast path for whole rectangles a
     // level apart from its general one, and a clip decides which it takes: a
     // few pixels on a box's edge would differ by 1/255. Off, every pixel must match.
     setenv("LP_PERF", "no_linear", 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ADD_FAILURE() << SDL_GetError();
+        return out;
+    }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     content::RegisterArt();
     const int w = 480, h = 270;
     {
         GlTarget whole(w, h, false, {}, false), seen(w, h, false);
         auto partial = std::make_unique<GlTarget>(w, h, true);
-        ASSERT_TRUE(whole.renderer && seen.renderer && partial->renderer)
-            << "no OpenGL renderer offscreen: " << SDL_GetError();
+        if (!whole.renderer || !seen.renderer || !partial->renderer) {
+            ADD_FAILURE() << "no OpenGL renderer offscreen: " << SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return out;
+        }
         sdl::Renderer* r = partial->renderer.get();
         headless::Handles handles{};
         engine::Platform p = headless::MakePlatform(&handles);
@@ -96,24 +114,24 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
         engine::Engine e(std::move(p));
         e.random().Seed(7);
         content::RegisterScenes(e);
-        engine::Object* player = e.CreateObject("AutoPlayer");
-        player->AddComponent<AutoPlayer>();
-        e.DontDestroyOnLoad(player);
-        ASSERT_TRUE(e.LoadSceneNow("Game"));
-        const int frames = 1100;  // past the first wave's end and the camera's move
+        if (autoplay) {
+            engine::Object* player = e.CreateObject("AutoPlayer");
+            player->AddComponent<AutoPlayer>();
+            e.DontDestroyOnLoad(player);
+        }
+        EXPECT_TRUE(e.LoadSceneNow(scene));
         int differing = 0;
-        double shadedAll = 0, shadedSeen = 0;
-        int straight = 0;
         for (int i = 0; i < frames && differing < 3; ++i) {
+            if (before) before(handles, i);
             e.Step(1.f / 60);
             const bool inTarget = r->lastFrameInTarget();
-            straight += !inTarget;
+            out.straight += !inTarget;
             whole.renderer->DrawNextFrame(inTarget);
             seen.renderer->DrawNextFrame(inTarget);
             whole.renderer->Render(e.drawList());
             seen.renderer->Render(e.drawList());
-            shadedAll += whole.renderer->overdraw();
-            shadedSeen += seen.renderer->overdraw();
+            out.shadedAll.push_back(whole.renderer->overdraw());
+            out.shadedSeen.push_back(seen.renderer->overdraw());
             std::vector<Uint32> a = whole.Pixels();
             std::vector<Uint32> b(a.size());
             r->ReadPixels(nullptr, SDL_PIXELFORMAT_ARGB8888, b.data(), w * 4);
@@ -123,19 +141,63 @@ TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
                 if (d.first == a.end()) continue;
                 ++differing;
                 long at = long(d.first - a.begin());
-                ADD_FAILURE() << "frame " << i << " " << name << " differs first at " << at % w
-                              << "," << at / w << std::hex << ": " << *d.first << " drawn whole, "
-                              << *d.second << " here" << DiffBox(a, px, w);
+                ADD_FAILURE() << scene << " frame " << i << " " << name << " differs first at "
+                              << at % w << "," << at / w << std::hex << ": " << *d.first
+                              << " drawn whole, " << *d.second << " here" << DiffBox(a, px, w);
             }
         }
-        EXPECT_LT(shadedSeen, shadedAll * 0.8) << "the sky and hills under the ground are left out";
-        EXPECT_GT(r->partialFrames(), frames / 2) << "most frames are drawn in part";
-        EXPECT_LT(r->partialFrames(), frames - 10) << "the camera's move is drawn whole";
-        EXPECT_GT(straight, 10) << "and straight to the window";
-        EXPECT_LT(straight, frames / 4) << "runs drawn in part go through the target";
+        out.partialFrames = r->partialFrames();
         e.platform().renderer.reset();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return out;
+}
+
+double Sum(const std::vector<double>& v, size_t from = 0, size_t to = SIZE_MAX) {
+    double s = 0;
+    for (size_t i = from; i < std::min(to, v.size()); ++i) s += v[i];
+    return s;
+}
+
+}  // namespace
+
+// Through birds, shots, popups, counters, the dog and a wave's camera move.
+TEST(SdlDamage, APlayDrawnOnlyWhereItChangedOrSeenLooksTheSameAsDrawnWhole) {
+    const int frames = 1100;  // past the first wave's end and the camera's move
+    const ThreeWays t = DrawThreeWays("Game", frames, true);
+    ASSERT_EQ(t.shadedAll.size(), size_t(frames));
+    EXPECT_LT(Sum(t.shadedSeen), Sum(t.shadedAll) * 0.8)
+        << "the sky and hills under the ground are left out";
+    EXPECT_GT(t.partialFrames, frames / 2) << "most frames are drawn in part";
+    EXPECT_LT(t.partialFrames, frames - 10) << "the camera's move is drawn whole";
+    EXPECT_GT(t.straight, 10) << "and straight to the window";
+    EXPECT_LT(t.straight, frames / 4) << "runs drawn in part go through the target";
+}
+
+// The menu's house ad is a card over most of the screen: the buttons, icons
+// and texts wholly under it are left out, and the frames still match, while
+// it grows in, stays and shrinks away.
+TEST(SdlDamage, AHouseAdOverTheMenuHidesWhatIsUnderItAndTheFramesStillMatch) {
+    const int open = 60, close = 60 * 8 + 40, frames = close + 80;
+    const ThreeWays t = DrawThreeWays("Menu", frames, false, [&](headless::Handles& h, int frame) {
+        engine::Engine& e = *engine::Engine::Current();
+        auto centre = [&](const char* name) {
+            engine::Object* o = e.Find(name);
+            EXPECT_NE(o, nullptr) << name;
+            return o ? engine::ScreenRectOf(*o->GetComponent<engine::RectTransform>()).Center()
+                     : engine::Vec2{};
+        };
+        if (frame == open) h.input->Tap(centre("MoreFromUsButton"));
+        if (frame == close) h.input->Tap(centre("AdCloseButton"));
+    });
+    ASSERT_EQ(t.shadedAll.size(), size_t(frames));
+    // Before the ad, what the world hides; with it up, the menu under it too.
+    auto left = [&](size_t from, size_t to) {
+        return (Sum(t.shadedAll, from, to) - Sum(t.shadedSeen, from, to)) / double(to - from);
+    };
+    const double before = left(open - 20, open), up = left(open + 60, close - 10);
+    EXPECT_GT(up, before + 0.5) << "half a screen more is left out under the ad";
+    EXPECT_GT(t.partialFrames, frames / 2);
 }
 
 // SDL's software renderer clips scaled blits a pixel apart from unclipped
