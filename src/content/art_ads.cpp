@@ -15,6 +15,7 @@ void RegisterAdArt() {
         // made at three quarters of the screen's detail their bold outlines
         // look the same, in a bit over half the memory.
         engine::Sprites().SetTextureDetail(name, 0.75f);
+        engine::Sprites().SetTextureSeldomSeen(name);
     }
     engine::Sprites().AddStrip("icon_close", "icon_close", 1, {1.f, 1.f});
 }

@@ -42,6 +42,8 @@ void RegisterMenuArt() {
     // Folds of cloth are soft gradients, and the curtain is seen moving: made
     // at half the screen's detail it looks the same in a quarter of the memory.
     engine::Sprites().SetTextureDetail("curtain", 0.5f);
+    // Open, it waits out of sight for the next scene change.
+    engine::Sprites().SetTextureSeldomSeen("curtain");
 }
 
 const std::vector<std::string>& MenuArtNames() {

@@ -2,6 +2,7 @@
 // Sprites, sprite renderers, animation controllers and the renderer interface.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,11 +60,19 @@ class SpriteLibrary {
         textureDetails_[texture] = detail;
     }
     float TextureDetail(const std::string& texture) const;
+    // A picture seen only now and then (the curtain between scenes, a house
+    // ad): a renderer that can make it again within a frame lets its texture
+    // go once it has been out of sight a moment.
+    void SetTextureSeldomSeen(const std::string& texture) { seldomSeen_.insert(texture); }
+    bool TextureSeldomSeen(const std::string& texture) const {
+        return seldomSeen_.count(texture) != 0;
+    }
 
   private:
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, Vec2> textureSizes_;
     std::map<std::string, float> textureDetails_;
+    std::set<std::string> seldomSeen_;
     std::map<std::string, std::string_view> const* art_ = nullptr;
 };
 SpriteLibrary& Sprites();

@@ -39,6 +39,11 @@ struct PainterOptions {
     // picture while the camera moves over it, so that a panning landscape
     // shades each pixel about once instead of once per layer.
     bool backdrop = true;
+    // Let the textures of seldom seen pictures go once out of sight a moment
+    // (SpriteLibrary::SetTextureSeldomSeen): for a backend that makes a
+    // picture within the frame that asks for it again (SDL, from its art
+    // cache). The browser's come frames later, which would leave a gap.
+    bool letGoUnseen = false;
 };
 
 class Painter {
@@ -97,6 +102,8 @@ class Painter {
         engine::Vec2 world{1, 1};  // what the pixels are spread over (ArtWorldSize)
         const std::string_view* svg = nullptr;
         Size pending;  // being made in the background at this size; {0, 0}: nothing
+        bool seldomSeen = false;
+        int unseen = 0;  // frames in a row no item wanted it
     };
     // Where a label's text texture goes, in the label's local units.
     struct LabelLayout {

@@ -21,6 +21,10 @@ constexpr size_t kTextCacheSoftLimit = 192;
 // behind: past this many bytes of texts not drawn this frame, the longest
 // idle go at once.
 constexpr size_t kTextIdleBytes = size_t(1536) << 10;
+// Seldom seen pictures out of sight this many frames give their textures
+// back: half a second, so that one hidden and shown again at once (a card
+// shrinking away and grown in) keeps its texture.
+constexpr int kUnseenFrames = 30;
 
 size_t TextureBytes(int w, int h) {
     return size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4;
@@ -88,6 +92,7 @@ Painter::Art* Painter::ArtEntry(const std::string& id) {
     Art& t = art_.emplace(std::string_view(id), Art{}).first->second;
     t.svg = options_.art(id);
     t.world = ArtWorldSize(id);
+    t.seldomSeen = engine::Sprites().TextureSeldomSeen(id);
     if (!t.svg) {
         t.failed = true;  // one error line per texture
         engine::Log::Error("no art for texture \"" + id + "\"");
@@ -197,14 +202,24 @@ void Painter::PrepareArt(const engine::DrawList& list) {
     // Under a cover the scene changes: art no item of this frame shows is of
     // the scene gone, and its memory goes back before the next scene's art
     // is made (it is made again should it be seen again).
+    auto letGo = [&](Art& t) {
+        backend_.FreeTexture(std::exchange(t.texture, 0));
+        t.w = t.h = 0;
+        t.ppu = 0;
+        ++installs_;  // what is drawn from it changed
+    };
     if (cover != SIZE_MAX)
         for (auto& [_, t] : art_)
-            if (t.wanted <= 0 && t.texture) {
-                backend_.FreeTexture(std::exchange(t.texture, 0));
-                t.w = t.h = 0;
-                t.ppu = 0;
-                ++installs_;  // what is drawn from it changed
-            }
+            if (t.wanted <= 0 && t.texture) letGo(t);
+    // A picture seen now and then (the curtain once open, a house ad once
+    // closed) is not kept out of sight for a whole scene: it is made again
+    // from the cache when next seen.
+    if (options_.letGoUnseen)
+        for (auto& [_, t] : art_) {
+            if (!t.seldomSeen) continue;
+            t.unseen = t.wanted > 0 ? 0 : t.unseen + 1;
+            if (t.unseen > kUnseenFrames && t.texture) letGo(t);
+        }
 
     // Made in the background since: textures of the size that was wanted then.
     made_.clear();

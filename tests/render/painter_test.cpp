@@ -362,6 +362,64 @@ TEST_F(PainterTest, UnderACoverTheArtOfTheSceneGoneIsLetGo) {
     EXPECT_EQ(DrawsOf(TextureOf("painter-old-hills")).size(), 1u);
 }
 
+// A seldom seen picture (a curtain, a house ad) out of sight a moment gives
+// its texture back, where the backend can make it again within the frame
+// that next shows it; other art is kept, and so is everything for a backend
+// whose pictures come later.
+TEST(PainterLetGo, ASeldomSeenPictureOutOfSightIsLetGoAndMadeAgainWhenSeen) {
+    const engine::Sprite seldom = SpriteOf("painter-seldom-curtain", 10, 5);
+    const engine::Sprite kept = SpriteOf("painter-kept-hills", 10, 5);
+    engine::Sprites().SetTextureSeldomSeen("painter-seldom-curtain");
+    for (bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "a backend that makes art at once" : "one whose art comes later");
+        RecordingBackend backend;
+        render::PainterOptions o;
+        o.art = [](const std::string&) { return &kSvg; };
+        o.letGoUnseen = letGo;
+        render::Painter painter(backend, backend, o);
+        DrawList list;
+        list.orthographicSize = 5;
+        auto frame = [&](int n = 1) {
+            for (int i = 0; i < n; ++i) {
+                backend.draws.clear();
+                painter.Draw(list, {200, 100}, false);
+                painter.EndFrame();
+            }
+        };
+        // The curtain is an interface picture, waiting off the screen when open.
+        auto curtain = [&](float x) {
+            DrawItem it = ItemOf(seldom, x, 2);
+            it.kind = DrawItem::Kind::Image;
+            return std::vector<DrawItem>{it};
+        };
+        list.world = {ItemOf(kept, 0, -2)};
+        list.ui = curtain(0);
+        frame();
+        const render::TextureId first = backend.textures["painter-seldom-curtain"];
+        ASSERT_NE(first, 0u);
+        list.ui = curtain(40);  // off the screen
+        frame(30);
+        EXPECT_TRUE(backend.freed.empty()) << "kept while it may come straight back";
+        frame(10);
+        if (!letGo) {
+            EXPECT_TRUE(backend.freed.empty());
+            continue;
+        }
+        EXPECT_EQ(backend.freed, std::vector<render::TextureId>{first}) << "and only it";
+        EXPECT_EQ(painter.ArtSize("painter-seldom-curtain"), (render::Size{0, 0}));
+        list.ui = curtain(0);
+        backend.requests.clear();
+        frame();
+        ASSERT_EQ(backend.requests.size(), 1u) << "seen again: made again";
+        EXPECT_TRUE(backend.requests[0].now) << "for the frame that shows it";
+        const render::TextureId again = backend.textures["painter-seldom-curtain"];
+        EXPECT_TRUE(
+            std::any_of(backend.draws.begin(), backend.draws.end(),
+                        [&](const RecordingBackend::Draw& d) { return d.texture == again; }));
+        painter.ReleaseTextures();
+    }
+}
+
 // With the last frame kept, a frame draws only where something changed: a
 // still frame draws nothing, a moved sprite its old and new place, and a
 // frame that is not kept is drawn whole.

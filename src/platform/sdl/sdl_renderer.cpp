@@ -30,6 +30,8 @@ render::PainterOptions PainterOptionsOf(const RendererOptions& o, bool software)
     // SDL's software renderer turns quads into scaled blits, which land a
     // pixel apart when clipped: drawn in part, a box would show its seams.
     p.inexactClips = software;
+    // A picture comes back within the frame that asks for it.
+    p.letGoUnseen = true;
     return p;
 }
 
