@@ -8,6 +8,8 @@
 
 #include "content/art.h"
 #include "content/content.h"
+#include "render/alpha_scan.h"
+#include "render/art_cache.h"
 #include "support/harness.h"
 
 namespace {
@@ -74,9 +76,26 @@ TEST_F(MenuArt, ArtUsesOnlyWhatTheLoaderDrawsAndShowsSomething) {
     }
 }
 
-// The curtain is stretched over any window shape: it must leave no hole.
+// The curtain is stretched over any window shape: it must leave no hole,
+// and be opaque to the last pixel at the sizes it is made at, or a closed
+// curtain is not taken for a cover and an opening one hides nothing.
 TEST_F(MenuArt, TheCurtainIsOpaqueEverywhere) {
-    EXPECT_GT(Coverage(Art("curtain"), 160, 90), 0.999f);
+    for (auto [w, h] : {std::pair{160, 90}, {672, 378}, {800, 450}, {1008, 567}, {960, 540}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        // Fitted to the size as the renderer fits it.
+        const std::string svg = render::FitSvg(Art("curtain"), {w, h});
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        ASSERT_NE(s, nullptr);
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        ASSERT_NE(c, nullptr);
+        SDL_LockSurface(c);
+        EXPECT_TRUE(render::ScanAlpha(c->pixels, c->w, c->h, c->pitch, c->format->Amask).opaque);
+        SDL_UnlockSurface(c);
+        SDL_FreeSurface(c);
+    }
 }
 
 }  // namespace
