@@ -1,12 +1,24 @@
-# Writes every SVG file of DIR into one C++ source as raw string literals.
+# Writes every SVG file of DIR into one C++ source as raw string literals,
+# with a key of each text made here (the first 64 bits of its SHA-256), so
+# that the game names its art cache's entries without reading the texts.
 file(GLOB SVGS ${DIR}/*.svg)
 list(SORT SVGS)
-set(BODY "// Generated from assets/art; do not edit.\n#include <map>\n#include <string>\n#include <string_view>\n\nnamespace content {\nusing namespace std::string_view_literals;\nconst std::map<std::string, std::string_view>& EmbeddedArt() {\n    static const std::map<std::string, std::string_view> art = {\n")
+set(TEXTS "")
+set(ART "")
+set(KEYS "")
+set(I 0)
 foreach(F ${SVGS})
   get_filename_component(NAME ${F} NAME_WE)
   file(READ ${F} TEXT)
-  string(APPEND BODY "        {\"${NAME}\", R\"SKSVG(${TEXT})SKSVG\"sv},\n")
+  string(SHA256 HASH "${TEXT}")
+  string(SUBSTRING "${HASH}" 0 16 KEY)
+  string(APPEND TEXTS "constexpr std::string_view kArt${I} = R\"SKSVG(${TEXT})SKSVG\"sv;\n")
+  string(APPEND ART "        {\"${NAME}\", kArt${I}},\n")
+  string(APPEND KEYS "        {kArt${I}.data(), {kArt${I}.size(), 0x${KEY}ull}},\n")
+  math(EXPR I "${I} + 1")
 endforeach()
-string(APPEND BODY "    };\n    return art;\n}\n}  // namespace content\n")
+set(BODY "// Generated from assets/art; do not edit.\n#include <cstddef>\n#include <cstdint>\n#include <map>\n#include <string>\n#include <string_view>\n#include <utility>\n\nnamespace content {\nusing namespace std::string_view_literals;\nnamespace {\n${TEXTS}}  // namespace\n\n")
+string(APPEND BODY "const std::map<std::string, std::string_view>& EmbeddedArt() {\n    static const std::map<std::string, std::string_view> art = {\n${ART}    };\n    return art;\n}\n\n")
+string(APPEND BODY "const std::map<const char*, std::pair<size_t, uint64_t>>& EmbeddedArtKeys() {\n    static const std::map<const char*, std::pair<size_t, uint64_t>> keys = {\n${KEYS}    };\n    return keys;\n}\n}  // namespace content\n")
 file(WRITE ${OUT}.tmp "${BODY}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -7,7 +7,7 @@ namespace content {
 
 // Each part registers itself once; calling again is cheap.
 void RegisterArt() {
-    engine::Sprites().SetArtSource(&EmbeddedArt());
+    engine::Sprites().SetArtSource(&EmbeddedArt(), &EmbeddedArtKeys());
     RegisterCreatureArt();
     RegisterSceneryArt();
     RegisterAdArt();

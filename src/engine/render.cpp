@@ -50,6 +50,12 @@ const std::string_view* SpriteLibrary::ArtText(const std::string& texture) const
     return it == art_->end() ? nullptr : &it->second;
 }
 
+uint64_t SpriteLibrary::BuiltArtKey(std::string_view text) const {
+    if (!artKeys_) return 0;
+    auto it = artKeys_->find(text.data());
+    return it != artKeys_->end() && it->second.first == text.size() ? it->second.second : 0;
+}
+
 Vec2 SpriteLibrary::TextureSize(const std::string& texture) const {
     auto it = textureSizes_.find(texture);
     return it == textureSizes_.end() ? Vec2{1, 1} : it->second;

@@ -1,10 +1,13 @@
 #pragma once
 // Sprites, sprite renderers, animation controllers and the renderer interface.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -45,9 +48,17 @@ class SpriteLibrary {
                                         int count, Vec2 frameSize, Vec2 pivot = {0.5f, 0.5f});
     const std::map<std::string, std::unique_ptr<Sprite>>& all() const { return sprites_; }
 
-    // Where the renderer finds the SVG text of an art id.
-    void SetArtSource(std::map<std::string, std::string_view> const* art) { art_ = art; }
+    // Where the renderer finds the SVG text of an art id, and the keys the
+    // build made of those texts, by the text's address (its length, the key).
+    using ArtKeys = std::map<const char*, std::pair<size_t, uint64_t>>;
+    void SetArtSource(std::map<std::string, std::string_view> const* art,
+                      ArtKeys const* keys = nullptr) {
+        art_ = art;
+        artKeys_ = keys;
+    }
     const std::string_view* ArtText(const std::string& texture) const;
+    // The key the build made of this very text (not a copy of it); 0: none.
+    uint64_t BuiltArtKey(std::string_view text) const;
     // World size of a whole texture, for rasterising it at the right resolution.
     void SetTextureSize(const std::string& texture, Vec2 worldSize) {
         textureSizes_[texture] = worldSize;
@@ -74,6 +85,7 @@ class SpriteLibrary {
     std::map<std::string, float> textureDetails_;
     std::set<std::string> seldomSeen_;
     std::map<std::string, std::string_view> const* art_ = nullptr;
+    ArtKeys const* artKeys_ = nullptr;
 };
 SpriteLibrary& Sprites();
 

@@ -8,9 +8,14 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/render.h"
+
 namespace render {
 
 uint64_t ContentKey(std::string_view text) {
+    // The embedded art's keys were made when the game was built: a warm
+    // start reads none of the texts it finds in the cache.
+    if (const uint64_t built = engine::Sprites().BuiltArtKey(text)) return built;
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : text) {
         h ^= c;

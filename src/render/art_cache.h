@@ -17,7 +17,9 @@
 
 namespace render {
 
-// FNV-1a over the art's text: the part of the name that changes with the art.
+// The part of the name that changes with the art: the key the build made of
+// an embedded art text (engine::SpriteLibrary::BuiltArtKey), else FNV-1a
+// over the text.
 uint64_t ContentKey(std::string_view text);
 std::string CacheName(const std::string& id, uint64_t key, Size size);
 std::string CachePath(const std::string& dir, const std::string& id, std::string_view svg,

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "content/content.h"
+#include "engine/engine.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,6 +43,26 @@ TEST(ArtCacheNames, AnEntryBelongsToItsOwnIdOnly) {
     }
     EXPECT_NE(render::ContentKey("<svg a/>"), render::ContentKey("<svg b/>"))
         << "changed art is a new name";
+}
+
+// The game's own art is keyed by what the build made of it, without
+// reading the text; the same text elsewhere (a copy, a part of it) is keyed
+// by its content, and every key follows the text it names.
+TEST(ArtCacheNames, EmbeddedArtIsKeyedByTheBuildAndOtherTextsByTheirContent) {
+    engine::Sprites().SetArtSource(&content::EmbeddedArt(), &content::EmbeddedArtKeys());
+    const std::string_view* curtain = engine::Sprites().ArtText("curtain");
+    const std::string_view* crate = engine::Sprites().ArtText("crate_2");
+    ASSERT_TRUE(curtain && crate);
+    const std::string copy(*curtain);
+    const uint64_t built = render::ContentKey(*curtain);
+    EXPECT_EQ(built, engine::Sprites().BuiltArtKey(*curtain));
+    EXPECT_NE(built, 0u);
+    EXPECT_NE(render::ContentKey(*crate), built) << "each art its own key";
+    EXPECT_EQ(engine::Sprites().BuiltArtKey(copy), 0u) << "a copy is not the embedded text";
+    EXPECT_EQ(render::ContentKey(copy), render::ContentKey(std::string(copy)))
+        << "keyed by content";
+    EXPECT_EQ(engine::Sprites().BuiltArtKey(curtain->substr(0, curtain->size() - 1)), 0u)
+        << "nor is a part of it";
 }
 
 // Keeping an entry replaces the older ones of its id, whatever their size or
