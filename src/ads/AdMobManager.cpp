@@ -17,10 +17,13 @@ void AdMobManager::Awake() {
     }
     instance = this;
     engine().DontDestroyOnLoad(&gameObject());
-    // Every run starts its own pace; only the first start carries over.
-    ResetAdsCount();
     if (engine::IAdNetwork* net = Network()) net->Initialize(adMobAppId);
-    CanShowAd(float(TryLength - 2));
+    // Every run starts its own pace; only the first start carries over. The
+    // pace is stored once: this is on the way to the first frame.
+    engine().prefs().Batch([&] {
+        ResetAdsCount();
+        CanShowAd(float(TryLength - 2));
+    });
 }
 
 void AdMobManager::OnDestroy() {

@@ -29,6 +29,9 @@ class IPrefs {
     virtual void UpdateFloat(std::string_view key, const std::function<float(float)>& change) {
         SetFloat(key, change(GetFloat(key)));
     }
+    // Makes the changes `changes` makes as one: a store that writes a file
+    // writes it once, after the last of them, and not once for each.
+    virtual void Batch(const std::function<void()>& changes) { changes(); }
     // Reads again what other copies of the game have stored since.
     virtual void Refresh() {}
     // A claim on a task that one copy of the game at a time may run (such as

@@ -135,6 +135,46 @@ TEST_F(DesktopPrefs, ASettingGivenTheStoredValueLeavesTheFileAlone) {
     EXPECT_EQ(doc["ints"]["B"], 2) << "their key is kept";
 }
 
+// Changes made as one batch are written once, after the last: the file
+// holds none of them until then, keeps what another copy wrote before, and
+// a batch inside a batch or a refresh in the middle changes nothing of that.
+TEST_F(DesktopPrefs, ABatchOfChangesIsWrittenOnceAfterTheLast) {
+    FilePrefs prefs(dir.path());
+    prefs.SetInt("A", 1);
+    // Another copy of the game added a key since.
+    WriteAll(PrefsPath(), R"({"ints":{"A":1,"THEIRS":7},"floats":{},"strings":{}})");
+    const std::string before = ReadAll(PrefsPath());
+    prefs.Batch([&] {
+        prefs.SetInt("A", 2);
+        prefs.UpdateFloat("F", [](float f) { return f + 1.5f; });
+        prefs.Refresh();
+        prefs.Batch([&] { prefs.SetString("S", "x"); });
+        prefs.DeleteKey("THEIRS");
+        prefs.SetInt("THEIRS", 8);
+        EXPECT_EQ(ReadAll(PrefsPath()), before) << "nothing written yet";
+        EXPECT_EQ(prefs.GetInt("A"), 2) << "but read back at once";
+    });
+    auto doc = nlohmann::json::parse(ReadAll(PrefsPath()));
+    EXPECT_EQ(doc["ints"]["A"], 2);
+    EXPECT_EQ(doc["floats"]["F"], 1.5f);
+    EXPECT_EQ(doc["strings"]["S"], "x");
+    EXPECT_EQ(doc["ints"]["THEIRS"], 8) << "their key was read before the batch changed it";
+    FilePrefs reopened(dir.path());
+    EXPECT_EQ(reopened.GetString("S"), "x");
+
+    const std::string written = ReadAll(PrefsPath());
+    struct stat a {};
+    ASSERT_EQ(::stat(PrefsPath().c_str(), &a), 0);
+    prefs.Batch([&] {
+        prefs.SetInt("A", 2);
+        prefs.SetString("S", "x");
+    });
+    struct stat b {};
+    ASSERT_EQ(::stat(PrefsPath().c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "a batch that changes nothing writes nothing";
+    EXPECT_EQ(ReadAll(PrefsPath()), written);
+}
+
 TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
     FilePrefs prefs(dir.path());
     prefs.SetInt("A", 1);

@@ -73,6 +73,7 @@ class FilePrefs : public headless::Prefs {
     void DeleteKey(std::string_view key) override;
     void UpdateInt(std::string_view key, const std::function<int(int)>& change) override;
     void UpdateFloat(std::string_view key, const std::function<float(float)>& change) override;
+    void Batch(const std::function<void()>& changes) override;
     void Refresh() override;
     std::shared_ptr<void> TryClaim(std::string_view task) override;
 
@@ -94,6 +95,7 @@ class FilePrefs : public headless::Prefs {
     bool readOnly_ = false;
     bool writeErrorLogged_ = false;
     bool unsaved_ = false;              // the last write failed: memory holds what the file lacks
+    bool inBatch_ = false;              // changes go to memory; the batch writes them
     std::set<std::string> dropLogged_;  // odd values already told of
 };
 

@@ -154,7 +154,9 @@ bool FilePrefs::Reload(bool atStart) {
 }
 
 void FilePrefs::Save(const std::function<void()>& change) {
-    if (readOnly_) {
+    // Within a batch the file was read under its lock already: the change
+    // joins the others and the batch writes them all.
+    if (inBatch_ || readOnly_) {
         change();
         return;
     }
@@ -234,8 +236,24 @@ void FilePrefs::UpdateFloat(std::string_view key, const std::function<float(floa
     });
 }
 
+void FilePrefs::Batch(const std::function<void()>& changes) {
+    if (inBatch_) {
+        changes();
+        return;
+    }
+    Save([&] {
+        struct Scope {
+            bool& flag;
+            explicit Scope(bool& f) : flag(f) { flag = true; }
+            ~Scope() { flag = false; }
+        } scope(inBatch_);
+        changes();
+    });
+}
+
 void FilePrefs::Refresh() {
-    if (readOnly_ || unsaved_) return;
+    // Reading the file again in a batch would undo the changes made so far.
+    if (readOnly_ || unsaved_ || inBatch_) return;
     std::error_code ec;
     if (std::filesystem::status(path_, ec).type() == std::filesystem::file_type::not_found) return;
     FileLock lock(path_);
