@@ -273,32 +273,32 @@ bool Painter::SolidBand(const DrawItem& it, float& x0, float& x1, int& y0, int& 
     if ((it.kind != DrawItem::Kind::Sprite && !image) || it.b != 0 || it.c != 0 || it.snap ||
         it.clip || ToRgba(it.color).a != 255)
         return false;
+    // Two opposite corners of the opaque part.
+    Point a, b;
     if (image && it.image && it.image->type != engine::Image::Type::Filled && !it.sprite) {
         // A plain opaque rectangle.
-        Point a = Project(it, it.local.x, it.local.y + it.local.h),
-              b = Project(it, it.local.x + it.local.w, it.local.y);
-        x0 = std::min(a.x, b.x);
-        x1 = std::max(a.x, b.x);
-        y0 = int(std::ceil(std::clamp(std::min(a.y, b.y), -1e6f, 1e6f)));
-        y1 = int(std::floor(std::clamp(std::max(a.y, b.y), -1e6f, 1e6f)));
-        return y1 > y0 && x1 > x0;
+        a = Project(it, it.local.x, it.local.y + it.local.h);
+        b = Project(it, it.local.x + it.local.w, it.local.y);
+    } else {
+        if (!it.sprite || !it.sprite->fill.empty() ||
+            (image && (!it.image || it.image->type == engine::Image::Type::Filled)))
+            return false;
+        auto f = art_.find(it.sprite->texture);
+        if (f == art_.end() || !f->second.texture) return false;
+        const Art& t = f->second;
+        Rect part, uv;
+        if (t.solid.second <= t.solid.first ||
+            !PaintedQuad(t, *it.sprite, image ? ImageRect(it) : it.local, it.sprite->uv, part,
+                         uv) ||
+            uv.w <= 0 || uv.h <= 0)
+            return false;
+        const float v0 = std::max(t.solid.first, uv.y), v1 = std::min(t.solid.second, uv.y + uv.h);
+        if (v1 <= v0) return false;
+        // The uv's top edge goes with the quad's top (local y grows upwards).
+        auto localY = [&](float v) { return part.y + part.h * (1 - (v - uv.y) / uv.h); };
+        a = Project(it, part.x, localY(v0));
+        b = Project(it, part.x + part.w, localY(v1));
     }
-    if (!it.sprite || !it.sprite->fill.empty() ||
-        (image && (!it.image || it.image->type == engine::Image::Type::Filled)))
-        return false;
-    auto f = art_.find(it.sprite->texture);
-    if (f == art_.end() || !f->second.texture) return false;
-    const Art& t = f->second;
-    Rect part, uv;
-    if (t.solid.second <= t.solid.first ||
-        !PaintedQuad(t, *it.sprite, image ? ImageRect(it) : it.local, it.sprite->uv, part, uv) ||
-        uv.w <= 0 || uv.h <= 0)
-        return false;
-    const float v0 = std::max(t.solid.first, uv.y), v1 = std::min(t.solid.second, uv.y + uv.h);
-    if (v1 <= v0) return false;
-    // The uv's top edge goes with the quad's top (local y grows upwards).
-    auto localY = [&](float v) { return part.y + part.h * (1 - (v - uv.y) / uv.h); };
-    Point a = Project(it, part.x, localY(v0)), b = Project(it, part.x + part.w, localY(v1));
     x0 = std::min(a.x, b.x);
     x1 = std::max(a.x, b.x);
     // Whole rows whose pixel centres the opaque part reaches.

@@ -40,9 +40,7 @@ void ArtJob::Run() {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             SurfacePtr s(IMG_Load(path.c_str()));
-            // The SVG loader may round a side up by a pixel to keep the aspect.
-            if (s && std::abs(s->w - size.w) <= 1 && std::abs(s->h - size.h) <= 1)
-                surface = AsRgba(std::move(s));
+            if (s && EntryFits(s->w, s->h, size)) surface = AsRgba(std::move(s));
             if (surface)
                 fromCache = true;
             else

@@ -4,6 +4,7 @@
 // threads ahead of the first frame, beside it, or after it.
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,12 @@ struct PrefetchItem {
 // its first frame did not take is let go.
 void PrefetchArt(float pixelsPerUnit, const std::string& cacheDir,
                  const std::vector<PrefetchItem>& items);
+
+// Whether a cache entry of `w` x `h` holds art made at `size`: the SVG
+// loader may round a side up by a pixel to keep the aspect.
+inline bool EntryFits(int w, int h, render::Size size) {
+    return std::abs(w - size.w) <= 1 && std::abs(h - size.h) <= 1;
+}
 
 // One picture to make.
 struct ArtJob {

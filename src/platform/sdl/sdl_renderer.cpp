@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -182,8 +181,7 @@ render::MadeArt Renderer::Upload(ArtJob& j) {
 bool Renderer::StreamFromCache(ArtJob& j, std::vector<render::MadeArt>& made) {
     if (j.cacheDir.empty()) return false;
     PngRows png(render::CachePath(j.cacheDir, j.id, *j.svg, j.size));
-    // The SVG loader may round a side up by a pixel to keep the aspect.
-    if (!png.ok() || std::abs(png.width() - j.size.w) > 1 || std::abs(png.height() - j.size.h) > 1)
+    if (!png.ok() || !EntryFits(png.width(), png.height(), j.size))
         return false;  // no entry, or one the usual way finds damaged and makes again
     const int w = png.width(), h = png.height(), pitch = w * 4;
     TexturePtr tex(
