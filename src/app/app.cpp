@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -174,46 +175,62 @@ struct ScreenshotCheck {
     }
 };
 
-int RunWindowed(engine::Engine& e, DesktopLoop& loop, const Options& o) {
-    // The start-up benchmark times the first presented frame by this line.
-    bool reportFirstFrame = std::getenv("SKARNEL_REPORT_FIRST_FRAME") != nullptr;
-    // The browser build's benchmark sets the desktop's slow frames beside its own.
-    const bool reportFrameTimes = std::getenv("SKARNEL_REPORT_FRAME_TIMES") != nullptr;
-    long frames = 0, slowFrames = 0;
-    // Resolved against the current folder now, as any command-line tool does;
-    // the game's own relative names go to its data folder.
-    const ScreenshotCheck shot(o.screenshot);
-    double last = loop.Seconds();
-    while (!e.quitRequested()) {
-        if (!loop.PumpEvents(e)) break;
-        double now = loop.Seconds();
-        if (frames++ > 0 && now - last > 1.0 / 60.0) ++slowFrames;
+// The frame loop of a window, one frame at a time: the first frame is made
+// apart from the others.
+class WindowedRun {
+  public:
+    WindowedRun(engine::Engine& e, DesktopLoop& loop, const Options& o)
+        : e_(e), loop_(loop), o_(o), shot_(o.screenshot), last_(loop.Seconds()) {}
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        if (e_.quitRequested() || !loop_.PumpEvents(e_)) return false;
+        double now = loop_.Seconds();
+        if (frames_++ > 0 && now - last_ > 1.0 / 60.0) ++slowFrames_;
         // A long stall (a dragged window, a debugger) must not turn into one huge step.
-        float dt = float(std::clamp(now - last, 0.0, 0.1));
-        last = now;
-        bool lastFrame = o.frames > 0 && e.time().frameCount + 1 >= o.frames;
-        if (lastFrame && !o.screenshot.empty()) e.app().CaptureScreenshot(shot.path.string());
-        e.Step(dt);
-        if (reportFirstFrame) {
-            reportFirstFrame = false;
+        float dt = float(std::clamp(now - last_, 0.0, 0.1));
+        last_ = now;
+        bool lastFrame = o_.frames > 0 && e_.time().frameCount + 1 >= o_.frames;
+        if (lastFrame && !o_.screenshot.empty()) e_.app().CaptureScreenshot(shot_.path.string());
+        e_.Step(dt);
+        if (reportFirstFrame_) {
+            reportFirstFrame_ = false;
             std::printf("first-frame\n");
             std::fflush(stdout);
         }
-        if (lastFrame) break;
+        return !lastFrame;
     }
-    if (reportFrameTimes)
-        std::printf("frame-times %ld over-16.7ms %ld\n", std::max(0L, frames - 1), slowFrames);
-    if (!o.screenshot.empty() && !shot.Written()) {
-        std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n",
-                     shot.path.string().c_str());
-        return 1;
+
+    int Finish() const {
+        if (reportFrameTimes_)
+            std::printf("frame-times %ld over-16.7ms %ld\n", std::max(0L, frames_ - 1),
+                        slowFrames_);
+        if (!o_.screenshot.empty() && !shot_.Written()) {
+            std::fprintf(stderr, "skarnel: the screenshot %s was not saved\n",
+                         shot_.path.string().c_str());
+            return 1;
+        }
+        return 0;
     }
-    return 0;
-}
+
+  private:
+    engine::Engine& e_;
+    DesktopLoop& loop_;
+    const Options& o_;
+    // Resolved against the current folder now, as any command-line tool does;
+    // the game's own relative names go to its data folder.
+    const ScreenshotCheck shot_;
+    double last_;
+    long frames_ = 0, slowFrames_ = 0;
+    // The start-up benchmark times the first presented frame by this line.
+    bool reportFirstFrame_ = std::getenv("SKARNEL_REPORT_FIRST_FRAME") != nullptr;
+    // The browser build's benchmark sets the desktop's slow frames beside its own.
+    const bool reportFrameTimes_ = std::getenv("SKARNEL_REPORT_FRAME_TIMES") != nullptr;
+};
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, const std::function<void()>& afterStart) {
     std::string error;
     auto parsed = ParseOptions(argc, argv, error);
     if (!parsed) {
@@ -297,15 +314,30 @@ int Run(int argc, char** argv) {
     uint64_t seed = o.seed ? *o.seed : std::random_device{}();
     e.random().Seed(seed);
     content::RegisterScenes(e);
-    ApplySettings(o);
-    // The first menu of every run may try one interstitial, also when --scene
-    // skips the title, which sets the same.
-    GamePrefs::SetCanShowMirvoAdInMenu(true);
-    if (o.autoplay) AddAutoPlayer(e, o);
-    if (!e.LoadSceneNow(first)) return 1;
-    if (o.nick) SendNickChange(e);
-
-    return o.headless ? RunHeadless(e, seed, !serviceUrl.empty()) : RunWindowed(e, *loop, o);
+    std::optional<WindowedRun> windowed;
+    // What the start sets (the options, the ads' pace) is written in one go,
+    // after the first frame is on screen: the disk's waits stay off the way
+    // to the logo. The batch holds the settings' lock that long, and another
+    // copy starting meanwhile waits for it.
+    bool loaded = false, going = false;
+    e.prefs().Batch([&] {
+        ApplySettings(o);
+        // The first menu of every run may try one interstitial, also when
+        // --scene skips the title, which sets the same.
+        GamePrefs::SetCanShowMirvoAdInMenu(true);
+        if (o.autoplay) AddAutoPlayer(e, o);
+        loaded = e.LoadSceneNow(first);
+        if (!loaded) return;
+        if (o.nick) SendNickChange(e);
+        if (o.headless) return;
+        windowed.emplace(e, *loop, o);
+        going = windowed->Frame();
+    });
+    if (!loaded) return 1;
+    if (afterStart) afterStart();
+    if (!windowed) return RunHeadless(e, seed, !serviceUrl.empty());
+    while (going) going = windowed->Frame();
+    return windowed->Finish();
 }
 
 }  // namespace app

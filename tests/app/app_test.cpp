@@ -155,4 +155,22 @@ TEST(CommandLineScreenshot, AFailedSaveEndsWithAnError) {
     EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
 }
 
+// A window's start writes its settings in one go after its first frame: a
+// run of that one frame still leaves them all on disk.
+TEST(CommandLineStart, WhatTheStartSetsIsOnDiskAfterARunOfOneFrame) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    testing_support::TempDir data;
+    RunResult r = RunBinary("--data-dir '" + data.path() +
+                                "' --size 640x360 --frames 1 --mode TIME_FOR_BIRDS --nick Frame1",
+                            Xvfb());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(data.File("prefs.json"));
+    const std::string prefs(std::istreambuf_iterator<char>(in), {});
+    // The options, the title's reset and the ads' pace of the start.
+    for (const char* key : {"\"NICK_NAME_PREFS\": \"Frame1\"", "\"GAME_MODE_PREFS\": 2",
+                            "\"DIFFICULT_MODE_PREFS\": 1", "\"CAN_SHOW_MIRVO_AD_IN_MENU_PREFS\": 1",
+                            "\"ADMOB_ADS_LASTSHOW_PREFS\""})
+        EXPECT_NE(prefs.find(key), std::string::npos) << key << " in\n" << prefs;
+}
+
 }  // namespace
