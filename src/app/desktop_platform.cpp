@@ -67,23 +67,23 @@ std::string ResolveDataDir(const std::string& option) {
 
 bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platform,
                          std::unique_ptr<DesktopLoop>& loop) {
-    // The first frame's art is made while the window opens, for a view as high
-    // as the window (the game's camera shows 10 units): that frame then only
-    // uploads it.
     std::string dataDir = ResolveDataDir(options.dataDir);
-    std::vector<sdl::PrefetchItem> first;
-    for (const auto& [sprite, pixels] : options.firstSprites) first.push_back({sprite, pixels});
-    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", first);
-    // The renderer's fonts need fontconfig's caches: read beside the window's creation.
-    sdl::LoadFontConfigAhead();
-
     sdl::WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
+    // The helpers below start once SDL has: begun while SDL starts, each
+    // made SDL's own start several milliseconds slower than it saved.
     std::unique_ptr<sdl::Window> window = sdl::Window::Open(wo);
     if (!window) return false;
-    // The sound device opens while the renderer does.
+    // While the renderer is made: the first frame's art, for a view as high
+    // as the window (the game's camera shows 10 units), which that frame then
+    // only uploads; fontconfig's caches, for the renderer's fonts; the sound
+    // device.
+    std::vector<sdl::PrefetchItem> first;
+    for (const auto& [sprite, pixels] : options.firstSprites) first.push_back({sprite, pixels});
+    sdl::PrefetchArt(float(options.height) / 10.f, dataDir + "/art-cache", first);
+    sdl::LoadFontConfigAhead();
     openal::OpenDeviceAhead();
     std::unique_ptr<sdl::Renderer> renderer = window->CreateRenderer();
     if (!renderer) return false;
