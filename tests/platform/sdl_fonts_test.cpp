@@ -38,8 +38,9 @@ TEST_F(FontChainTest, CoversEveryTranslatedTextAndTheSampleLines) {
     for (const std::string& line : TestSampleLines()) EXPECT_EQ(Missing(*chain_, line), "") << line;
 }
 
-// Fontconfig loading ahead on its own thread while a chain is made at once:
-// the chain waits for that load and finds the fonts a later chain finds.
+// Fontconfig loading, and the faces chosen, ahead on their own thread while a
+// chain is made at once: the chain waits for that load and takes the faces a
+// later chain, which chooses its own, finds.
 TEST(FontChainAhead, AChainMadeWhileTheLoadRunsFindsTheSameFonts) {
     sdl::LoadFontConfigAhead();
     sdl::LoadFontConfigAhead();  // asked twice: one load

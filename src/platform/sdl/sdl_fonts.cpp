@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -121,15 +123,51 @@ bool BreaksAnywhere(char32_t cp) {
 }
 
 constexpr int kMaxFallbacks = 8;
+// Pixel sizes drawn without hinting.
+constexpr int kUnhintedFrom = 28;
 
+// The faces the chain starts with, in its order.
+struct FaceChoice {
+    FontFile font;
+    bool boldFace = false;
+    bool regularFace = false;
+};
+
+std::vector<FaceChoice> ChooseFaces() {
+    std::vector<FaceChoice> out;
+    // A heavy, round Latin face for the game's captions, then a face that covers
+    // Chinese and Japanese (and has the Polish and German letters too).
+    if (auto f = MatchAny(
+            {{"Noto Sans:style=Bold", "Noto Sans"}, {"DejaVu Sans:style=Bold", "DejaVu Sans"}}))
+        out.push_back({*f, true, false});
+    if (auto f = MatchAny(
+            {{"Noto Sans:style=Regular", "Noto Sans"}, {"DejaVu Sans:style=Book", "DejaVu Sans"}}))
+        out.push_back({*f, false, true});
+    if (auto f = MatchAny({{"WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
+                           {"Noto Sans CJK SC", "Noto Sans CJK SC"},
+                           {"Droid Sans Fallback", "Droid Sans Fallback"}}))
+        out.push_back({*f, false, false});
+    if (auto f = Match("DejaVu Sans", "DejaVu Sans")) out.push_back({*f, false, false});
+    return out;
+}
+
+// fontconfig's caches and the choice of faces, made on a thread of their own
+// while the renderer is made.
 struct FontConfigLoad {
     std::mutex mutex;
     std::thread thread;
-    void Join() {
+    bool started = false;
+    std::optional<std::vector<FaceChoice>> chosen;  // by the thread; read once it is joined
+
+    // The faces chosen ahead, once: a later chain chooses its own.
+    std::optional<std::vector<FaceChoice>> Take() {
         std::lock_guard<std::mutex> lock(mutex);
         if (thread.joinable()) thread.join();
+        return std::exchange(chosen, std::nullopt);
     }
-    ~FontConfigLoad() { Join(); }
+    ~FontConfigLoad() {
+        if (thread.joinable()) thread.join();
+    }
 };
 
 FontConfigLoad& AheadLoad() {
@@ -142,7 +180,10 @@ FontConfigLoad& AheadLoad() {
 void LoadFontConfigAhead() {
     FontConfigLoad& load = AheadLoad();
     std::lock_guard<std::mutex> lock(load.mutex);
-    if (!load.thread.joinable()) load.thread = std::thread([] { FcInit(); });
+    if (std::exchange(load.started, true)) return;
+    load.thread = std::thread([&load] {
+        if (FcInit()) load.chosen = ChooseFaces();
+    });
 }
 
 // ---- the chain --------------------------------------------------------------------
@@ -153,22 +194,13 @@ FontChain::FontChain() {
         return;
     }
     ttfReady_ = true;
-    AheadLoad().Join();  // a load started ahead: FcInit then finds it done
+    // A load started ahead has read fontconfig's caches (FcInit then finds
+    // it done) and chosen the faces.
+    std::optional<std::vector<FaceChoice>> chosen = AheadLoad().Take();
     if (!FcInit()) engine::Log::Error("fontconfig could not be initialised");
-
-    // A heavy, round Latin face for the game's captions, then a face that covers
-    // Chinese and Japanese (and has the Polish and German letters too).
-    if (auto f = MatchAny(
-            {{"Noto Sans:style=Bold", "Noto Sans"}, {"DejaVu Sans:style=Bold", "DejaVu Sans"}}))
-        AddFace(f->file, f->index, true, false);
-    if (auto f = MatchAny(
-            {{"Noto Sans:style=Regular", "Noto Sans"}, {"DejaVu Sans:style=Book", "DejaVu Sans"}}))
-        AddFace(f->file, f->index, false, true);
-    if (auto f = MatchAny({{"WenQuanYi Micro Hei", "WenQuanYi Micro Hei"},
-                           {"Noto Sans CJK SC", "Noto Sans CJK SC"},
-                           {"Droid Sans Fallback", "Droid Sans Fallback"}}))
-        AddFace(f->file, f->index, false, false);
-    if (auto f = Match("DejaVu Sans", "DejaVu Sans")) AddFace(f->file, f->index, false, false);
+    if (!chosen) chosen = ChooseFaces();
+    for (const FaceChoice& c : *chosen)
+        AddFace(c.font.file, c.font.index, c.boldFace, c.regularFace);
     if (faces_.empty())
         if (auto f = Match("sans-serif", nullptr)) AddFace(f->file, f->index, false, false);
     if (faces_.empty()) engine::Log::Error("no font found: text will not be drawn");
@@ -236,6 +268,14 @@ TTF_Font* FontChain::Prepare(size_t i, int pixelSize, bool bold) {
     if (f.style != style) {
         TTF_SetFontStyle(f.font, style);
         f.style = style;
+    }
+    // Hinting snaps outlines to the pixel grid, which keeps small text crisp;
+    // at large sizes it changes nothing the eye sees, yet running a size's
+    // hinting programs made up most of the cost of a title's first text.
+    const int hinting = pixelSize >= kUnhintedFrom ? TTF_HINTING_NONE : TTF_HINTING_NORMAL;
+    if (f.hinting != hinting) {
+        TTF_SetFontHinting(f.font, hinting);
+        f.hinting = hinting;
     }
     if (f.size != pixelSize) {
         TTF_SetFontSize(f.font, pixelSize);

@@ -58,6 +58,7 @@ class FontChain : public render::TextMeasure {
         bool regularFace = false;
         int size = 0;
         int style = TTF_STYLE_NORMAL;
+        int hinting = TTF_HINTING_NORMAL;
     };
     struct Run {
         size_t face;
@@ -84,9 +85,9 @@ class FontChain : public render::TextMeasure {
     bool ttfReady_ = false;
 };
 
-// Starts loading fontconfig's configuration and font caches on a thread of
-// its own, so that a FontChain made later (with the renderer, once the window
-// is open) finds them loaded. Calling it again does nothing.
+// Starts loading fontconfig's configuration and font caches, and choosing
+// the chain's faces, on a thread of its own, so that the FontChain made with
+// the renderer finds them done. Calling it again does nothing.
 void LoadFontConfigAhead();
 
 std::u32string DecodeUtf8(std::string_view s);
