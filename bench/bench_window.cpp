@@ -83,24 +83,16 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
-constexpr int kStarts = 7;
+constexpr int kRounds = 15;
 
-double MedianFirstFrame(const std::string& exe, const std::vector<std::string>& args,
-                        const char* freshDirBase = nullptr) {
-    std::vector<double> t;
-    for (int i = 0; i < kStarts; ++i) {
-        std::vector<std::string> a = args;
-        std::string dir;
-        if (freshDirBase) {
-            dir = std::string(freshDirBase) + "/cold" + std::to_string(i);
-            std::filesystem::remove_all(dir);
-            a.push_back("--data-dir");
-            a.push_back(dir);
-        }
-        Run r = Spawn(exe, a, true);
-        if (r.ok) t.push_back(r.firstFrame);
-    }
-    return Median(t);
+// Seconds to the first frame of one start; 0 when it did not run cleanly.
+double FirstFrame(const std::string& exe, const std::vector<std::string>& args) {
+    const Run r = Spawn(exe, args, true);
+    return r.ok ? r.firstFrame : 0;
+}
+
+void Add(std::vector<double>& to, double seconds) {
+    if (seconds > 0) to.push_back(seconds);
 }
 
 void Row(const std::string& what, double game, const char* unit, double ref, const char* refName,
@@ -137,6 +129,8 @@ int main(int argc, char** argv) {
     }
     // SKARNEL_BENCH_BINARY measures another build of the game (an older one, to compare).
     const char* other = std::getenv("SKARNEL_BENCH_BINARY");
+    // --start measures the first frame alone.
+    const bool startOnly = argc > 1 && std::strcmp(argv[1], "--start") == 0;
     const std::string game = other ? other : SKARNEL_BINARY, bare = REF_BARE, linked = REF_LINKED;
     char tmpl[] = "/tmp/skarnel-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -145,19 +139,34 @@ int main(int argc, char** argv) {
     const std::vector<std::string> one{"--frames", "1"};
     const std::vector<std::string> gameOne{"--frames", "1", "--seed", "7"};
 
-    std::printf("Windowed game against the reference program (medians of %d starts)\n", kStarts);
-    double refBare = MedianFirstFrame(bare, one);
-    double refLinked = MedianFirstFrame(linked, one);
-    double cold = MedianFirstFrame(game, gameOne, tmp.c_str());
+    std::printf("Windowed game against the reference program (medians of %d starts)\n", kRounds);
     // The warm starts share one data folder that a first start has filled.
     std::vector<std::string> warmArgs = gameOne;
     warmArgs.insert(warmArgs.end(), {"--data-dir", warmDir});
     Spawn(game, warmArgs, true);
-    double warm = MedianFirstFrame(game, warmArgs);
+    // The starts take turns, one of each a round: a machine that is slower
+    // for a while is then slower for every program alike.
+    std::vector<double> bares, linkeds, colds, warms;
+    for (int i = 0; i < kRounds; ++i) {
+        Add(bares, FirstFrame(bare, one));
+        Add(linkeds, FirstFrame(linked, one));
+        std::vector<std::string> coldArgs = gameOne;
+        const std::string coldDir = tmp + "/cold" + std::to_string(i);
+        coldArgs.insert(coldArgs.end(), {"--data-dir", coldDir});
+        Add(colds, FirstFrame(game, coldArgs));
+        std::filesystem::remove_all(coldDir);
+        Add(warms, FirstFrame(game, warmArgs));
+    }
+    const double refBare = Median(bares), refLinked = Median(linkeds), cold = Median(colds),
+                 warm = Median(warms);
     std::printf("%-38s %9.3f s    (bare SDL2 program, for comparison)\n",
                 "first frame, clearing reference alone", refBare);
     Row("first frame, cold (empty cache)", cold, "s", refLinked, "clearing", 1.2);
     Row("first frame, warm (second start)", warm, "s", refLinked, "clearing", 1.1);
+    if (startOnly) {
+        std::filesystem::remove_all(tmp);
+        return 0;
+    }
 
     // 600 frames from launch at the display's rate, in every scene, against
     // the drawing reference over as many frames.
