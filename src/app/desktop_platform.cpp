@@ -98,7 +98,7 @@ bool MakeDesktopPlatform(const DesktopOptions& options, engine::Platform& platfo
     platform.app = std::make_unique<sdl::App>(rendererRaw, dataDir);
     platform.renderer = std::move(renderer);
     platform.audio = openal::CreateAudio();
-    platform.prefs = std::make_unique<desktop::FilePrefs>(dataDir);
+    platform.prefs = std::make_unique<desktop::FilePrefs>(dataDir, /*finishInBackground=*/true);
     platform.files = std::make_unique<desktop::DiskFiles>(dataDir);
     platform.clock = std::make_unique<desktop::SystemClock>();
     platform.http = curlhttp::CreateHttp({options.serviceCa});

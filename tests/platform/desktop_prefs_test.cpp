@@ -32,6 +32,18 @@ class DesktopPrefs : public ::testing::Test {
     engine::LogCapture log;
 };
 
+// The tests of writing and of copies sharing a folder, for a store that
+// writes at once and for one that finishes its writes in the background.
+class DesktopPrefsEitherWay : public DesktopPrefs, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool background() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Writes, DesktopPrefsEitherWay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "InTheBackground" : "AtOnce";
+                         });
+
 TEST_F(DesktopPrefs, MissingFileReadsDefaultsQuietly) {
     FilePrefs prefs(dir.path());
     EXPECT_EQ(prefs.GetInt("MUSIC_PREFS"), 0);
@@ -175,9 +187,10 @@ TEST_F(DesktopPrefs, ABatchOfChangesIsWrittenOnceAfterTheLast) {
     EXPECT_EQ(ReadAll(PrefsPath()), written);
 }
 
-TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
-    FilePrefs prefs(dir.path());
+TEST_P(DesktopPrefsEitherWay, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
+    FilePrefs prefs(dir.path(), background());
     prefs.SetInt("A", 1);
+    prefs.Refresh();  // waits for a write being finished
     const std::string before = ReadAll(PrefsPath());
     // Root ignores permissions; a folder in the way of the scratch file fails any user.
     std::filesystem::create_directory(desktop::TempPathFor(PrefsPath()));
@@ -197,10 +210,10 @@ TEST_F(DesktopPrefs, FailedWriteLeavesTheOldFileAndKeepsValuesInMemory) {
     EXPECT_EQ(reopened.GetInt("C"), 3);
 }
 
-TEST_F(DesktopPrefs, UnwritableFolderLogsOnce) {
+TEST_P(DesktopPrefsEitherWay, UnwritableFolderLogsOnce) {
     // A plain file where the folder should be: nothing can be created under it.
     WriteAll(dir.File("blocked"), "x");
-    FilePrefs prefs(dir.File("blocked"));
+    FilePrefs prefs(dir.File("blocked"), background());
     prefs.SetInt("A", 1);
     prefs.SetInt("A", 2);
     EXPECT_EQ(prefs.GetInt("A"), 2);
@@ -295,10 +308,10 @@ TEST_F(DesktopPrefs, TheFileHoldingTheAccountKeyIsForItsOwnerOnly) {
 
 // The additions of copies sharing the folder all count: each is made to the
 // total as it is stored when the addition is written.
-TEST_F(DesktopPrefs, AdditionsOfCopiesOnOneFolderAreAllKept) {
+TEST_P(DesktopPrefsEitherWay, AdditionsOfCopiesOnOneFolderAreAllKept) {
     constexpr int kCopies = 4, kAdds = 25;
     ASSERT_NO_FATAL_FAILURE(testing_support::RunCopiesAtOnce(kCopies, [&](int) {
-        FilePrefs prefs(dir.path());
+        FilePrefs prefs(dir.path(), background());
         for (int i = 0; i < kAdds; ++i) {
             prefs.UpdateInt("ALL_KILLS_PREFS", [](int v) { return v + 1; });
             prefs.UpdateFloat("ALL_GAME_TIME_PREFS", [](float v) { return v + 0.5f; });
@@ -311,9 +324,9 @@ TEST_F(DesktopPrefs, AdditionsOfCopiesOnOneFolderAreAllKept) {
 
 // Registering is one copy's task at a time, and the copy that gets it next
 // sees the key the first one stored.
-TEST_F(DesktopPrefs, AClaimIsHeldByOneCopyAtATimeAndRefreshReadsTheOthersValues) {
-    FilePrefs a(dir.path());
-    FilePrefs b(dir.path());
+TEST_P(DesktopPrefsEitherWay, AClaimIsHeldByOneCopyAtATimeAndRefreshReadsTheOthersValues) {
+    FilePrefs a(dir.path(), background());
+    FilePrefs b(dir.path(), background());
     std::shared_ptr<void> first = a.TryClaim("register");
     ASSERT_TRUE(first);
     EXPECT_FALSE(b.TryClaim("register"));
@@ -365,17 +378,34 @@ TEST_F(DesktopPrefs, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
 }
 
-TEST_F(DesktopPrefs, CopiesOfTheGameOnOneFolderKeepEachOthersSettings) {
+TEST_P(DesktopPrefsEitherWay, CopiesOfTheGameOnOneFolderKeepEachOthersSettings) {
     // Each copy sets keys of its own, over and over; none may be lost to
     // another copy's write of what it read earlier.
     constexpr int kCopies = 4, kSets = 25;
     ASSERT_NO_FATAL_FAILURE(testing_support::RunCopiesAtOnce(kCopies, [&](int c) {
-        FilePrefs prefs(dir.path());
+        FilePrefs prefs(dir.path(), background());
         for (int i = 1; i <= kSets; ++i) prefs.SetInt("COPY_" + std::to_string(c), i);
     }));
     FilePrefs reopened(dir.path());
     for (int c = 0; c < kCopies; ++c)
         EXPECT_EQ(reopened.GetInt("COPY_" + std::to_string(c)), kSets) << c;
+    for (const auto& n : dir.Names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
+// A change finished in the background is in the file for whoever reads it
+// next, even while it is being written, and a store's end waits for its last.
+TEST_F(DesktopPrefs, AChangeFinishedInTheBackgroundIsThereForTheNextReaderAndAtTheEnd) {
+    {
+        FilePrefs prefs(dir.path(), /*finishInBackground=*/true);
+        prefs.SetInt("A", 1);
+        prefs.Refresh();
+        prefs.SetInt("A", 2);
+        FilePrefs other(dir.path());  // another copy starting this moment
+        EXPECT_EQ(other.GetInt("A"), 2);
+        prefs.SetString("B", "b");
+    }
+    FilePrefs reopened(dir.path());
+    EXPECT_EQ(reopened.GetString("B"), "b");
     for (const auto& n : dir.Names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "engine/clock.h"
@@ -65,7 +66,15 @@ class FilePrefs : public headless::Prefs {
   public:
     static constexpr const char* kFileName = "prefs.json";
 
-    explicit FilePrefs(std::string dataDir);
+    // With finishInBackground, writing a change to disk (and its waits for
+    // the disk) happens on a thread of its own, so a setting changed during
+    // play does not stall a frame. The file's lock is held until the file is
+    // replaced: another copy, or this one's next change, reads it with the
+    // change in it.
+    explicit FilePrefs(std::string dataDir, bool finishInBackground = false);
+    ~FilePrefs() override;
+    FilePrefs(const FilePrefs&) = delete;
+    FilePrefs& operator=(const FilePrefs&) = delete;
 
     void SetInt(std::string_view key, int v) override;
     void SetFloat(std::string_view key, float v) override;
@@ -88,6 +97,12 @@ class FilePrefs : public headless::Prefs {
     // Reads the file into the store; false (and the store untouched) when it is
     // missing or unreadable. A damaged file is kept aside and the store cleared.
     bool Reload(bool atStart);
+    // Waits for a write still being finished; its outcome is then this
+    // store's, as if it had been written at once.
+    void AwaitWrite();
+    // False when there is surely no file to read.
+    bool MayBeThere() const;
+    void Written(bool ok, const std::string& error);
 
     std::string dir_;
     std::string path_;
@@ -97,6 +112,10 @@ class FilePrefs : public headless::Prefs {
     bool unsaved_ = false;              // the last write failed: memory holds what the file lacks
     bool inBatch_ = false;              // changes go to memory; the batch writes them
     std::set<std::string> dropLogged_;  // odd values already told of
+    const bool background_;
+    std::thread writer_;
+    bool writerOk_ = true;     // by writer_; read once it is joined
+    std::string writerError_;  // likewise
 };
 
 class DiskFiles : public engine::IFiles {

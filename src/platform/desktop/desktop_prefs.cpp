@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -95,7 +96,8 @@ bool Decode(const json& doc, std::map<std::string, int, std::less<>>& ints,
 
 }  // namespace
 
-FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
+FilePrefs::FilePrefs(std::string dataDir, bool finishInBackground)
+    : dir_(std::move(dataDir)), background_(finishInBackground) {
     path_ = (std::filesystem::path(dir_) / kFileName).string();
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
@@ -103,10 +105,43 @@ FilePrefs::FilePrefs(std::string dataDir) : dir_(std::move(dataDir)) {
     Load();
 }
 
-void FilePrefs::Load() {
-    // Reading alone makes no file, not even the lock's.
+FilePrefs::~FilePrefs() {
+    AwaitWrite();
+}
+
+void FilePrefs::AwaitWrite() {
+    if (!writer_.joinable()) return;
+    writer_.join();
+    Written(writerOk_, writerError_);
+}
+
+void FilePrefs::Written(bool ok, const std::string& error) {
+    if (ok) {
+        writeErrorLogged_ = false;
+        unsaved_ = false;
+        return;
+    }
+    unsaved_ = true;
+    if (!writeErrorLogged_) {
+        writeErrorLogged_ = true;
+        engine::Log::Error("Preferences: cannot write " + path_ + " (" + error +
+                           "); changes are kept in memory");
+    }
+}
+
+bool FilePrefs::MayBeThere() const {
+    // Reading alone makes no file, not even the lock's. A first write that
+    // another copy (or this one's writer) is finishing holds the lock, whose
+    // file is there before the settings' own.
     std::error_code ec;
-    if (std::filesystem::status(path_, ec).type() == std::filesystem::file_type::not_found) return;
+    auto missing = [&](const std::string& p) {
+        return std::filesystem::status(p, ec).type() == std::filesystem::file_type::not_found;
+    };
+    return !missing(path_) || !missing(LockPathFor(path_));
+}
+
+void FilePrefs::Load() {
+    if (!MayBeThere()) return;
     FileLock lock(path_);
     Reload(/*atStart=*/true);
 }
@@ -160,7 +195,8 @@ void FilePrefs::Save(const std::function<void()>& change) {
         change();
         return;
     }
-    FileLock lock(path_);
+    AwaitWrite();
+    auto lock = std::make_unique<FileLock>(path_);
     // Settings that could not be written last time are newer than the file.
     if (!unsaved_) Reload(/*atStart=*/false);
     const auto ints = ints_;
@@ -177,20 +213,18 @@ void FilePrefs::Save(const std::function<void()>& change) {
     for (const auto& [k, v] : strings_) doc["strings"][k] = v;
     // Texts that are not valid UTF-8 cannot be written as JSON; replacing the
     // bad bytes beats losing the whole file.
-    const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    std::string error;
+    std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     // The file holds the account key: for this user's eyes only.
-    if (WriteFileAtomic(path_, text, error, 0600)) {
-        writeErrorLogged_ = false;
-        unsaved_ = false;
+    if (!background_) {
+        std::string error;
+        const bool ok = WriteFileAtomic(path_, text, error, 0600);
+        Written(ok, error);
         return;
     }
-    unsaved_ = true;
-    if (!writeErrorLogged_) {
-        writeErrorLogged_ = true;
-        engine::Log::Error("Preferences: cannot write " + path_ + " (" + error +
-                           "); changes are kept in memory");
-    }
+    writer_ = std::thread([this, lock = std::move(lock), text = std::move(text)]() mutable {
+        writerOk_ = WriteFileAtomic(path_, text, writerError_, 0600);
+        lock.reset();  // only once the file is replaced
+    });
 }
 
 // A key holds one value of one kind: setting it in another kind replaces it.
@@ -252,10 +286,9 @@ void FilePrefs::Batch(const std::function<void()>& changes) {
 }
 
 void FilePrefs::Refresh() {
+    AwaitWrite();
     // Reading the file again in a batch would undo the changes made so far.
-    if (readOnly_ || unsaved_ || inBatch_) return;
-    std::error_code ec;
-    if (std::filesystem::status(path_, ec).type() == std::filesystem::file_type::not_found) return;
+    if (readOnly_ || unsaved_ || inBatch_ || !MayBeThere()) return;
     FileLock lock(path_);
     Reload(/*atStart=*/false);
 }
