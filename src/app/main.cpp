@@ -8,12 +8,13 @@
 
 namespace {
 
-// Once the game has started. While the window and the GL driver start, they
-// make and free many big, short-lived buffers: glibc's own moving threshold
-// keeps those in the heap, where a fixed one made each a fresh mapping of
-// its own and put several milliseconds on the way to the first frame. Then
-// the threshold is fixed: big pixel buffers, once freed, would raise it and
-// keep memory the game no longer uses. What start-up freed goes back.
+// Run once the game has started. While the window and the GL driver start,
+// they make and free many big, short-lived buffers: glibc's own moving
+// threshold keeps those in the heap, where a fixed one made each a fresh
+// mapping of its own and put several milliseconds on the way to the first
+// frame. Then the threshold is fixed: big pixel buffers, once freed, would
+// raise it and keep memory the game no longer uses. What start-up freed
+// goes back.
 void SettleHeap() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);

@@ -102,6 +102,8 @@ class FilePrefs : public headless::Prefs {
     void AwaitWrite();
     // False when there is surely no file to read.
     bool MayBeThere() const;
+    // Takes a write's outcome: after a failure memory is ahead of the file
+    // (told once) until a write succeeds.
     void Written(bool ok, const std::string& error);
 
     std::string dir_;
