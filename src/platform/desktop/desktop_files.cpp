@@ -133,9 +133,11 @@ int RemoveStaleTemps(const std::string& dir) {
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        // Another copy writing right now owns its scratch file; this one has
-        // written nothing yet, so one of its number is a dead copy's.
-        if (pid != ::getpid() && pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        // Another copy writing right now owns its scratch file, and so may
+        // this one: a store's writer thread can be finishing a write. One of
+        // this number left by a dead copy is replaced by this one's next
+        // write of that file.
+        if (pid == ::getpid() || (pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH))) continue;
         std::error_code e2;
         if (!entry.is_regular_file(e2)) continue;
         const uintmax_t size = entry.file_size(e2);
