@@ -54,6 +54,18 @@ TEST(FontChainAhead, AChainMadeWhileTheLoadRunsFindsTheSameFonts) {
     SDL_FreeSurface(s);
 }
 
+// The chain lets fontconfig go once its faces are chosen: a script none of
+// them has (Thai, from the Noto fonts the install brings) loads it again.
+TEST_F(FontChainTest, AScriptNoneOfTheFacesHasIsFoundAfterFontconfigWasLetGo) {
+    ASSERT_FALSE(chain_->empty());
+    EXPECT_TRUE(chain_->Covers(0x0E01));
+    SDL_Surface* s =
+        chain_->Render("\xE0\xB8\x81\xE0\xB8\x82", 36, false, 0, sdl::TextAlign::Center);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->w, 10);
+    SDL_FreeSurface(s);
+}
+
 TEST_F(FontChainTest, Utf8RoundTripsAndSurvivesBrokenBytes) {
     const std::string text = "Zażółć 开始 ゲーム \xF0\x9F\x90\xA6";
     EXPECT_EQ(sdl::EncodeUtf8(sdl::DecodeUtf8(text)), text);

@@ -54,6 +54,7 @@ struct FontFile {
 // fontconfig always answers with something; a match only counts when it is
 // the family asked for, so that the chain's order means what it says.
 std::optional<FontFile> Match(const char* pattern, const char* family) {
+    if (!FcInit()) return std::nullopt;  // after FcFini, fontconfig is loaded again
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     if (!pat) return std::nullopt;
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -85,6 +86,7 @@ std::optional<FontFile> MatchAny(std::initializer_list<std::pair<const char*, co
 
 // A font that has a glyph for cp, whatever its family.
 std::optional<FontFile> MatchChar(char32_t cp) {
+    if (!FcInit()) return std::nullopt;  // after FcFini, fontconfig is loaded again
     FcPattern* pat = FcPatternCreate();
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, FcChar32(cp));
@@ -133,7 +135,11 @@ struct FaceChoice {
     bool regularFace = false;
 };
 
-std::vector<FaceChoice> ChooseFaces() {
+// Nothing when fontconfig cannot be loaded. Once the faces are chosen its
+// configuration and caches (over a MiB) are let go: nothing else in the
+// process uses fontconfig, and a glyph none of the faces has loads it again.
+std::optional<std::vector<FaceChoice>> ChooseFaces() {
+    if (!FcInit()) return std::nullopt;
     std::vector<FaceChoice> out;
     // A heavy, round Latin face for the game's captions, then a face that covers
     // Chinese and Japanese (and has the Polish and German letters too).
@@ -148,6 +154,7 @@ std::vector<FaceChoice> ChooseFaces() {
                            {"Droid Sans Fallback", "Droid Sans Fallback"}}))
         out.push_back({*f, false, false});
     if (auto f = Match("DejaVu Sans", "DejaVu Sans")) out.push_back({*f, false, false});
+    FcFini();
     return out;
 }
 
@@ -181,9 +188,7 @@ void LoadFontConfigAhead() {
     FontConfigLoad& load = AheadLoad();
     std::lock_guard<std::mutex> lock(load.mutex);
     if (std::exchange(load.started, true)) return;
-    load.thread = std::thread([&load] {
-        if (FcInit()) load.chosen = ChooseFaces();
-    });
+    load.thread = std::thread([&load] { load.chosen = ChooseFaces(); });
 }
 
 // ---- the chain --------------------------------------------------------------------
@@ -194,11 +199,13 @@ FontChain::FontChain() {
         return;
     }
     ttfReady_ = true;
-    // A load started ahead has read fontconfig's caches (FcInit then finds
-    // it done) and chosen the faces.
+    // A load started ahead has chosen the faces.
     std::optional<std::vector<FaceChoice>> chosen = AheadLoad().Take();
-    if (!FcInit()) engine::Log::Error("fontconfig could not be initialised");
     if (!chosen) chosen = ChooseFaces();
+    if (!chosen) {
+        engine::Log::Error("fontconfig could not be initialised");
+        chosen.emplace();
+    }
     for (const FaceChoice& c : *chosen)
         AddFace(c.font.file, c.font.index, c.boldFace, c.regularFace);
     if (faces_.empty())
