@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,7 @@ void Row(const std::string& what, double game, const char* unit, double ref, con
 }
 
 // The median run of several, by CPU.
-Run MedianRun(const std::string& exe, const std::vector<std::string>& args, int runs) {
-    std::vector<Run> rs;
-    for (int i = 0; i < runs; ++i)
-        if (Run r = Spawn(exe, args, true); r.ok) rs.push_back(r);
+Run MedianByCpu(std::vector<Run> rs) {
     if (rs.empty()) return {};
     std::sort(rs.begin(), rs.end(), [](const Run& a, const Run& b) { return a.cpu < b.cpu; });
     return rs[rs.size() / 2];
@@ -171,19 +169,33 @@ int main(int argc, char** argv) {
     // 600 frames from launch at the display's rate, in every scene, against
     // the drawing reference over as many frames.
     const std::string frames = "600";
-    const Run ref = MedianRun(linked, {"--draw", "--frames", frames}, 3);
-    double worstMemory = 0;
-    std::string worstScene;
-    for (const char* scene : {"Start", "Menu", "Game", "Scores", "SetNick", "LangSwitch"}) {
+    const char* const scenes[] = {"Start", "Menu", "Game", "Scores", "SetNick", "LangSwitch"};
+    auto sceneArgs = [&](const std::string& scene) {
         std::vector<std::string> a{"--scene",  scene,  "--seed",     "7",
                                    "--frames", frames, "--data-dir", warmDir};
-        if (std::string(scene) == "Game") a.push_back("--autoplay");
-        const Run g = MedianRun(game, a, 3);
-        Row(std::string("CPU from launch, 600 frames, ") + scene, g.cpu, "s", ref.cpu, "drawing",
-            2.0);
+        if (scene == "Game") a.push_back("--autoplay");
+        return a;
+    };
+    // Rounds again: the reference's runs are spread over the same minutes as
+    // the scenes' (its own CPU figure moved by a third from run to run).
+    constexpr int kCpuRounds = 3;
+    std::vector<Run> refRuns;
+    std::vector<std::vector<Run>> sceneRuns(std::size(scenes));
+    for (int r = 0; r < kCpuRounds; ++r) {
+        if (Run x = Spawn(linked, {"--draw", "--frames", frames}, true); x.ok) refRuns.push_back(x);
+        for (size_t i = 0; i < std::size(scenes); ++i)
+            if (Run g = Spawn(game, sceneArgs(scenes[i]), true); g.ok) sceneRuns[i].push_back(g);
+    }
+    const Run ref = MedianByCpu(refRuns);
+    double worstMemory = 0;
+    std::string worstScene;
+    for (size_t i = 0; i < std::size(scenes); ++i) {
+        const Run g = MedianByCpu(sceneRuns[i]);
+        Row(std::string("CPU from launch, 600 frames, ") + scenes[i], g.cpu, "s", ref.cpu,
+            "drawing", 2.0);
         if (g.peakMiB > worstMemory) {
             worstMemory = g.peakMiB;
-            worstScene = scene;
+            worstScene = scenes[i];
         }
     }
     Row("peak memory, most of any scene (" + worstScene + ")", worstMemory, "MiB", ref.peakMiB,
