@@ -158,8 +158,8 @@ std::optional<std::vector<FaceChoice>> ChooseFaces() {
     return out;
 }
 
-// fontconfig's caches and the choice of faces, made on a thread of their own
-// while the renderer is made.
+// The choice of faces (fontconfig's load, its matches and its letting go),
+// made on a thread of its own while the renderer is made.
 struct FontConfigLoad {
     std::mutex mutex;
     std::thread thread;

@@ -85,9 +85,10 @@ class FontChain : public render::TextMeasure {
     bool ttfReady_ = false;
 };
 
-// Starts loading fontconfig's configuration and font caches, and choosing
-// the chain's faces, on a thread of its own, so that the FontChain made with
-// the renderer finds them done. Calling it again does nothing.
+// Starts choosing the chain's faces (fontconfig's configuration and font
+// caches are loaded for it, then let go) on a thread of its own, so that the
+// FontChain made with the renderer finds them chosen. Calling it again does
+// nothing.
 void LoadFontConfigAhead();
 
 std::u32string DecodeUtf8(std::string_view s);
