@@ -86,14 +86,10 @@ double Median(std::vector<double> v) {
 
 constexpr int kRounds = 15;
 
-// Seconds to the first frame of one start; 0 when it did not run cleanly.
-double FirstFrame(const std::string& exe, const std::vector<std::string>& args) {
-    const Run r = Spawn(exe, args, true);
-    return r.ok ? r.firstFrame : 0;
-}
-
-void Add(std::vector<double>& to, double seconds) {
-    if (seconds > 0) to.push_back(seconds);
+// One start's seconds to its first frame, kept when it ran cleanly.
+void AddFirstFrame(std::vector<double>& to, const std::string& exe,
+                   const std::vector<std::string>& args) {
+    if (const Run r = Spawn(exe, args, true); r.ok) to.push_back(r.firstFrame);
 }
 
 void Row(const std::string& what, double game, const char* unit, double ref, const char* refName,
@@ -146,14 +142,14 @@ int main(int argc, char** argv) {
     // for a while is then slower for every program alike.
     std::vector<double> bares, linkeds, colds, warms;
     for (int i = 0; i < kRounds; ++i) {
-        Add(bares, FirstFrame(bare, one));
-        Add(linkeds, FirstFrame(linked, one));
+        AddFirstFrame(bares, bare, one);
+        AddFirstFrame(linkeds, linked, one);
         std::vector<std::string> coldArgs = gameOne;
         const std::string coldDir = tmp + "/cold" + std::to_string(i);
         coldArgs.insert(coldArgs.end(), {"--data-dir", coldDir});
-        Add(colds, FirstFrame(game, coldArgs));
+        AddFirstFrame(colds, game, coldArgs);
         std::filesystem::remove_all(coldDir);
-        Add(warms, FirstFrame(game, warmArgs));
+        AddFirstFrame(warms, game, warmArgs);
     }
     const double refBare = Median(bares), refLinked = Median(linkeds), cold = Median(colds),
                  warm = Median(warms);
